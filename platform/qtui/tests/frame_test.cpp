@@ -668,6 +668,38 @@ TEST_F(FrameLabelEditTest, AnEditLeftByAClickOrTabEndsWithWhatWasTyped) {
   QApplication::processEvents();
 }
 
+// Another window taking the focus (a box, another program's window) does not end the list's edit:
+// back in the frame, it is still open with what was typed.
+TEST_F(FrameLabelEditTest, AnotherWindowTakingTheFocusLeavesTheEditOpen) {
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_TRUE(driver.slow_click_list_row("Archive"));
+  QLineEdit* open = editor(rows);
+  ASSERT_NE(open, nullptr);
+  QTest::keyClicks(open, "Attic");
+  const auto before = view.codes.size();
+  {
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    field->setFocus();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(field->hasFocus()) << "the other window took no focus";
+    EXPECT_FALSE(open->hasFocus());
+    driver.settle();
+    EXPECT_EQ(std::count(view.codes.begin() + before, view.codes.end(), static_cast<int>(ui::LVN_ENDLABELEDITA)), 0)
+        << "the focus going to another window ended the edit";
+  }
+  QApplication::setActiveWindow(main_window());
+  driver.settle();
+  EXPECT_EQ(list->editing(), 1);
+  EXPECT_EQ(driver.label_editor_text(), "Attic");
+  EXPECT_TRUE(driver.edit_label("Archive", "Escape"));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // The list is read again while the slow click waits, and the row clicked has gone: the wait
 // ends without an editor, and without touching a row past the end.
 TEST_F(FrameLabelEditTest, ARowThatWentDuringTheDoubleClickTimeOpensNoEditor) {
@@ -1306,6 +1338,61 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   EXPECT_EQ(told.back().stage, S::Drop);
   EXPECT_EQ(told.back().view, view.handle());
   EXPECT_EQ(told.back().formats, (std::vector<std::pair<std::string, std::string>>{{type, "group"}}));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A drag from another program that leaves the list pane, or is let go where the view showed no
+// effect, tells the handler it left that view: no drop comes. A leave from the pane carries
+// nothing of the drag (no files, keys or allowed effects).
+TEST_F(FrameTest, AnOutsideDragThatLeavesOrIsLetGoWithoutAnEffectIsToldAsALeave) {
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  std::vector<qtui::OutsideDrag> told;
+  unsigned answer = 0;
+  qtui::set_outside_drop_handler([&](const qtui::OutsideDrag& drag) {
+    told.push_back(drag);
+    return answer;
+  });
+  struct Unset {
+    ~Unset() { qtui::set_outside_drop_handler({}); }
+  } unset;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
+  QWidget* pane = rows->viewport();
+  const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+  using S = qtui::OutsideDrag::Stage;
+  for (const bool let_go : {false, true}) {
+    SCOPED_TRACE(let_go ? "let go" : "left");
+    told.clear();
+    answer = 1;
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(pane, &enter);
+    if (let_go) {
+      answer = 0;
+      QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+      QApplication::sendEvent(pane, &move);
+      QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+      QApplication::sendEvent(pane, &drop);
+      EXPECT_FALSE(drop.isAccepted()) << "a drop where no effect was shown was taken";
+    } else {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(pane, &leave);
+    }
+    QApplication::processEvents();
+    std::vector<S> stages;
+    for (const auto& d : told) stages.push_back(d.stage);
+    const std::vector<S> expected = let_go ? std::vector<S>{S::Enter, S::Over, S::Leave} : std::vector<S>{S::Enter, S::Leave};
+    EXPECT_EQ(stages, expected) << "the handler was not told the drag left, or was told a drop";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().view, view.handle());
+    if (!let_go) {
+      EXPECT_EQ(told.back().files, std::vector<std::string>{});
+      EXPECT_EQ(told.back().keys, 0u);
+      EXPECT_EQ(told.back().allowed, 0u) << "the leave said the drag allows effects";
+    }
+  }
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

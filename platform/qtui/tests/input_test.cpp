@@ -259,6 +259,41 @@ TEST_F(QtUiInput, ALabelEditTheFocusLeavesStaysOpenWithoutItsSelection) {
     EXPECT_TRUE(told.rfind("end", 0) != 0 && told != "cancel") << "leaving the editor ended its edit: " << told;
 }
 
+// A dialog list's label edit is not ended by a click or Tab that takes the focus elsewhere (a page
+// may show a box over it): it stays open with what was typed, and Enter in it still ends it.
+TEST_F(QtUiInput, ADialogListsLabelEditLeftByAClickOrTabStaysOpenWithWhatWasTyped) {
+  auto editor = [this]() -> QLineEdit* {
+    for (QLineEdit* e : list_widget_->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  QWidget* tree = form_.widgets.at(1002);
+  list_->style.edit_labels = true;
+  list_widget_->setFocus();
+  QTest::keyClick(list_widget_, Qt::Key_Down);
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  QLineEdit* open = editor();
+  ASSERT_NE(open, nullptr);
+  QTest::keyClicks(open, "Abe");
+  window_.seen.clear();
+  QTest::keyClick(open, Qt::Key_Tab);
+  ASSERT_FALSE(open->hasFocus()) << "Tab did not take the focus from the editor";
+  EXPECT_EQ(window_.seen, std::vector<std::string>{}) << "Tab ended the edit";
+  ASSERT_EQ(editor(), open) << "Tab closed the edit";
+  QTest::mouseClick(open, Qt::LeftButton);
+  ASSERT_TRUE(open->hasFocus()) << "a click on the editor did not give it the focus back";
+  QTest::mouseClick(tree, Qt::LeftButton);
+  ASSERT_FALSE(open->hasFocus()) << "a click on the tree did not take the focus from the editor";
+  EXPECT_EQ(window_.seen, std::vector<std::string>{}) << "a click elsewhere ended the edit";
+  ASSERT_EQ(editor(), open) << "a click elsewhere closed the edit";
+  EXPECT_EQ(open->text().toStdString(), "Abe");
+  EXPECT_EQ(list_->item_text(1), "Bob");
+  QTest::mouseClick(open, Qt::LeftButton);
+  QTest::keyClick(open, Qt::Key_Return);
+  EXPECT_EQ(window_.seen, std::vector<std::string>{"end Abe"});
+  EXPECT_EQ(list_->item_text(1), "Abe");
+}
+
 // A click on the list's column header reaches the page as the platform's list tells it, and a
 // click on a link as the link's click.
 TEST_F(QtUiInput, AHeaderClickAndALinkClickReachThePage) {

@@ -4,13 +4,22 @@
 // reach, in the same window; a folder that cannot be opened is said in a box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/com/unknown.h"
+#include "platform/shell/drag_drop.h"
 #include "frvtools/testing/fake_telvo.h"
 #include "frvtools/testing/scripted.h"
 #include "systems/interfaces.h"
@@ -240,6 +249,69 @@ TEST_F(WindowBrowserTest, BackAndUpFromTheMenuAndTheKeys) {
   }
   EXPECT_EQ(w.list_rows(), kSystemRows);
   expect_quiet(w);
+}
+
+// A drop target that counts the drags entering it and says when it has been let go.
+class HeldTarget final : public platform::com::ComObject<HeldTarget, platform::shell::IDropTarget> {
+ public:
+  HeldTarget(std::shared_ptr<bool> gone, int* entered) : gone_(std::move(gone)), entered_(entered) {}
+  ~HeldTarget() { *gone_ = true; }
+  platform::com::HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IDropTarget>(this)}, riid, ppv);
+  }
+  platform::com::HRESULT DragEnter(platform::shell::IDataObject*, platform::com::DWORD, platform::shell::POINTL,
+                                   platform::com::DWORD* effect) override {
+    ++*entered_;
+    *effect &= platform::shell::DROPEFFECT_COPY;
+    return platform::com::S_OK;
+  }
+  platform::com::HRESULT DragOver(platform::com::DWORD, platform::shell::POINTL, platform::com::DWORD*) override {
+    return platform::com::S_OK;
+  }
+  platform::com::HRESULT DragLeave() override { return platform::com::S_OK; }
+  platform::com::HRESULT Drop(platform::shell::IDataObject*, platform::com::DWORD, platform::shell::POINTL,
+                              platform::com::DWORD*) override {
+    return platform::com::S_OK;
+  }
+
+ private:
+  std::shared_ptr<bool> gone_;
+  int* entered_;
+};
+
+// The window closes while another program's drag is over its list: once its frames have ended,
+// nothing holds on to the drop target that drag was shown to.
+TEST_F(WindowBrowserTest, FramesThatEndLetGoOfTheTargetAnOutsideDragWasOver) {
+  auto gone = std::make_shared<bool>(false);
+  int entered = 0;
+  {
+    zlt::testing::RootWindow root;
+    const zlt::HWND view = root.browser->view_window();
+    ASSERT_NE(view, zlt::HWND{});
+    platform::shell::RevokeDragDrop(view);
+    {
+      platform::com::ComPtr<platform::shell::IDropTarget> target;
+      ASSERT_EQ(HeldTarget::create_instance(nullptr, platform::shell::IDropTarget::iid, target.put_void(), gone, &entered),
+                platform::com::S_OK);
+      ASSERT_EQ(platform::shell::RegisterDragDrop(view, target.get()), platform::com::S_OK);
+    }
+    QTreeView* rows = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMainWindow*>(w); m && m->isVisible())
+        for (auto* t : m->findChildren<QTreeView*>())
+          if (!qobject_cast<QTreeWidget*>(t)) rows = t;
+    ASSERT_NE(rows, nullptr);
+    QMimeData data;
+    data.setData(QString::fromStdString(platform::qtui::own_format_type("ZltSystemGroupData")), QByteArray("row"));
+    QDragEnterEvent enter(rows->viewport()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &enter);
+    EXPECT_EQ(entered, 1) << "the drag's entry did not reach the view's drop target";
+    EXPECT_EQ(enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction, Qt::CopyAction)
+        << "the drag was not shown the copy its target answered";
+    platform::shell::RevokeDragDrop(view);
+    EXPECT_FALSE(*gone) << "the drag over the list let go of its target before it left";
+  }
+  EXPECT_TRUE(*gone) << "the drop target the drag was over is still held after the frames ended";
 }
 
 // Without the offline server the systems' feature folders cannot open their sessions.
