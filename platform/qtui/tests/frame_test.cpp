@@ -1283,6 +1283,20 @@ TEST_F(FrameTest, AnOwnDragsFilesAreReadFromItsUriListWithoutBlankLinesOrComment
   EXPECT_EQ(asked, 1) << "the offer was asked for the list more than once";
 }
 
+// Another program's drags over the list pane, as the handler is told them, each stage answered
+// with `answer` (DROPEFFECT_COPY 1, MOVE 2); the handler is taken away with it.
+struct OutsideDropsTold {
+  OutsideDropsTold() {
+    qtui::set_outside_drop_handler([this](const qtui::OutsideDrag& drag) {
+      told.push_back(drag);
+      return answer;
+    });
+  }
+  ~OutsideDropsTold() { qtui::set_outside_drop_handler({}); }
+  unsigned answer = 0;
+  std::vector<qtui::OutsideDrag> told;
+};
+
 // A drag from another program over the list pane shows it the effect the view's drop target
 // answers, at the entry and at each move for the place under the pointer (none: the drag is
 // turned away there); let go, it has the effect shown last, its work coming once the drop's event
@@ -1293,15 +1307,9 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   ASSERT_NE(window, nullptr);
   QTreeView* rows = list_pane(window);
   ASSERT_NE(rows, nullptr);
-  unsigned answer = 0;  // the target's answer to the next stage (DROPEFFECT_COPY 1, MOVE 2)
-  std::vector<qtui::OutsideDrag> told;
-  qtui::set_outside_drop_handler([&](const qtui::OutsideDrag& drag) {
-    told.push_back(drag);
-    return answer;
-  });
-  struct Unset {
-    ~Unset() { qtui::set_outside_drop_handler({}); }
-  } unset;
+  OutsideDropsTold outside;
+  unsigned& answer = outside.answer;
+  std::vector<qtui::OutsideDrag>& told = outside.told;
   const std::string type = qtui::own_format_type("ZltSystemGroupData");
   QMimeData data;
   data.setData(QString::fromStdString(type), QByteArray("group"));
@@ -1349,15 +1357,9 @@ TEST_F(FrameTest, AnOutsideDragThatLeavesOrIsLetGoWithoutAnEffectIsToldAsALeave)
   auto frame = make_frame();
   QTreeView* rows = list_pane(main_window());
   ASSERT_NE(rows, nullptr);
-  std::vector<qtui::OutsideDrag> told;
-  unsigned answer = 0;
-  qtui::set_outside_drop_handler([&](const qtui::OutsideDrag& drag) {
-    told.push_back(drag);
-    return answer;
-  });
-  struct Unset {
-    ~Unset() { qtui::set_outside_drop_handler({}); }
-  } unset;
+  OutsideDropsTold outside;
+  unsigned& answer = outside.answer;
+  std::vector<qtui::OutsideDrag>& told = outside.told;
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
   QWidget* pane = rows->viewport();

@@ -583,6 +583,15 @@ TEST_F(FolderTest, ABackupFilesPageNamesItsRelease) {
 
 // ---- the backup wizard
 
+// The system data version "v1", saved on release `named`.
+vs_backupinfo_t system_data_of_release(const char* named) {
+  vs_backupinfo_t version{};
+  std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+  std::memcpy(version.releaselabel.releaselabel, named, std::strlen(named));
+  version.backuptype = frvbackup::kSystemData;
+  return version;
+}
+
 class WizardTest : public BackupTest {
  protected:
   // A backup whose first poll answers `progress` while the user presses Cancel: the running
@@ -984,10 +993,7 @@ TEST_F(WizardTest, ActivationOfAnotherReleasesVersionIsRefusedBeforeTheWizard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.version) + " " + c.named);
     online(c.version);
-    vs_backupinfo_t version{};
-    std::memcpy(version.backuplabel.backuplabel, "v1", 2);
-    std::memcpy(version.releaselabel.releaselabel, c.named, std::strlen(c.named));
-    version.backuptype = frvbackup::kSystemData;
+    const vs_backupinfo_t version = system_data_of_release(c.named);
     bool opened = false;
     if (c.refused)
       host.expect_message(std::string("release ") + c.named, ui::IDOK);
@@ -1028,10 +1034,7 @@ TEST_F(WizardTest, TheOtherReleaseBoxNamesTheSystemsRunningRelease) {
     SCOPED_TRACE(std::to_string(c.version) + " " + c.named);
     online(c.version);
     if (c.says_minor >= 0) system().connection->details.dwReleaseMinor = static_cast<uint32_t>(c.says_minor);
-    vs_backupinfo_t version{};
-    std::memcpy(version.backuplabel.backuplabel, "v1", 2);
-    std::memcpy(version.releaselabel.releaselabel, c.named, std::strlen(c.named));
-    version.backuptype = frvbackup::kSystemData;
+    const vs_backupinfo_t version = system_data_of_release(c.named);
     bool opened = false;
     if (c.said)
       host.expect_message(c.said, ui::IDOK);
