@@ -3,90 +3,55 @@
 // test). A case still running after its bound (a wait or a loop of the code under test that
 // never ends) fails with its name, before ctest's time-out would end it without one.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 
 namespace {
 
-// Watches the running case from a thread of its own; a case past `bound` ends the program with
-// status 1 after naming it. PROJECT_TEST_CASE_BOUND_S sets the bound (0: none).
+// The running case's words for its end by its bound, made when it starts: the alarm's handler
+// only writes them (a handler may call no more than write and _exit).
+char g_overdue[1024];
+size_t g_overdue_size = 0;
+
+void overdue(int) {
+  (void)!::write(2, g_overdue, g_overdue_size);
+  ::_exit(1);
+}
+
+// Each case has `bound` seconds from its start (the process's alarm, so the test's own threads
+// and children are left as they are): a case still running then ends the program with status 1
+// after naming it. PROJECT_TEST_CASE_BOUND_S sets the bound (0: none).
 class CaseBound : public testing::EmptyTestEventListener {
  public:
-  explicit CaseBound(std::chrono::seconds bound) : bound_(bound), watch_(unsignalled([this] { watch(); })) {}
-  ~CaseBound() override {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stop_ = true;
-    }
-    moved_.notify_all();
-    watch_.join();
+  explicit CaseBound(unsigned bound) : bound_(bound) {
+    struct sigaction action = {};
+    action.sa_handler = overdue;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
   }
   void OnTestStart(const testing::TestInfo& info) override {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      name_ = std::string(info.test_suite_name()) + "." + info.name();
-      due_ = std::chrono::steady_clock::now() + bound_;
-      ++started_;
-      running_ = true;
-    }
-    moved_.notify_all();
+    const int size = std::snprintf(g_overdue, sizeof g_overdue,
+                                   "%s.%s: still running after %u s: a wait or a loop under test did not end\n",
+                                   info.test_suite_name(), info.name(), bound_);
+    g_overdue_size = std::min(sizeof g_overdue - 1, static_cast<size_t>(std::max(size, 0)));
+    ::alarm(bound_);
   }
-  void OnTestEnd(const testing::TestInfo&) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    running_ = false;
-  }
+  void OnTestEnd(const testing::TestInfo&) override { ::alarm(0); }
 
  private:
-  // A thread that takes no signal: one sent to the process goes to the threads of the test.
-  template <class F>
-  static std::thread unsignalled(F run) {
-    sigset_t all, was;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &was);
-    std::thread thread(std::move(run));
-    pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    pthread_setname_np(thread.native_handle(), "test-bound");
-    return thread;
-  }
-  void watch() {
-    std::unique_lock<std::mutex> hold(lock_);
-    while (!stop_) {
-      if (!running_) {
-        moved_.wait(hold);
-        continue;
-      }
-      const unsigned long long watched = started_;
-      if (moved_.wait_until(hold, due_, [&] { return stop_ || !running_ || started_ != watched; })) continue;
-      std::fprintf(stderr, "%s: still running after %lld s: a wait or a loop under test did not end\n", name_.c_str(),
-                   static_cast<long long>(bound_.count()));
-      std::fflush(stdout);
-      std::fflush(stderr);
-      std::_Exit(1);
-    }
-  }
-
-  const std::chrono::seconds bound_;
-  std::mutex lock_;
-  std::condition_variable moved_;
-  std::string name_;
-  std::chrono::steady_clock::time_point due_;
-  unsigned long long started_ = 0;
-  bool running_ = false, stop_ = false;
-  std::thread watch_;  // last: starts once the rest is made
+  const unsigned bound_;
 };
 
 // Below ctest's time-out of the slowest configuration a script gives (300 s).
 constexpr long kDefaultBoundS = 280;
+// alarm()'s seconds are an unsigned int; a longer bound is no bound in practice.
+constexpr long kLongestBoundS = 1'000'000;
 
 }  // namespace
 
@@ -116,13 +81,13 @@ int main(int argc, char** argv) {
   if (const char* set = std::getenv("PROJECT_TEST_CASE_BOUND_S"); set && *set) {
     char* end = nullptr;
     bound = std::strtol(set, &end, 10);
-    if (*end || bound < 0) {
-      std::fprintf(stderr, "%s: PROJECT_TEST_CASE_BOUND_S must be a number of seconds (0: none), not \"%s\"\n", name, set);
+    if (*end || bound < 0 || bound > kLongestBoundS) {
+      std::fprintf(stderr, "%s: PROJECT_TEST_CASE_BOUND_S must be a number of seconds (0: none; at most 1000000), not \"%s\"\n", name, set);
       return 2;
     }
   }
   if (bound == 0) return RUN_ALL_TESTS();
-  CaseBound watch{std::chrono::seconds(bound)};
+  CaseBound watch{static_cast<unsigned>(bound)};
   testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
   listeners.Append(&watch);
   const int status = RUN_ALL_TESTS();

@@ -1,8 +1,6 @@
 // The test programs' shared main: a case that never ends fails with its name once its bound has
 // passed, and a case that ends in time is not touched by it.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,18 +58,13 @@ TEST(TestMainProbe, DISABLED_WaitsForEver) {
   never.wait(hold, [] { return false; });
 }
 TEST(TestMainProbe, DISABLED_EndsInTime) { SUCCEED(); }
-// A signal sent to the process while the test's thread blocks it and waits for it: taken by the
-// test, never by the bound's thread (where it would end the program).
-TEST(TestMainProbe, DISABLED_TakesASignalSentToTheProcess) {
-  sigset_t usr1;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
-  ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
-  const timespec bound{5, 0};
-  EXPECT_EQ(::sigtimedwait(&usr1, nullptr, &bound), SIGUSR1) << "the signal sent to the process did not reach the test";
+// A case that takes 0.6 s.
+TEST(TestMainProbe, DISABLED_TakesAMoment) {
+  std::mutex lock;
+  std::condition_variable never;
+  std::unique_lock<std::mutex> hold(lock);
+  EXPECT_FALSE(never.wait_for(hold, std::chrono::milliseconds(600), [] { return false; }));
 }
-
 TEST(TestMain, ACaseThatNeverEndsFailsWithItsNameOnceItsBoundHasPassed) {
   const auto started = std::chrono::steady_clock::now();
   const ChildRun run = run_self({"--gtest_filter=TestMainProbe.DISABLED_EndsInTime:TestMainProbe.DISABLED_WaitsForEver",
@@ -91,7 +84,7 @@ TEST(TestMain, ABoundIsANumberOfSeconds) {
   struct Case {
     const char* bound;
     int status;
-  } cases[] = {{"0", 0}, {"30", 0}, {"soon", 2}, {"-1", 2}, {"5s", 2}};
+  } cases[] = {{"0", 0}, {"30", 0}, {"1000000", 0}, {"soon", 2}, {"-1", 2}, {"5s", 2}, {"1000001", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bound);
     const ChildRun run = run_self({"--gtest_filter=TestMainProbe.DISABLED_EndsInTime", "--gtest_also_run_disabled_tests"}, c.bound);
@@ -102,15 +95,15 @@ TEST(TestMain, ABoundIsANumberOfSeconds) {
   }
 }
 
-TEST(TestMain, ASignalSentToTheProcessReachesTheTestThatWaitsForIt) {
-  const ChildRun run =
-      run_self({"--gtest_filter=TestMainProbe.DISABLED_TakesASignalSentToTheProcess", "--gtest_also_run_disabled_tests"}, "30");
-  ASSERT_TRUE(run.ended) << "the test waiting for its signal did not end";
-  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0) << "\n"
-                                     << run.errors;
+TEST(TestMain, EachCaseHasItsBoundFromItsOwnStart) {
+  // Two cases of 0.6 s under a bound of 1 s: each within it, both together past it.
+  const ChildRun run = run_self(
+      {"--gtest_filter=TestMainProbe.DISABLED_TakesAMoment", "--gtest_also_run_disabled_tests", "--gtest_repeat=2"}, "1");
+  ASSERT_TRUE(run.ended);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.errors;
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(run.errors.find("still running"), std::string::npos) << run.errors;
 }
-
 TEST(TestMain, ItsUsageIsAskedByHelpAndAnUnknownOptionIsRefused) {
   struct Case {
     const char* arg;
