@@ -304,12 +304,20 @@ class Browser:
             self.chrome.terminate()
             self.chrome.wait(timeout=30)
         if self.server:
-            try:
-                with open(os.path.join(self.scratch, 'stop'), 'w') as f:
-                    f.write('x')
-                self.server.wait(timeout=30)
-            except (OSError, subprocess.TimeoutExpired):
-                self.server.kill()
+            code = self.server.poll()
+            if code is not None:
+                check(False, 'the server ended during the test ' +
+                      ('by signal %d' % -code if code < 0 else 'with exit status %d' % code))
+            else:
+                try:
+                    # Without a reader (a server ending meanwhile) the stop is not waited for.
+                    fd = os.open(os.path.join(self.scratch, 'stop'), os.O_WRONLY | os.O_NONBLOCK)
+                    os.write(fd, b'x')
+                    os.close(fd)
+                    self.server.wait(timeout=30)
+                except (OSError, subprocess.TimeoutExpired):
+                    self.server.kill()
+                    self.server.wait()
         if self.scratch:
             shutil.rmtree(self.scratch, ignore_errors=True)
         return False
