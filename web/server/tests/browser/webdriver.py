@@ -5,11 +5,13 @@ import urllib.error
 import urllib.request
 
 ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-# A page that never loads still fails, but a machine running several test runs at once can take
-# over 30 s to start a page's renderer: the bound is generous, and each call to the driver may
-# last longer than a page load.
-PAGE_LOAD_MS = 120000
-CALL_TIMEOUT_S = 180
+# A machine running several test runs at once can take over 30 s to start the renderer of the
+# first page: that one load (harness.Browser opens it before the test) has a generous bound. A
+# product page afterwards loads in well under a second; one that has not loaded in 30 s fails.
+# Each call to the driver may last a little longer than a page load.
+FIRST_PAGE_LOAD_MS = 120000
+PAGE_LOAD_MS = 30000
+CALL_TIMEOUT_S = 150
 
 
 class WebDriverError(Exception):
@@ -39,8 +41,8 @@ class Session:
     def call(self, method, path='', body=None):
         return self._call(method, self.path + path, body)
 
-    def implicit_wait(self, ms):
-        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': PAGE_LOAD_MS, 'script': 10000})
+    def implicit_wait(self, ms, page_load_ms=PAGE_LOAD_MS):
+        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': page_load_ms, 'script': 10000})
 
     def go(self, url):
         self.call('POST', '/url', {'url': url})
