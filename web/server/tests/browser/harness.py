@@ -5,6 +5,7 @@ A test that cannot run here exits 77 (skipped).
 A step that finds the product broken (the server ended, the browser got no answer, the server
 answered an error, a page that did not open within its bound, a browser call that failed) ends the
 test at once with a FAIL saying so, instead of every later step waiting out its own bound."""
+import http.server
 import os
 import select
 import shutil
@@ -12,6 +13,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -22,6 +24,7 @@ failures = []
 # How long a step waits for what the product shows next: a page answers in well under a second,
 # on a loaded two-core machine in a few.
 WAIT_S = 30
+STOP_S = 10  # for the server to end after its close event (it takes milliseconds)
 _server = None  # the running server's process, watched by the steps
 
 
@@ -99,6 +102,40 @@ def read_line(stream, seconds, want):
             if want in line:
                 return line
     return ''
+
+
+class _FirstPage(http.server.BaseHTTPRequestHandler):
+    """The page the browser opens first, on the same host as the server but not from it."""
+
+    def do_GET(self):
+        body = b'<html><body>ready</body></html>'
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def open_first_page(session):
+    """Opens a page of no product state with the generous bound: the browser starts its renderer
+    for the server's host, which a loaded machine may take long for. A server that answers
+    nothing does not hold this up."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), _FirstPage)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        session.implicit_wait(10000, webdriver.FIRST_PAGE_LOAD_MS)
+        session.go('http://127.0.0.1:%d/' % server.server_address[1])
+        session.implicit_wait(10000)
+    except webdriver.WebDriverError as error:
+        require(False, 'the browser opens a first page: %s' % error)
+    finally:
+        server.shutdown()
+        server.server_close()
+        thread.join()
 
 
 def free_port():
@@ -370,15 +407,7 @@ class Browser:
             self.session = webdriver.Session('http://127.0.0.1:%d' % port, {'alwaysMatch': capabilities})
         except (webdriver.WebDriverError, OSError) as error:
             skip('the browser cannot start here: %s' % error)
-        # The first page starts the renderer, which a loaded machine may take long for: a page
-        # of no product state (the server answers 404) is opened with the generous bound; the
-        # product's pages have the short one.
-        self.session.implicit_wait(10000, webdriver.FIRST_PAGE_LOAD_MS)
-        try:
-            self.session.go(self.url + 'favicon.ico')
-        except webdriver.WebDriverError as error:
-            require(False, 'the browser opens a first page: %s' % (server_gone() or error))
-        self.session.implicit_wait(10000)
+        open_first_page(self.session)
 
     def __exit__(self, kind, error, trace):
         # A step that found the product broken has said so; a browser call that failed says
@@ -390,7 +419,8 @@ class Browser:
             frames = [f for f in traceback.extract_tb(trace) if f.filename != webdriver.__file__]
             steps = [f for f in frames if f.filename != __file__][-1:] + [f for f in frames[-1:] if f.filename == __file__]
             where = ''.join('%s:%d (%s): ' % (os.path.basename(f.filename), f.lineno, f.name) for f in steps)
-            found = fault(self.session) if self.session else server_gone()
+            # A page still loading would hold a look at it up for another page load.
+            found = server_gone() if 'timeout' in str(error) or not self.session else fault(self.session)
             check(False, '%s%s%s' % (where, str(error)[:300].strip(), '; ' + found if found else ''))
             handled = True
         if self.session:
@@ -408,8 +438,12 @@ class Browser:
                     fd = os.open(os.path.join(self.scratch, 'stop'), os.O_WRONLY | os.O_NONBLOCK)
                     os.write(fd, b'x')
                     os.close(fd)
-                    self.server.wait(timeout=30)
-                except (OSError, subprocess.TimeoutExpired):
+                    self.server.wait(timeout=STOP_S)
+                except subprocess.TimeoutExpired:
+                    check(False, 'the server did not stop within %d s of its close event' % STOP_S)
+                    self.server.kill()
+                    self.server.wait()
+                except OSError:
                     self.server.kill()
                     self.server.wait()
         if self.scratch:

@@ -45,7 +45,12 @@ class Session:
         self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': page_load_ms, 'script': 10000})
 
     def go(self, url):
-        self.call('POST', '/url', {'url': url})
+        try:
+            self.call('POST', '/url', {'url': url})
+        except WebDriverError as error:
+            if 'timeout' not in str(error):
+                raise
+            raise WebDriverError('%s did not load within the page-load bound (%s)' % (url, str(error)[:200]))
 
     def find(self, css):
         return self.call('POST', '/element', {'using': 'css selector', 'value': css})[ELEMENT]
