@@ -21,9 +21,9 @@ import webdriver
 
 SKIP = 77
 failures = []
-# How long a step waits for what the product shows next: a page answers in well under a second,
-# on a loaded two-core machine in a few.
-WAIT_S = 30
+# How long a step waits for what the product shows next, as long as a page load may take
+# (webdriver.PAGE_LOAD_MS): a page answers in well under a second, on a loaded machine in seconds.
+WAIT_S = 40
 STOP_S = 10  # for the server to end after its close event (it takes milliseconds)
 _server = None  # the running server's process, watched by the steps
 

@@ -5,12 +5,13 @@ import urllib.error
 import urllib.request
 
 ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-# A machine running several test runs at once can take over 30 s to start the renderer of the
-# first page: that one load (harness.Browser opens it before the test) has a generous bound. A
-# product page afterwards loads in well under a second; one that has not loaded in 30 s fails.
-# Each call to the driver may last a little longer than a page load.
+# A machine running several test runs at once can take over 30 s to start the browser's first
+# renderer: that one load (harness.Browser opens a page of its own before the test) has a generous
+# bound. A product page loads in well under a second, but the first one, a frameset, took 23 s with
+# thirteen browser tests at once: one that has not loaded in 40 s fails. Each call to the driver may
+# last a little longer than a page load.
 FIRST_PAGE_LOAD_MS = 120000
-PAGE_LOAD_MS = 30000
+PAGE_LOAD_MS = 40000
 CALL_TIMEOUT_S = 150
 
 
