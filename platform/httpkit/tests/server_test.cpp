@@ -258,6 +258,49 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
   EXPECT_EQ(httptest::request(port_, "GET", "/nothing").status, 404);
 }
 
+// A handler that throws, on a handler thread or on the polling thread (a request answered without
+// the page lock), is answered 500 with the error page, traced with its path; the connection is
+// answered on and the server serves the next request.
+TEST_F(ServerTest, AHandlerThatThrowsIsAnswered500AndTraced) {
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:1", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  for (const char* path : {"/paged", "/free"}) {
+    server_.chain().define(path, [](Request& r, const std::string&) -> int {
+      r.write("half a page");
+      throw std::runtime_error("the cipher failed");
+    });
+  }
+  define_page(server_);
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  start();
+  const int client = httptest::connect_to(port_);
+  ASSERT_GE(client, 0);
+  for (const char* path : {"/paged", "/free"}) {
+    ASSERT_TRUE(ask(client, path));
+    const Response thrown = httptest::read_one(client);
+    EXPECT_EQ(thrown.status, 500) << path << " was not answered 500";
+    EXPECT_NE(thrown.body.find("Internal error"), std::string::npos) << thrown.body;
+    EXPECT_EQ(thrown.body.find("half a page"), std::string::npos) << "the thrown page's start was sent";
+  }
+  ASSERT_TRUE(ask(client, "/"));
+  EXPECT_EQ(httptest::read_one(client).body, "page") << "the connection was not answered after the 500s";
+  ::close(client);
+  std::ifstream in(trace_path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unsetenv("FRV_TRACE");
+  ::unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  ::unlink(trace_path);
+  for (const char* path : {"/paged", "/free"})
+    EXPECT_NE(text.find(std::string("handler failed on ") + path + ": the cipher failed"), std::string::npos)
+        << "no trace line for " << path << ": " << text;
+}
+
 // The head's fields are HTTP_* variables over the query's of the same name, a posted field of
 // that name is joined to the head's, a handler's own value replaces it, and the whole table
 // lists them, however the handler first comes to them.

@@ -16,8 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Browser, body_text, check, choose, failures, no_errors, open_in_base, records, submit,  # noqa: E402
-                     wait_for)
+from harness import (Browser, body_text, check, choose, failures, no_errors, open_in_base, records, require,  # noqa: E402
+                     submit, wait_for)
 
 ZUZO, WEB_ROOT, ARTEFACTS, SEED = sys.argv[1:5]
 PASSWORD = 'Acd-br0wser'
@@ -41,7 +41,7 @@ def main():
         session.type(session.find("input[name='user']"), 'admin')
         session.type(session.find("input[name='password']"), PASSWORD)
         session.click(session.find("input[name='ButtonOK']"))
-        check(wait_for(session, 'FrameBase', "img[name='ImageConfigUM']"), 'logged in')
+        require(wait_for(session, 'FrameBase', "img[name='ImageConfigUM']"), 'logged in')
         session.frame(None)
 
         # A new group, in the area's frameset: the form proposes a free number; the name is ours.

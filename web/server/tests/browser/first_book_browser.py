@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, body_text, check, click_and_wait, failures, login, no_errors, submit, wait_for  # noqa: E402
+from harness import Browser, body_text, check, click_and_wait, failures, login, no_errors, require, submit, wait_for  # noqa: E402
 
 ZUZO, WEB_ROOT, SEED = sys.argv[1:4]
 PASSWORD = 'F1rst-admin'
@@ -30,7 +30,7 @@ def open_own_book(session, url):
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-firstbook.') as b:
         session, url = b.session, b.url
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
         check(open_own_book(session, url), 'his telephone book opens')
         uid = session.script("var m = /userid=(\\d+)/.exec(location.search); return m ? m[1] : '';")
         check(bool(uid), 'the book page names his user id')

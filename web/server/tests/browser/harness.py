@@ -1,6 +1,11 @@
 """Shared set-up of the browser tests: a database with a bootstrapped administrator, the web
 configurator on a free port, chromedriver with headless Chromium, and the ok/FAIL reporting.
-A test that cannot run here exits 77 (skipped)."""
+A test that cannot run here exits 77 (skipped).
+
+A step that finds the product broken (the server ended, the browser got no answer, the server
+answered an error, a page that did not open within its bound, a browser call that failed) ends the
+test at once with a FAIL saying so, instead of every later step waiting out its own bound."""
+import http.server
 import os
 import select
 import shutil
@@ -8,18 +13,73 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import traceback
 
 import webdriver
 
 SKIP = 77
 failures = []
+# How long a step waits for what the product shows next, as long as a page load may take
+# (webdriver.PAGE_LOAD_MS): a page answers in well under a second, on a loaded machine in seconds.
+WAIT_S = 40
+STOP_S = 10  # for the server to end after its close event (it takes milliseconds)
+_server = None  # the running server's process, watched by the steps
+
+
+class Stop(Exception):
+    """A step found the product broken: nothing after it can pass. Browser ends the test."""
 
 
 def check(condition, what):
     print(('ok   ' if condition else 'FAIL ') + what, flush=True)
     if not condition:
         failures.append(what)
+
+
+def require(condition, what):
+    """check(), and a failure ends the test: what follows stands on it."""
+    check(condition, what)
+    if not condition:
+        raise Stop(what)
+
+
+def server_gone():
+    """How the server ended ('' while it runs)."""
+    code = _server.poll() if _server else None
+    if code is None:
+        return ''
+    return 'the server ended ' + ('by signal %d' % -code if code < 0 else 'with exit status %d' % code)
+
+
+def fault(session):
+    """What is wrong with the server or the document of the current frame ('' when nothing): the
+    server ended, the browser shows its own error page (no answer), or the server answered an
+    error status."""
+    gone = server_gone()
+    if gone:
+        return gone
+    try:
+        href, status, text = session.script(
+            "var n = performance.getEntriesByType('navigation')[0];"
+            "return [location.href, n ? n.responseStatus || 0 : 0,"
+            " document.body ? document.body.innerText.slice(0, 200) : ''];")
+    except (webdriver.WebDriverError, OSError):
+        return ''
+    text = ' '.join(text.split())
+    if href.startswith('chrome-error:'):
+        return 'the browser got no answer: %s' % text
+    if status >= 500 or (status >= 400 and '/login.html' in href):
+        return 'the server answered %d for %s: %s' % (status, href, text)
+    return ''
+
+
+def halt_on_fault(session, what):
+    """Ends the test when fault() finds something, saying what step met it."""
+    found = fault(session)
+    if found:
+        require(False, '%s: %s' % (what, found))
 
 
 def skip(why):
@@ -44,15 +104,49 @@ def read_line(stream, seconds, want):
     return ''
 
 
+class _FirstPage(http.server.BaseHTTPRequestHandler):
+    """The page the browser opens first, on the same host as the server but not from it."""
+
+    def do_GET(self):
+        body = b'<html><body>ready</body></html>'
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def open_first_page(session):
+    """Opens a page of no product state with the generous bound: the browser starts its renderer
+    for the server's host, which a loaded machine may take long for. A server that answers
+    nothing does not hold this up."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), _FirstPage)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        session.implicit_wait(10000, webdriver.FIRST_PAGE_LOAD_MS)
+        session.go('http://127.0.0.1:%d/' % server.server_address[1])
+        session.implicit_wait(10000)
+    except webdriver.WebDriverError as error:
+        require(False, 'the browser opens a first page: %s' % error)
+    finally:
+        server.shutdown()
+        server.server_close()
+        thread.join()
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(('127.0.0.1', 0))
         return s.getsockname()[1]
 
 
-def wait_for(session, frame, selector, seconds=60):
+def wait_for(session, frame, selector, seconds=WAIT_S):
     """Whether `selector` shows up in `frame` of the top page within `seconds` (the frameset may
-    still be loading when the first look-ups run)."""
+    still be loading when the first look-ups run); an error answered there ends the test."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
@@ -61,13 +155,14 @@ def wait_for(session, frame, selector, seconds=60):
             session.find(selector)
             return True
         except webdriver.WebDriverError:
-            pass
+            halt_on_fault(session, 'waiting for %s in %s' % (selector, frame))
     return False
 
 
-def wait_for_script(session, frame, expression, seconds=60):
+def wait_for_script(session, frame, expression, seconds=WAIT_S):
     """Whether `expression` is true in `frame` of the top page within `seconds` (a frame's
-    scripts may still be loading after its first elements show)."""
+    scripts may still be loading after its first elements show); an error answered there ends
+    the test."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
@@ -77,6 +172,7 @@ def wait_for_script(session, frame, expression, seconds=60):
                 return True
         except webdriver.WebDriverError:
             pass
+        halt_on_fault(session, 'waiting for %s in %s' % (expression, frame))
     return False
 
 
@@ -92,18 +188,21 @@ def login(session, url, user, password):
     summary followed."""
     session.frame(None)
     session.go(url + 'login.html')
+    halt_on_fault(session, 'the login form')
     session.type(session.find("input[name='user']"), user)
     session.type(session.find("input[name='password']"), password)
     session.script("window.__old = true;")
     session.click(session.find("input[name='ButtonOK']"))
     # The answer is the summary (in the frame set's base frame) or the login form again, at the
     # top or in the base frame; a refused login is known as soon as the form is back.
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + WAIT_S
     while time.monotonic() < deadline:
         try:
             session.frame(None)
             if not session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                halt_on_fault(session, 'the login of %s' % user)
                 continue
+            halt_on_fault(session, 'the login of %s' % user)
             if session.script("return !!document.querySelector(\"input[name='password']\");"):
                 return False
             session.frame('FrameBase')
@@ -111,8 +210,9 @@ def login(session, url, user, password):
                 return True
             if session.script("return !!document.querySelector(\"input[name='password']\");"):
                 return False
+            halt_on_fault(session, 'the summary after the login of %s' % user)
         except webdriver.WebDriverError:
-            pass
+            halt_on_fault(session, 'the login of %s' % user)
     return False
 
 
@@ -123,17 +223,19 @@ def open_in_base(session, url, path, frameset='um'):
     session.go(url + frameset)
     session.frame('FrameBase')
     session.script("location.href = arguments[0];", path)
-    wait_gone = time.monotonic() + 30
+    wait_gone = time.monotonic() + WAIT_S
     while time.monotonic() < wait_gone:
         session.frame(None)
         try:
             session.frame('FrameBase')
             if session.script("return location.pathname + location.search;").startswith(path.split('#')[0]) and \
                     session.script("return document.readyState;") == 'complete':
+                halt_on_fault(session, 'opening ' + path)
                 return
         except webdriver.WebDriverError:
             pass
-    raise webdriver.WebDriverError('%s did not open' % path)
+        halt_on_fault(session, 'opening ' + path)
+    require(False, '%s did not open within %d s' % (path, WAIT_S))
 
 
 # Forms filled and sent as a person would, in the working frame.
@@ -170,16 +272,18 @@ def click_and_wait(session, element, frame='FrameBase'):
     of the top page; None: the top page itself)."""
     session.script("window.__old = true;")
     session.click(element)
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + WAIT_S
     while time.monotonic() < deadline:
         try:
             session.frame(None)
             if frame:
                 session.frame(frame)
             if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                halt_on_fault(session, 'the page after the click')
                 return True
         except webdriver.WebDriverError:
             pass
+        halt_on_fault(session, 'the page after the click')
     return False
 
 
@@ -205,7 +309,7 @@ def submit_for_alert(session, texts=(), choices=(), button='ButtonAccept'):
         choose(session, name, value)
     session.script("window.__old = true;")
     session.click(session.find("input[name='%s']" % button))
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + WAIT_S
     while time.monotonic() < deadline:
         text = session.alert_text()
         if text is not None:
@@ -215,9 +319,11 @@ def submit_for_alert(session, texts=(), choices=(), button='ButtonAccept'):
             session.frame(None)
             session.frame('FrameBase')
             if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                halt_on_fault(session, 'the page after ' + button)
                 return session.alert_text()
         except webdriver.WebDriverError:
             pass
+        halt_on_fault(session, 'the page after ' + button)
     return None
 
 
@@ -253,6 +359,10 @@ class Browser:
         self.scratch = tempfile.mkdtemp(prefix=self.prefix)
         try:
             self._start(browser, driver)
+        except Stop:
+            self.__exit__(None, None, None)
+            print('%d failed' % len(failures), flush=True)
+            sys.exit(1)
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -269,6 +379,8 @@ class Browser:
         os.mkfifo(fifo)
         self.server = subprocess.Popen([self.zuzo, '/dbpath:' + db, '/port:0', '/webroot:' + self.web_root,
                                         '/closeevent:' + fifo], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        global _server
+        _server = self.server
         line = read_line(self.server.stdout, 60, 'http://')
         self.url = line[line.find('http://'):].split()[0] if line else ''
         check(self.url.startswith('http://127.0.0.1:'), 'server prints its URL')
@@ -295,21 +407,45 @@ class Browser:
             self.session = webdriver.Session('http://127.0.0.1:%d' % port, {'alwaysMatch': capabilities})
         except (webdriver.WebDriverError, OSError) as error:
             skip('the browser cannot start here: %s' % error)
-        self.session.implicit_wait(10000)
+        open_first_page(self.session)
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, error, trace):
+        # A step that found the product broken has said so; a browser call that failed says
+        # where, and what the server and the page were then. The test's count follows.
+        handled = False
+        if kind is Stop:
+            handled = True
+        elif kind is not None and issubclass(kind, (webdriver.WebDriverError, OSError)):
+            frames = [f for f in traceback.extract_tb(trace) if f.filename != webdriver.__file__]
+            steps = [f for f in frames if f.filename != __file__][-1:] + [f for f in frames[-1:] if f.filename == __file__]
+            where = ''.join('%s:%d (%s): ' % (os.path.basename(f.filename), f.lineno, f.name) for f in steps)
+            # A page still loading would hold a look at it up for another page load.
+            found = server_gone() if 'timeout' in str(error) or not self.session else fault(self.session)
+            check(False, '%s%s%s' % (where, str(error)[:300].strip(), '; ' + found if found else ''))
+            handled = True
         if self.session:
             self.session.close()
         if self.chrome:
             self.chrome.terminate()
             self.chrome.wait(timeout=30)
         if self.server:
-            try:
-                with open(os.path.join(self.scratch, 'stop'), 'w') as f:
-                    f.write('x')
-                self.server.wait(timeout=30)
-            except (OSError, subprocess.TimeoutExpired):
-                self.server.kill()
+            gone = server_gone()
+            if gone:
+                check(False, gone + ' during the test')
+            else:
+                try:
+                    # Without a reader (a server ending meanwhile) the stop is not waited for.
+                    fd = os.open(os.path.join(self.scratch, 'stop'), os.O_WRONLY | os.O_NONBLOCK)
+                    os.write(fd, b'x')
+                    os.close(fd)
+                    self.server.wait(timeout=STOP_S)
+                except subprocess.TimeoutExpired:
+                    check(False, 'the server did not stop within %d s of its close event' % STOP_S)
+                    self.server.kill()
+                    self.server.wait()
+                except OSError:
+                    self.server.kill()
+                    self.server.wait()
         if self.scratch:
             shutil.rmtree(self.scratch, ignore_errors=True)
-        return False
+        return handled

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (Browser, body_text, check, choose, failures, fill, login, no_errors, open_in_base,  # noqa: E402
-                     records, submit, submit_for_alert, wait_for)
+                     records, require, submit, submit_for_alert, wait_for)
 
 ZUZO, SEED, WEB_ROOT = sys.argv[1:4]
 PASSWORD = 'Ivm-br0wser'
@@ -40,7 +40,7 @@ def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-ivm.', seed, alerts=True) as b:
         session, url = b.session, b.url
         ids = b.prepared or {}
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
 
         def stored(kind):
             return records(SEED, b.db).get(kind, [])

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, body_text, check, click_and_wait, failures, login, no_errors, open_in_base, submit  # noqa: E402
+from harness import Browser, body_text, check, click_and_wait, failures, login, no_errors, open_in_base, require, submit  # noqa: E402
 import webdriver  # noqa: E402
 
 ZUZO, SEED, WEB_ROOT = sys.argv[1:4]
@@ -39,7 +39,7 @@ def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-keys.', seed) as b:
         session, url = b.session, b.url
         ids = b.prepared or {}
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
         user, egid, taid = ids.get('userid'), ids.get('egid'), ids.get('taid')
         key = '?userid=%s&egid=%s&taid=%s&tapos=0/%%200/%%202' % (user, egid, taid)
         key_view = '/um/users/keyview.html' + key

@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, check, failures, login, no_errors, open_in_base, submit  # noqa: E402
+from harness import Browser, check, failures, login, no_errors, open_in_base, require, submit  # noqa: E402
 
 ZUZO, WEB_ROOT = sys.argv[1:3]
 PASSWORD = 'Perm-br0wser'
@@ -25,7 +25,7 @@ def ticked(session, name):
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-perm.') as b:
         session, url = b.session, b.url
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
 
         # The list's Change button opens the form of the same level.
         open_in_base(session, url, '/zltperm/view.html?berzlt=2')

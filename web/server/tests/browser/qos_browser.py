@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (Browser, body_text, check, choose, failures, login, no_errors, open_in_base,  # noqa: E402
-                     records, submit, submit_for_alert, wait_for)
+                     records, require, submit, submit_for_alert, wait_for)
 
 ZUZO, SEED, WEB_ROOT = sys.argv[1:4]
 PASSWORD = 'Qos-br0wser'
@@ -62,7 +62,7 @@ def main():
         session, url = b.session, b.url
         ids = b.prepared or {}
         bndl = ids.get('bndlid', '0')
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
 
         def stored(kind):
             return records(SEED, b.db, bndl).get(kind, [])

@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit  # noqa: E402
+from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, require, submit  # noqa: E402
 
 ZUZO, WEB_ROOT = sys.argv[1:3]
 PASSWORD = 'Rsa-br0wser'
@@ -20,7 +20,7 @@ PASSWORD = 'Rsa-br0wser'
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-rsa.') as b:
         session, url = b.session, b.url
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
 
         # A new address, through the list's form.
         open_in_base(session, url, '/rsa/ipaddr/change.html')

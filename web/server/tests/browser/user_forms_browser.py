@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit, wait_for  # noqa: E402
+from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, require, submit, wait_for  # noqa: E402
 
 ZUZO, WEB_ROOT, SEED = sys.argv[1:4]
 PASSWORD = 'Br0wser-pw'
@@ -48,7 +48,7 @@ def book_of(db, uid):
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-forms.') as b:
         session, url = b.session, b.url
-        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        require(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
         no_errors(session, 'login and summary')
 
         # A group whose users keep their own data (the built-in groups are full or view only).

@@ -5,11 +5,14 @@ import urllib.error
 import urllib.request
 
 ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-# A page that never loads still fails, but a machine running several test runs at once can take
-# over 30 s to start a page's renderer: the bound is generous, and each call to the driver may
-# last longer than a page load.
-PAGE_LOAD_MS = 120000
-CALL_TIMEOUT_S = 180
+# A machine running several test runs at once can take over 30 s to start the browser's first
+# renderer: that one load (harness.Browser opens a page of its own before the test) has a generous
+# bound. A product page loads in well under a second, but the first one, a frameset, took 23 s with
+# thirteen browser tests at once: one that has not loaded in 40 s fails. Each call to the driver may
+# last a little longer than a page load.
+FIRST_PAGE_LOAD_MS = 120000
+PAGE_LOAD_MS = 40000
+CALL_TIMEOUT_S = 150
 
 
 class WebDriverError(Exception):
@@ -39,11 +42,16 @@ class Session:
     def call(self, method, path='', body=None):
         return self._call(method, self.path + path, body)
 
-    def implicit_wait(self, ms):
-        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': PAGE_LOAD_MS, 'script': 10000})
+    def implicit_wait(self, ms, page_load_ms=PAGE_LOAD_MS):
+        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': page_load_ms, 'script': 10000})
 
     def go(self, url):
-        self.call('POST', '/url', {'url': url})
+        try:
+            self.call('POST', '/url', {'url': url})
+        except WebDriverError as error:
+            if 'timeout' not in str(error):
+                raise
+            raise WebDriverError('%s did not load within the page-load bound (%s)' % (url, str(error)[:200]))
 
     def find(self, css):
         return self.call('POST', '/element', {'using': 'css selector', 'value': css})[ELEMENT]
