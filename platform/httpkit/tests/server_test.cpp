@@ -88,6 +88,40 @@ long deadline_thread_wake_ups() {
   return -1L;
 }
 
+// The trace of the channel `setting` names ("httpkit:2") written to a file of the test's own
+// while the object lives (or until stop()); text() reads what the file holds so far.
+class TraceFile {
+ public:
+  explicit TraceFile(const char* setting) {
+    const int fd = ::mkstemp(path_);
+    made_ = fd >= 0;
+    if (!made_) return;
+    ::close(fd);
+    ::setenv("FRV_TRACE", setting, 1);
+    ::setenv("FRV_TRACE_FILE", path_, 1);
+    platform::trace_reload_settings();
+  }
+  ~TraceFile() {
+    if (!made_) return;
+    stop();
+    ::unlink(path_);
+  }
+  bool made() const { return made_; }
+  void stop() {
+    ::unsetenv("FRV_TRACE");
+    ::unsetenv("FRV_TRACE_FILE");
+    platform::trace_reload_settings();
+  }
+  std::string text() const {
+    std::ifstream in(path_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  char path_[32] = "/tmp/httpkit-trace.XXXXXX";
+  bool made_ = false;
+};
+
 // "/" answers "page".
 void define_page(httpkit::Server& server) {
   server.chain().define("/", [](Request& r, const std::string&) {
@@ -262,13 +296,8 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
 // the page lock), is answered 500 with the error page, traced with its path; the connection is
 // answered on and the server serves the next request.
 TEST_F(ServerTest, AHandlerThatThrowsIsAnswered500AndTraced) {
-  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
-  const int trace_fd = ::mkstemp(trace_path);
-  ASSERT_GE(trace_fd, 0);
-  ::close(trace_fd);
-  ::setenv("FRV_TRACE", "httpkit:1", 1);
-  ::setenv("FRV_TRACE_FILE", trace_path, 1);
-  platform::trace_reload_settings();
+  TraceFile trace_file("httpkit:1");
+  ASSERT_TRUE(trace_file.made());
   for (const char* path : {"/paged", "/free"}) {
     server_.chain().define(path, [](Request& r, const std::string&) -> int {
       r.write("half a page");
@@ -290,12 +319,7 @@ TEST_F(ServerTest, AHandlerThatThrowsIsAnswered500AndTraced) {
   ASSERT_TRUE(ask(client, "/"));
   EXPECT_EQ(httptest::read_one(client).body, "page") << "the connection was not answered after the 500s";
   ::close(client);
-  std::ifstream in(trace_path);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ::unsetenv("FRV_TRACE");
-  ::unsetenv("FRV_TRACE_FILE");
-  platform::trace_reload_settings();
-  ::unlink(trace_path);
+  const std::string text = trace_file.text();
   for (const char* path : {"/paged", "/free"})
     EXPECT_NE(text.find(std::string("handler failed on ") + path + ": the cipher failed"), std::string::npos)
         << "no trace line for " << path << ": " << text;
@@ -1663,13 +1687,8 @@ TEST_F(ServerTest, RequestsAfterEveryKindOfBodyAreAnswered) {
 // SIGPIPE where it is not blocked) ends only that answer: the server answers on, and the request
 // the library ended short leaves a trace line that says so.
 TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
-  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
-  const int trace_fd = ::mkstemp(trace_path);
-  ASSERT_GE(trace_fd, 0);
-  ::close(trace_fd);
-  ::setenv("FRV_TRACE", "httpkit:2", 1);
-  ::setenv("FRV_TRACE_FILE", trace_path, 1);
-  platform::trace_reload_settings();
+  TraceFile trace_file("httpkit:2");
+  ASSERT_TRUE(trace_file.made());
   char file_path[] = "/tmp/httpkit-file.XXXXXX";
   const int file_fd = ::mkstemp(file_path);
   ASSERT_GE(file_fd, 0);
@@ -1703,19 +1722,14 @@ TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
   ::close(client);
   // Requests on the same loop after the reset: the line is there by one of their answers.
   const auto traced = [&] {
-    std::ifstream in(trace_path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.find("request GET /file ended by the library before its answer was sent") != std::string::npos;
+    return trace_file.text().find("request GET /file ended by the library before its answer was sent") !=
+           std::string::npos;
   };
   bool seen = false;
   for (int i = 0; i < 50 && !seen; ++i) {
     ASSERT_EQ(httptest::request(port_, "GET", "/").body, "page");
     seen = traced();
   }
-  ::unsetenv("FRV_TRACE");
-  ::unsetenv("FRV_TRACE_FILE");
-  platform::trace_reload_settings();
-  ::unlink(trace_path);
   ::unlink(file_path);
   EXPECT_TRUE(seen) << "no trace line for the request its client reset";
 }
@@ -1724,13 +1738,8 @@ TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
 // room before a browser's kept-alive connection idle between requests: the browser keeps its
 // connection, and the trace names the kind that went.
 TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
-  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
-  const int trace_fd = ::mkstemp(trace_path);
-  ASSERT_GE(trace_fd, 0);
-  ::close(trace_fd);
-  ::setenv("FRV_TRACE", "httpkit:2", 1);
-  ::setenv("FRV_TRACE_FILE", trace_path, 1);
-  platform::trace_reload_settings();
+  TraceFile trace_file("httpkit:2");
+  ASSERT_TRUE(trace_file.made());
   start_big_and_page(4);
   auto still_open = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
@@ -1761,12 +1770,8 @@ TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
   for (const pollfd& w : watch) cut += (w.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
   EXPECT_EQ(cut, 1u);
 
-  ::unsetenv("FRV_TRACE");
-  ::unsetenv("FRV_TRACE_FILE");
-  platform::trace_reload_settings();
-  std::ifstream in(trace_path);
-  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ::unlink(trace_path);
+  trace_file.stop();
+  const std::string trace = trace_file.text();
   EXPECT_NE(trace.find("connection limit reached, an unread connection closed"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("an idle connection closed"), std::string::npos) << trace;
   for (int fd : unread) ::close(fd);
@@ -2027,13 +2032,8 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
 #ifndef SYS_poll
   GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
 #else
-  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
-  const int trace_fd = ::mkstemp(trace_path);
-  ASSERT_GE(trace_fd, 0);
-  ::close(trace_fd);
-  ::setenv("FRV_TRACE", "httpkit:1", 1);
-  ::setenv("FRV_TRACE_FILE", trace_path, 1);
-  platform::trace_reload_settings();
+  TraceFile trace_file("httpkit:1");
+  ASSERT_TRUE(trace_file.made());
   // The other thread opens and closes a file as fast as it can while `opening`, else waits.
   std::mutex lock;
   std::condition_variable changed;
@@ -2068,9 +2068,7 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
     }
     changed.notify_all();
     opener.join();
-    ::unsetenv("FRV_TRACE");
-    ::unsetenv("FRV_TRACE_FILE");
-    platform::trace_reload_settings();
+    trace_file.stop();
   }};
   serve_page();
   int accept_thread = -1;
@@ -2143,10 +2141,9 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
   }
   for (int fd : held) ::close(fd);
   ::close(accept_thread);
-  std::ifstream in(trace_path);
+  std::istringstream in(trace_file.text());
   size_t lines = 0;
   for (std::string line; std::getline(in, line);) lines += line.find("out of descriptors") != std::string::npos;
-  ::unlink(trace_path);
   EXPECT_EQ(lines, 3u) << "a trace line for each episode";
 #endif
 }
