@@ -146,9 +146,9 @@ class WizardTest : public CoreTest {
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
-  // Runs the wizard: `script` works the sheet; the result of DoModal.
-  HRESULT run(ui::ScriptedHost::SheetScript script) {
-    host.expect_sheet("Import Wizard", std::move(script));
+  // Runs the wizard, titled `caption`: `script` works the sheet; the result of DoModal.
+  HRESULT run(ui::ScriptedHost::SheetScript script, const std::string& caption = "Import Wizard") {
+    host.expect_sheet(caption, std::move(script));
     com::ComPtr<Ferovan::IFrvIpHwImpWiz> wizard;
     EXPECT_EQ(CreateIpHwImpWiz(nullptr, Ferovan::IFrvIpHwImpWiz::iid, wizard.put_void()), S_OK);
     return wizard->DoModal(0, vs_id_t{});

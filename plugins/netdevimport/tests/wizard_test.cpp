@@ -143,24 +143,41 @@ TEST_F(WizardTest, AnUnreachableServiceIsReportedOnTheWizardsThread) {
 }
 
 // Loaded again after Back, the count starts at 0 with its plural word, not the word of the count
-// shown before ("0 Line" after "1 Line").
+// shown before ("0 Line" after "1 Line"); the word is in the window's language.
 TEST_F(WizardTest, ALoadAgainStartsAtZeroLinesWhateverTheCountBefore) {
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  struct Case {
+    ui::Lang lang;
+    const char* caption;
+    const char* one;
+    const char* many;
+  };
+  const Case cases[] = {{ui::Lang::En, "Import Wizard", "Line", "Lines"},
+                        {ui::Lang::De, "Import-Assistent", "Zeile", "Zeilen"},
+                        {ui::Lang::Fr, "Assistant d'importation", "ligne", "lignes"}};
   system(12);
-  write_file("1;201;QZ-IPC;00-11-22-33-44-01\n");
-  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
-              to_loading(sheet, path_, host);
-              ui::PropertyPage& load = *sheet.active_page();
-              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "1 Line");
-              ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
-              write_file("1;201;QZ-IPC;00-11-22-33-44-01\n2;202;QZ-IPC;00-11-22-33-44-02\n");
-              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "0 Lines")
-                  << "before the file's first line was read";
-              host.advance(200);
-              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "2 Lines");
-              ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
-            }),
-            S_FALSE);
+  for (const Case& c : cases) {
+    ui::set_language(c.lang);
+    write_file("1;201;QZ-IPC;00-11-22-33-44-01\n");
+    const std::string one = std::string("1 ") + c.one, zero = std::string("0 ") + c.many, two = std::string("2 ") + c.many;
+    EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+                to_loading(sheet, path_, host);
+                ui::PropertyPage& load = *sheet.active_page();
+                EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), one);
+                ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+                write_file("1;201;QZ-IPC;00-11-22-33-44-01\n2;202;QZ-IPC;00-11-22-33-44-02\n");
+                ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+                EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), zero)
+                    << "before the file's first line was read";
+                host.advance(200);
+                EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), two);
+                ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+              },
+                  c.caption),
+              S_FALSE);
+  }
 }
 
 }  // namespace
