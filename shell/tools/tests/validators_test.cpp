@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "frvtools/record_text.h"
 #include "ui/host.h"
@@ -260,6 +261,20 @@ TEST_F(PathTest, ExistenceOverwriteAndFolder) {
   ui::set_language(ui::Lang::Fr);
   host.expect_message("Le fichier « " + nowhere + " » ne peut pas être créé : son dossier n'existe pas.", ui::IDOK);
   EXPECT_FALSE(save(nowhere, path(false, false, true)));
+
+  // The question to replace a file, read whole in each language.
+  const std::pair<ui::Lang, std::string> questions[] = {
+      {ui::Lang::En, "The file \"" + existing_ + "\" already exists. If you continue, the file will be overwritten."},
+      {ui::Lang::De, "Die Datei „" + existing_ + "“ existiert bereits. Wenn Sie fortfahren, dann wird die Datei überschrieben."},
+      {ui::Lang::Fr, "Le fichier « " + existing_ + " » existe déjà. Si vous continuez, le fichier existant va être écrasé."},
+  };
+  for (const auto& [lang, question] : questions) {
+    ui::set_language(lang);
+    host.expect_message(question, ui::IDCANCEL);
+    EXPECT_FALSE(save(existing_, path(false, true, false)));
+    ASSERT_FALSE(host.transcript().empty());
+    EXPECT_EQ(host.transcript().back().text, question);
+  }
 }
 
 // The question whether to replace a file reports no error: it is titled as the question it
