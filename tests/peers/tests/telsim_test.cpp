@@ -91,8 +91,9 @@ class TelsimTest : public ::testing::Test {
   telvorpc::CRpcConnection conn_;
 };
 
-// Its command line as a script meets it: the usage on its output; an option it does not know, a
-// bad value or a missing one refused in words with status 2 before it serves or makes anything.
+// Its command line as a script meets it: the usage on its output; an option it does not know (with
+// or without a value), a bad value or a missing one refused in words with status 2 (the usage
+// after them but for a bad value) before it serves or makes anything.
 TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
   const std::string dir = platform::make_temp_dir("telsim-args");
   const std::string db = dir + "/db";
@@ -104,9 +105,11 @@ TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "usage: telsim"},
       {{"--db", db, "-h"}, 0, "usage: telsim"},
-      {{"--db", db, "--bogus", "1"}, 2, "telsim: unknown option --bogus"},
+      {{"--db", db, "--bogus", "1"}, 2, "telsim: unknown option --bogus\nusage: telsim"},
+      {{"--db", db, "--bogus"}, 2, "telsim: unknown option --bogus\nusage: telsim"},
       {{"--db", db, "--clock", "sometimes"}, 2, "telsim: bad option --clock sometimes"},
-      {{"--db", db, "--mode"}, 2, "telsim: --mode needs a value"},
+      {{"--db", db, "--mode"}, 2, "telsim: --mode needs a value\nusage: telsim"},
+      {{"--db", db, "stray"}, 2, "telsim: stray is no option\nusage: telsim"},
   };
   for (const Case& c : cases) {
     const std::string said = ::testing::PrintToString(c.args);
@@ -114,7 +117,8 @@ TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
         platform::testing::run_captured(TELSIM_PROGRAM, c.args, std::chrono::seconds(20));
     EXPECT_TRUE(run.in_time) << said << ": it went on running";
     EXPECT_EQ(run.status, c.status) << said << run.error;
-    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos) << said << ": " << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos)
+        << said << ": did not say \"" << c.words << "\" but: " << run.out << run.err;
     EXPECT_FALSE(std::filesystem::exists(db)) << said;
   }
   platform::remove_tree(dir);
