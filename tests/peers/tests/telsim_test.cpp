@@ -32,6 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "kfgr/applications.h"
+#include "kfgr/helpers.h"
+#include "kfgr/kfgr.h"
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/paths.h"
@@ -91,8 +96,9 @@ class TelsimTest : public ::testing::Test {
   telvorpc::CRpcConnection conn_;
 };
 
-// Its command line as a script meets it: the usage on its output; an option it does not know, a
-// bad value or a missing one refused in words with status 2 before it serves or makes anything.
+// Its command line as a script meets it: the usage on its output; an option it does not know (with
+// or without a value), a bad value or a missing one refused in words with status 2 (the usage
+// after them but for a bad value) before it serves or makes anything.
 TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
   const std::string dir = platform::make_temp_dir("telsim-args");
   const std::string db = dir + "/db";
@@ -104,9 +110,11 @@ TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "usage: telsim"},
       {{"--db", db, "-h"}, 0, "usage: telsim"},
-      {{"--db", db, "--bogus", "1"}, 2, "telsim: unknown option --bogus"},
+      {{"--db", db, "--bogus", "1"}, 2, "telsim: unknown option --bogus\nusage: telsim"},
+      {{"--db", db, "--bogus"}, 2, "telsim: unknown option --bogus\nusage: telsim"},
       {{"--db", db, "--clock", "sometimes"}, 2, "telsim: bad option --clock sometimes"},
-      {{"--db", db, "--mode"}, 2, "telsim: --mode needs a value"},
+      {{"--db", db, "--mode"}, 2, "telsim: --mode needs a value\nusage: telsim"},
+      {{"--db", db, "stray"}, 2, "telsim: stray is no option\nusage: telsim"},
   };
   for (const Case& c : cases) {
     const std::string said = ::testing::PrintToString(c.args);
@@ -114,7 +122,8 @@ TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
         platform::testing::run_captured(TELSIM_PROGRAM, c.args, std::chrono::seconds(20));
     EXPECT_TRUE(run.in_time) << said << ": it went on running";
     EXPECT_EQ(run.status, c.status) << said << run.error;
-    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos) << said << ": " << run.out << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos)
+        << said << ": did not say \"" << c.words << "\" but: " << run.out << run.err;
     EXPECT_FALSE(std::filesystem::exists(db)) << said;
   }
   platform::remove_tree(dir);
@@ -1169,6 +1178,46 @@ TEST_F(TelsimTest, TheVoiceMailFolderOfAnUnknownModuleIsRefusedAndNotMade) {
   EXPECT_EQ(got->ok, 0) << "answered the folder " << got->vs_path_res_t_u.value.path;
   if (got->ok == 0) EXPECT_EQ(got->vs_path_res_t_u.errorinfo.code, 12u);
   EXPECT_FALSE(fs::exists(files() + "/ide/ivm/4242")) << "a folder made for a module that is not there";
+}
+
+// The flash-card folder of a voice mail that is there: answered as its own folder, made in the
+// system's file system. The voice mail (on a voice module in slot 7) is put into the database
+// before the simulator opens it, as no call of the service makes one.
+TEST_F(TelsimTest, TheVoiceMailFolderOfAModuleThereIsAnsweredAndMade) {
+  const std::string db = dir_ + "/db/";
+  ASSERT_EQ(::mkdir(db.c_str(), 0700), 0);
+  ASSERT_EQ(dbv__win32_recstore_open(db.c_str()), 0u);
+  ASSERT_TRUE(kfgr__offline_init3(49, 1, "", 1));
+  dbv_client_t client{};
+  dbv__get_client_info(0, 0, &client);
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+  const uint32_t module_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+  std::memcpy(module + DBX__A01201_ID_OFFSET, &module_id, 4);
+  module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+  module[DBX__A01201_EINBAUPLATZ_OFFSET] = 7;
+  module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 1;  // takes a voice mail
+  const uint32_t placed = dbv012__01_crt_baugruppe(module, &client);
+  dbv__free_client(&client);
+  vs_ivminfo2_t voice_mail{};
+  std::memcpy(voice_mail.ivmrnr.tlnrnr, "930", 3);
+  std::memcpy(voice_mail.ivmname.ivmname, "Voice", 5);
+  voice_mail.re = {1, 7};
+  voice_mail.maxanznachr = 500;
+  voice_mail.btzus = VS_BTZUS_UNPLUGGED;
+  const kfgr_result_t<vs_ivminfo2_t> made = placed == 0 ? kfgr__vs_ivm2_create(voice_mail) : kfgr_result_t<vs_ivminfo2_t>{};
+  dbv__win32_recstore_close();
+  ASSERT_EQ(placed, 0u) << "no voice module placed";
+  ASSERT_EQ(made.ok, 1u) << "no voice mail made: " << made.errorinfo.code;
+  start();
+  vs_id_t id = made.value.ivmid;
+  Answer<vs_path_res_t> got(vs_ivmpath_get_10(&id, conn_.handle()), conn_.handle(), xdr_vs_path_res_t);
+  ASSERT_TRUE(got) << "no answer";
+  ASSERT_EQ(got->ok, 1) << "refused " << got->vs_path_res_t_u.errorinfo.code;
+  uint32_t number = 0;
+  std::memcpy(&number, id.id, 4);
+  const std::string folder = "/ide/ivm/" + std::to_string(number) + "/";
+  EXPECT_EQ(std::string(got->vs_path_res_t_u.value.path), folder);
+  EXPECT_TRUE(fs::is_directory(files() + folder)) << "its folder not made";
 }
 
 // The logon's user: made in the administrators' group, found by its name, with every right of
