@@ -2,7 +2,7 @@
 """The call-distribution area in a real browser: the administrator creates a group through the
 group form, and the "/acd" frameset shows it in the navigation tree and in the group list; the
 frameset is kept as a screenshot. Then the group's form, opened from the list, changes its name
-and holding positions; Pia's number (placed with the seed through the routines) is added to it as
+and holding positions; Pia's number (placed by feature_seed through the configuration routines) is added to it as
 an agent and supervisor, switched out of it through her agent form and removed through the
 agents' delete list; the group's delete list deletes it. Each change is read back through the
 routines on the same database. Every page's scripts must run: a script error fails the test.

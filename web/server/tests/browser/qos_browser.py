@@ -67,7 +67,7 @@ def main():
         def stored(kind):
             return records(SEED, b.db, bndl).get(kind, [])
 
-        # The list shows the VoIP trunk group the seed placed.
+        # The list shows the VoIP trunk group feature_seed placed.
         trunk = '%s (%s)' % (ids.get('bndlnr'), ids.get('bndlnr'))
         open_in_base(session, url, '/qos/qsig_iptrunk_view.html', 'qos/home.html')
         no_errors(session, 'trunk group list')
