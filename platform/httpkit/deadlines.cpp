@@ -54,7 +54,7 @@ void Server::arm_deadline(MHD_Connection* connection) {
   const int fd = info ? info->connect_fd : -1;
   const bool asked = fd >= 0 && idle_watch_.load(std::memory_order_relaxed);
   IdleSocket socket = asked ? idle_socket(fd) : IdleSocket{};
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(connection);
   if (!found) return;
   Deadline& deadline = *found;
@@ -96,7 +96,7 @@ void Server::ask_idle_sockets() {
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(connection);
   if (!found) return;
   found->due_ms = 0;
@@ -108,7 +108,7 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
   int unwatch = -1, events = -1;
   {
     // From here the answer waits for its client to take it.
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(deadline_lock_);
     Deadline* const found = deadline_of(connection);
     if (!found) return;
     // The library ends the connection after this answer: its client's end, which comes after the
@@ -129,13 +129,13 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
 
 void Server::answer_queued(MHD_Connection* connection) {
   // In the library's call after the resume, so the connection is the one that was handed over.
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(connection);
   if (found) found->handed = false;
 }
 
 void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(connection);
   if (!found) return;
   found->in_request = true;
@@ -147,13 +147,13 @@ void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
 }
 
 void Server::mark_whole(MHD_Connection* connection) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(connection);
   if (found) found->whole = true;
 }
 
 void Server::body_arrived(const Request& request, size_t size) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   Deadline* const found = deadline_of(request.connection_);
   if (!found) return;
   Deadline& deadline = *found;
@@ -227,7 +227,7 @@ void Server::deadline_loop() {
   // its connection is closed once the library has had a moment to read what came before the end
   // (a whole request followed by the end is answered).
   EndSockets end_sockets;
-  std::unique_lock<std::mutex> hold(deadline_lock_);
+  std::unique_lock hold(deadline_lock_);
   int64_t next = -1;
   const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
   for (bool look = true; !deadline_stop_;) {

@@ -61,7 +61,7 @@ void Server::poll_loop(Poller& poller) {
       if (MHD_add_connection(poller.daemon, handed.fd, reinterpret_cast<const sockaddr*>(&handed.peer),
                              handed.length) != MHD_YES) {
         platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
-        std::lock_guard<std::mutex> hold(deadline_lock_);
+        std::lock_guard hold(deadline_lock_);
         --handed_;
       }
     }
@@ -111,7 +111,7 @@ void Server::stop_pollers() {
     // Connections handed over and never added are closed here.
     for (const Poller::Handed& handed : poller->incoming) {
       ::close(handed.fd);
-      std::lock_guard<std::mutex> hold(deadline_lock_);
+      std::lock_guard hold(deadline_lock_);
       --handed_;
     }
     if (poller->daemon) MHD_stop_daemon(poller->daemon);

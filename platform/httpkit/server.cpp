@@ -128,6 +128,14 @@ int64_t now_us() {
 
 using namespace detail;
 
+SpinningMutex::SpinningMutex() {
+  pthread_mutexattr_t kind;
+  pthread_mutexattr_init(&kind);
+  pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&mutex_, &kind);
+  pthread_mutexattr_destroy(&kind);
+}
+
 Server::Server(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 Server::~Server() { close(); }
@@ -400,7 +408,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     stopping_ = false;
   }
   {
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(deadline_lock_);
     deadline_stop_ = false;
   }
   // The connections are accepted by a thread of our own, as fast as they come, and handed to the
@@ -503,7 +511,7 @@ void Server::close() {
   for (auto& thread : handlers_) thread.join();
   handlers_.clear();
   {
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(deadline_lock_);
     deadline_stop_ = true;
     const uint64_t one = 1;
     (void)!::write(deadline_wake_fd_, &one, sizeof one);
@@ -530,7 +538,7 @@ void Server::close() {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(deadline_lock_);
   deadlines_.clear();
 }
 

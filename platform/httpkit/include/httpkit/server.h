@@ -19,6 +19,8 @@
 // - multipart bodies handed to an upload sink piece by piece while they are read.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -216,6 +218,24 @@ const Request* current_request();
 
 // A request built without a connection, for handler tests: method and target.
 std::unique_ptr<Request> make_test_request(const std::string& method, const std::string& target);
+
+// A mutex whose waiter spins a little before it sleeps (the C library's adaptive kind). The
+// deadline lock is held for a few hundred nanoseconds at each step of a request, by both polling
+// threads: a waiter that slept at once paid a system call, a switch and a wake-up each time the
+// two met, many times the hold itself.
+class SpinningMutex {
+ public:
+  SpinningMutex();
+  ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
+  SpinningMutex(const SpinningMutex&) = delete;
+  SpinningMutex& operator=(const SpinningMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+};
 
 // The URL handler chain. A handler returns not 0 when it took the request.
 class HandlerChain {
@@ -445,7 +465,7 @@ class Server {
   // them beyond hand_cap_, else 32, as at any other time.
   unsigned closing_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
-  std::mutex deadline_lock_;
+  SpinningMutex deadline_lock_;
   int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
   int deadline_wake_fd_ = -1;  // eventfd that wakes the deadline thread
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
