@@ -172,7 +172,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     const int fd = info ? info->connect_fd : -1;
     {
-      std::lock_guard hold(server->deadline_lock_);
+      std::lock_guard hold(server->whole_);
       events = server->deadline_events_;  // read under the lock the accept thread took before
       Deadline& deadline = server->deadlines_[connection];
       deadline = Deadline{};
@@ -190,7 +190,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
     epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
     interest.data.ptr = connection;
     if (fd >= 0 && ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest) != 0) {
-      std::lock_guard hold(server->deadline_lock_);
+      std::lock_guard hold(server->whole_);
       auto found = server->deadlines_.find(connection);
       if (found != server->deadlines_.end()) found->second.watched = false;
     }
@@ -199,7 +199,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
   int watched_fd = -1;
   {
     // Called before the library closes the socket, so a shut-down never reaches a reused one.
-    std::lock_guard hold(server->deadline_lock_);
+    std::lock_guard hold(server->whole_);
     events = server->deadline_events_;
     auto found = server->deadlines_.find(connection);
     if (found == server->deadlines_.end()) return;
@@ -243,7 +243,7 @@ void Server::between_phases(Request& request) {
   if (request_end_) request_end_(request);
 }
 
-bool Server::host_allowed(const std::string& host) const {
+bool Server::host_allowed(std::string_view host) const {
   // The allowed names are in lower case.
   for (const auto& allowed : allowed_hosts_)
     if (host.size() == allowed.size() && strncasecmp(host.data(), allowed.data(), host.size()) == 0) return true;

@@ -25,7 +25,10 @@ namespace httpkit {
 
 using namespace detail;
 
+thread_local Poller* detail::t_loop = nullptr;
+
 void Server::poll_loop(Poller& poller) {
+  t_loop = &poller;
   // A client gone while its answer is sent ends that answer, never the process: the library is
   // told so (and then sends files by sendfile, which may raise SIGPIPE on this thread).
   sigset_t pipe;
@@ -61,7 +64,7 @@ void Server::poll_loop(Poller& poller) {
       if (MHD_add_connection(poller.daemon, handed.fd, reinterpret_cast<const sockaddr*>(&handed.peer),
                              handed.length) != MHD_YES) {
         platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
-        std::lock_guard hold(deadline_lock_);
+        std::lock_guard hold(whole_);
         --handed_;
       }
     }
@@ -111,7 +114,7 @@ void Server::stop_pollers() {
     // Connections handed over and never added are closed here.
     for (const Poller::Handed& handed : poller->incoming) {
       ::close(handed.fd);
-      std::lock_guard hold(deadline_lock_);
+      std::lock_guard hold(whole_);
       --handed_;
     }
     if (poller->daemon) MHD_stop_daemon(poller->daemon);

@@ -408,7 +408,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     stopping_ = false;
   }
   {
-    std::lock_guard hold(deadline_lock_);
+    std::lock_guard hold(whole_);
     deadline_stop_ = false;
   }
   // The connections are accepted by a thread of our own, as fast as they come, and handed to the
@@ -511,7 +511,7 @@ void Server::close() {
   for (auto& thread : handlers_) thread.join();
   handlers_.clear();
   {
-    std::lock_guard hold(deadline_lock_);
+    std::lock_guard hold(whole_);
     deadline_stop_ = true;
     const uint64_t one = 1;
     (void)!::write(deadline_wake_fd_, &one, sizeof one);
@@ -538,7 +538,7 @@ void Server::close() {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
-  std::lock_guard hold(deadline_lock_);
+  std::lock_guard hold(whole_);
   deadlines_.clear();
 }
 
