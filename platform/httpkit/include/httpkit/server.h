@@ -179,6 +179,11 @@ class Request {
   mutable bool env_pending_ = false;
   mutable bool fields_pending_ = false;                          // the head's HTTP_* variables are still to be set
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
+  // The head's first Host, Expect and Connection fields ("" when absent), as the pass over the
+  // head that checks its framing read them (fields_read_), for the kit's own checks; they stay
+  // in the library's memory while the request lasts.
+  std::string_view host_field_, expect_field_, connection_field_;
+  bool fields_read_ = false;
   std::vector<std::pair<std::string, std::string>> headers_out_;
   AnswerBody body_;
   mutable std::string joined_;  // body()'s copy
@@ -352,7 +357,8 @@ class Server {
   enum class Framing { kPlain,
                        kAmbiguous,
                        kUnknownCoding };
-  static Framing framing(MHD_Connection* connection);
+  // The pass over the head also keeps its first Host, Expect and Connection fields in the request.
+  static Framing framing(MHD_Connection* connection, Request& request);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
   // Runs the chain for a request that has arrived whole, with the page lock unless it is a
