@@ -39,7 +39,6 @@ namespace httpkit {
 using namespace detail;
 
 void Server::WholeLock::lock() {
-  server.deadline_lock_.lock();
   for (const auto& poller : server.pollers_) poller->steps.lock();
   server.stray_steps_.lock();
 }
@@ -47,7 +46,6 @@ void Server::WholeLock::lock() {
 void Server::WholeLock::unlock() {
   server.stray_steps_.unlock();
   for (auto poller = server.pollers_.rbegin(); poller != server.pollers_.rend(); ++poller) (*poller)->steps.unlock();
-  server.deadline_lock_.unlock();
 }
 
 SpinningMutex& Server::steps_lock(MHD_Connection* connection) {

@@ -121,7 +121,7 @@ struct Poller {
   std::mutex lock;
   std::vector<Handed> incoming;  // under lock
   // The steps of its connections' requests change their deadline entries under this lock (see
-  // Server::deadline_lock_).
+  // Server::whole_).
   SpinningMutex steps;
   bool stop = false;             // under lock
   std::thread thread;

@@ -235,7 +235,6 @@ class SpinningMutex {
   SpinningMutex(const SpinningMutex&) = delete;
   SpinningMutex& operator=(const SpinningMutex&) = delete;
   void lock() { pthread_mutex_lock(&mutex_); }
-  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
   void unlock() { pthread_mutex_unlock(&mutex_); }
 
  private:
@@ -475,8 +474,7 @@ class Server {
   // connection's entry, under its loop's lock (Poller::steps, see steps_lock), so that the two
   // loops' steps never pass a lock's line between them; what looks at or changes more than one
   // connection's entry (the room, the deadline thread, a connection's start and end, the counts
-  // above) takes the whole lock, deadline_lock_ and then every loop's (whole_).
-  SpinningMutex deadline_lock_;
+  // above) takes the whole lock: every loop's, in their order, and then the stray one (whole_).
   SpinningMutex stray_steps_;  // the steps of a connection of no loop of ours (none is)
   struct WholeLock {
     Server& server;
