@@ -16,7 +16,8 @@
 //                ports ("program P", "library P"), until its standard input ends: for timing
 //                them with a load generator of one's own (ab -k -c 50), each on cores of its own;
 //                each line it reads prints "cpu PU PS LU LS", the program's and the library's
-//                serving threads' user and system CPU time so far in microseconds
+//                serving threads' user and system CPU time so far in microseconds; beside
+//                the two targets it serves a static file of 454 KB, /css/large.css
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
 #include <sys/socket.h>
@@ -259,7 +260,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> targets = {"/login.html", "/css/bench.css"};
     if (serve) {
       // For a load generator of one's own: both servers' ports, then served until the input ends.
-      LibraryAlone alone(same_bytes(served, targets));
+      // Beside the two targets, a static file as large as the largest page (the phone book of
+      // web_page_bench, 454 KB), "/css/large.css".
+      std::ofstream(served.root + "/web/css/large.css") << std::string(454 * 1024 - 19, ' ') << "body { margin: 0 }\n";
+      std::vector<std::string> served_targets = targets;
+      served_targets.push_back("/css/large.css");
+      LibraryAlone alone(same_bytes(served, served_targets));
       std::printf("program %u\nlibrary %u\n", served.port, alone.port());
       std::fflush(stdout);
       // Each line read prints the serving threads' CPU time so far, user and system, in

@@ -38,6 +38,27 @@ namespace httpkit {
 
 using namespace detail;
 
+void Server::WholeLock::lock() {
+  for (const auto& poller : server.pollers_) poller->steps.lock();
+  server.stray_steps_.lock();
+}
+
+void Server::WholeLock::unlock() {
+  server.stray_steps_.unlock();
+  for (auto poller = server.pollers_.rbegin(); poller != server.pollers_.rend(); ++poller) (*poller)->steps.unlock();
+}
+
+SpinningMutex& Server::steps_lock(MHD_Connection* connection) {
+  // On a loop's thread, its own connection (no call to the library); on another (the stop's), asked.
+  Poller* const poller = t_loop ? t_loop : poller_of(connection);
+  return poller ? poller->steps : stray_steps_;
+}
+
+void Server::room_owed() {
+  std::lock_guard hold(whole_);
+  make_room(nullptr);
+}
+
 Deadline* Server::deadline_of(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   if (info && info->socket_context) return static_cast<Deadline*>(info->socket_context);
@@ -54,28 +75,32 @@ void Server::arm_deadline(MHD_Connection* connection) {
   const int fd = info ? info->connect_fd : -1;
   const bool asked = fd >= 0 && idle_watch_.load(std::memory_order_relaxed);
   IdleSocket socket = asked ? idle_socket(fd) : IdleSocket{};
-  std::lock_guard<std::mutex> hold(deadline_lock_);
-  Deadline* const found = deadline_of(connection);
-  if (!found) return;
-  Deadline& deadline = *found;
-  if (deadline.fd >= 0) {
-    // The room began to need it meanwhile (rare): asked here.
-    if (!asked && idle_watch_) socket = idle_socket(deadline.fd);
-    deadline.idle_known = asked || idle_watch_;
-    deadline.taken_idle = socket.taken;
-    if (socket.unsent) deadline.unread = true;
+  bool owed;
+  {
+    std::lock_guard hold(steps_lock(connection));
+    Deadline* const found = deadline_of(connection);
+    if (!found) return;
+    Deadline& deadline = *found;
+    if (deadline.fd >= 0) {
+      // The room began to need it meanwhile (rare): asked here.
+      if (!asked && idle_watch_) socket = idle_socket(deadline.fd);
+      deadline.idle_known = asked || idle_watch_;
+      deadline.taken_idle = socket.taken;
+      if (socket.unsent) deadline.unread = true;
+    }
+    if (idle_watch_ && open_connections_ < connection_limit_ / 4) idle_watch_ = false;
+    const int64_t now = now_us();
+    deadline.since_us = now;  // idle from now until the next request line
+    deadline.due_ms = now / 1000 + deadline_ms_;
+    deadline_moved(deadline.due_ms);
+    deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
+    if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
+    deadline.body_since_us = deadline.body_latest_us = 0;
+    deadline.body_bytes = deadline.body_expected = 0;
+    deadline.upload = false;
+    owed = open_connections_ > connection_limit_;
   }
-  if (idle_watch_ && open_connections_ < connection_limit_ / 4) idle_watch_ = false;
-  const int64_t now = now_us();
-  deadline.since_us = now;  // idle from now until the next request line
-  deadline.due_ms = now / 1000 + deadline_ms_;
-  deadline_moved(deadline.due_ms);
-  deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
-  if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
-  deadline.body_since_us = deadline.body_latest_us = 0;
-  deadline.body_bytes = deadline.body_expected = 0;
-  deadline.upload = false;
-  make_room(nullptr);  // room still owed at the limit
+  if (owed) room_owed();  // room still owed at the limit
 }
 
 void Server::ask_idle_sockets() {
@@ -96,7 +121,7 @@ void Server::ask_idle_sockets() {
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
   if (!found) return;
   found->due_ms = 0;
@@ -106,9 +131,10 @@ void Server::disarm_deadline(MHD_Connection* connection) {
 
 void Server::answer_waits(MHD_Connection* connection, bool ends) {
   int unwatch = -1, events = -1;
+  bool owed;
   {
     // From here the answer waits for its client to take it.
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(steps_lock(connection));
     Deadline* const found = deadline_of(connection);
     if (!found) return;
     // The library ends the connection after this answer: its client's end, which comes after the
@@ -121,21 +147,22 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
     // (A handed request counts from its hand-over, in the order the requests were read.)
     if (!found->answering) found->since_us = now_us();
     found->answering = true;
-    make_room(nullptr);  // room still owed at the limit
+    owed = open_connections_ > connection_limit_;
   }
+  if (owed) room_owed();  // room still owed at the limit
   // The connection is suspended or in its polling thread's hands: its socket is still its own.
   if (unwatch >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, unwatch, nullptr);
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
   // In the library's call after the resume, so the connection is the one that was handed over.
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
   if (found) found->handed = false;
 }
 
 void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
   if (!found) return;
   found->in_request = true;
@@ -147,13 +174,13 @@ void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
 }
 
 void Server::mark_whole(MHD_Connection* connection) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
   if (found) found->whole = true;
 }
 
 void Server::body_arrived(const Request& request, size_t size) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(steps_lock(request.connection_));
   Deadline* const found = deadline_of(request.connection_);
   if (!found) return;
   Deadline& deadline = *found;
@@ -227,7 +254,7 @@ void Server::deadline_loop() {
   // its connection is closed once the library has had a moment to read what came before the end
   // (a whole request followed by the end is answered).
   EndSockets end_sockets;
-  std::unique_lock<std::mutex> hold(deadline_lock_);
+  std::unique_lock hold(whole_);
   int64_t next = -1;
   const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
   for (bool look = true; !deadline_stop_;) {
@@ -307,12 +334,16 @@ void Server::deadline_loop() {
   }
 }
 
-// Wakes the deadline thread when it sleeps past `due_ms` (called with deadline_lock_ held).
+// Wakes the deadline thread when it sleeps past `due_ms` (called with a step's lock or the whole
+// lock held: the steps of the two loops may lower it at once).
 void Server::deadline_moved(int64_t due_ms) {
-  if (due_ms < deadline_sleeping_) {
-    deadline_sleeping_ = due_ms;
-    const uint64_t one = 1;
-    (void)!::write(deadline_wake_fd_, &one, sizeof one);
+  int64_t sleeping = deadline_sleeping_.load(std::memory_order_relaxed);
+  while (due_ms < sleeping) {
+    if (deadline_sleeping_.compare_exchange_weak(sleeping, due_ms, std::memory_order_relaxed)) {
+      const uint64_t one = 1;
+      (void)!::write(deadline_wake_fd_, &one, sizeof one);
+      return;
+    }
   }
 }
 

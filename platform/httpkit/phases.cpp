@@ -172,7 +172,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     const int fd = info ? info->connect_fd : -1;
     {
-      std::lock_guard<std::mutex> hold(server->deadline_lock_);
+      std::lock_guard hold(server->whole_);
       events = server->deadline_events_;  // read under the lock the accept thread took before
       Deadline& deadline = server->deadlines_[connection];
       deadline = Deadline{};
@@ -190,7 +190,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
     epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
     interest.data.ptr = connection;
     if (fd >= 0 && ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest) != 0) {
-      std::lock_guard<std::mutex> hold(server->deadline_lock_);
+      std::lock_guard hold(server->whole_);
       auto found = server->deadlines_.find(connection);
       if (found != server->deadlines_.end()) found->second.watched = false;
     }
@@ -199,7 +199,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
   int watched_fd = -1;
   {
     // Called before the library closes the socket, so a shut-down never reaches a reused one.
-    std::lock_guard<std::mutex> hold(server->deadline_lock_);
+    std::lock_guard hold(server->whole_);
     events = server->deadline_events_;
     auto found = server->deadlines_.find(connection);
     if (found == server->deadlines_.end()) return;
@@ -243,15 +243,16 @@ void Server::between_phases(Request& request) {
   if (request_end_) request_end_(request);
 }
 
-bool Server::host_allowed(const std::string& host) const {
+bool Server::host_allowed(std::string_view host) const {
   // The allowed names are in lower case.
   for (const auto& allowed : allowed_hosts_)
     if (host.size() == allowed.size() && strncasecmp(host.data(), allowed.data(), host.size()) == 0) return true;
   return false;
 }
 
-Server::Framing Server::framing(MHD_Connection* connection) {
+Server::Framing Server::framing(MHD_Connection* connection, Request& request) {
   struct Seen {
+    Request* request = nullptr;
     bool blank_in_name = false;
     bool bare_cr = false;  // a CR inside a field's value, which some readers take for a line's end
     int lengths = 0;       // Content-Length fields
@@ -260,7 +261,9 @@ Server::Framing Server::framing(MHD_Connection* connection) {
     bool coding = false;  // a Transfer-Encoding field
     std::string codings;  // their values, joined
     int hosts = 0;        // Host fields
+    bool expect = false, connection = false;
   } seen;
+  seen.request = &request;
   MHD_get_connection_values_n(
       connection, MHD_HEADER_KIND,
       [](void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
@@ -293,11 +296,18 @@ Server::Framing Server::framing(MHD_Connection* connection) {
           seen->coding = true;
           seen->codings += text;
         } else if (is("Host")) {
-          ++seen->hosts;
+          if (seen->hosts++ == 0) seen->request->host_field_ = text;
+        } else if (!seen->expect && is("Expect")) {
+          seen->expect = true;
+          seen->request->expect_field_ = text;
+        } else if (!seen->connection && is("Connection")) {
+          seen->connection = true;
+          seen->request->connection_field_ = text;
         }
         return MHD_YES;
       },
       &seen);
+  request.fields_read_ = true;
   // A request names one host (two could be read as either).
   if (seen.blank_in_name || seen.bare_cr || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
     return Framing::kAmbiguous;
@@ -318,7 +328,7 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   // A message whose length can be read two ways is refused and its connection closed: what
   // follows it on the connection could not be told from its body. So is a head whose lines the
   // library read otherwise than as sent (a folded line, a bare LF).
-  switch (lines_as_sent ? framing(connection) : Framing::kAmbiguous) {
+  switch (lines_as_sent ? framing(connection, request) : Framing::kAmbiguous) {
     case Framing::kPlain: break;
     case Framing::kAmbiguous:
       request.set_header("Connection", "close");
@@ -330,7 +340,7 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
   // Only the expectation the library meets is taken; the body of a refused one is not read.
-  const std::string_view expect = request.header_view("Expect");
+  const std::string_view expect = request.expect_field_;  // (as framing() read the head, with Host)
   if (!expect.empty() && (expect.size() != 12 || strncasecmp(expect.data(), "100-continue", 12) != 0)) {
     request.set_header("Connection", "close");
     return refuse(417, "Expectation not supported");
@@ -339,10 +349,13 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   if (has_blank(request.url_)) return refuse(400, "Bad HTTP request");
   // An absolute-form target names the server by its authority in place of the Host field, which
   // an HTTP/1.1 request still sends: the target is read as its path.
-  std::string host = request.header("Host");
-  if (split_absolute_target(request.url_, &host, &request.url_) && request.version_ == MHD_HTTP_VERSION_1_1 &&
-      !MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))
-    return refuse(400, "Bad host");
+  std::string authority;
+  std::string_view host = request.host_field_;
+  if (split_absolute_target(request.url_, &authority, &request.url_)) {
+    host = authority;
+    if (request.version_ == MHD_HTTP_VERSION_1_1 && !MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))
+      return refuse(400, "Bad host");
+  }
   std::string raw_path;
   split_target(request.url_, &raw_path, &request.query_);
   if (raw_path.empty()) return refuse(400, "Bad HTTP request");

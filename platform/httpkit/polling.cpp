@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "httpkit/server.h"
 #include "platform/trace.h"
@@ -25,7 +27,10 @@ namespace httpkit {
 
 using namespace detail;
 
+thread_local Poller* detail::t_loop = nullptr;
+
 void Server::poll_loop(Poller& poller) {
+  t_loop = &poller;
   // A client gone while its answer is sent ends that answer, never the process: the library is
   // told so (and then sends files by sendfile, which may raise SIGPIPE on this thread).
   sigset_t pipe;
@@ -34,6 +39,16 @@ void Server::poll_loop(Poller& poller) {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const MHD_DaemonInfo* info = MHD_get_daemon_info(poller.daemon, MHD_DAEMON_INFO_EPOLL_FD);
   const int events = info ? info->epoll_fd : -1;
+  // The thread waits on a set of its own holding the daemon's set and its wake-up: its
+  // registrations stay, where a poll() of the two set up and took down a wait on each every time.
+  // (Without it, by poll().)
+  const int waits = ::epoll_create1(EPOLL_CLOEXEC);
+  bool own_set = waits >= 0;
+  for (const auto& [fd, which] : {std::pair<int, uint32_t>{poller.wake_fd, 0}, {events, 1}}) {
+    epoll_event interest{EPOLLIN, {}};
+    interest.data.u32 = which;
+    if (own_set && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &interest) != 0) own_set = false;
+  }
   std::vector<Poller::Handed> taken;
   for (;;) {
     // The library says how long it may wait: 0 while it has work left from its last step (a
@@ -41,12 +56,23 @@ void Server::poll_loop(Poller& poller) {
     MHD_UNSIGNED_LONG_LONG due = 0;
     int wait_ms = -1;
     if (MHD_get_timeout(poller.daemon, &due) == MHD_YES) wait_ms = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX));
-    pollfd fds[2] = {{poller.wake_fd, POLLIN, 0}, {events, POLLIN, 0}};
-    if (::poll(fds, 2, wait_ms) < 0 && errno != EINTR) {
+    bool woken = false;
+    int ready;
+    if (own_set) {
+      epoll_event seen[2];
+      ready = ::epoll_wait(waits, seen, 2, wait_ms);
+      for (int i = 0; i < ready; ++i)
+        if (seen[i].data.u32 == 0) woken = true;
+    } else {
+      pollfd fds[2] = {{poller.wake_fd, POLLIN, 0}, {events, POLLIN, 0}};
+      ready = ::poll(fds, 2, wait_ms);
+      woken = ready > 0 && fds[0].revents;
+    }
+    if (ready < 0 && errno != EINTR) {
       platform::trace(channel(), 1, "webs: a polling thread cannot wait: %s", std::strerror(errno));
       wait_ms = 10;
     }
-    if (fds[0].revents) {
+    if (woken) {
       uint64_t count;
       (void)!::read(poller.wake_fd, &count, sizeof count);
     }
@@ -61,15 +87,16 @@ void Server::poll_loop(Poller& poller) {
       if (MHD_add_connection(poller.daemon, handed.fd, reinterpret_cast<const sockaddr*>(&handed.peer),
                              handed.length) != MHD_YES) {
         platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
-        std::lock_guard<std::mutex> hold(deadline_lock_);
+        std::lock_guard hold(whole_);
         --handed_;
       }
     }
     taken.clear();
     // Also at the stop: what the handlers resumed last is taken in before the daemon stops.
     MHD_run(poller.daemon);
-    if (stop) return;
+    if (stop) break;
   }
+  if (waits >= 0) ::close(waits);
 }
 
 void Server::hand_over(int fd, const sockaddr_storage& peer, unsigned length) {
@@ -111,7 +138,7 @@ void Server::stop_pollers() {
     // Connections handed over and never added are closed here.
     for (const Poller::Handed& handed : poller->incoming) {
       ::close(handed.fd);
-      std::lock_guard<std::mutex> hold(deadline_lock_);
+      std::lock_guard hold(whole_);
       --handed_;
     }
     if (poller->daemon) MHD_stop_daemon(poller->daemon);

@@ -1,5 +1,7 @@
 #include "httpkit/query.h"
 
+#include <utility>
+
 namespace httpkit {
 
 namespace {
@@ -58,6 +60,11 @@ void split_target(std::string_view target, std::string* path, std::string* query
 bool normalise_path(std::string_view raw_path, std::string* out) {
   std::string decoded;
   if (!url_decode(raw_path, false, &decoded) || decoded.empty() || decoded[0] != '/') return false;
+  // Most paths hold no run of '/': taken as they are.
+  if (decoded.find("//") == std::string::npos) {
+    *out = std::move(decoded);
+    return true;
+  }
   out->clear();
   out->reserve(decoded.size());
   for (char c : decoded) {

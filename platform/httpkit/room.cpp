@@ -82,7 +82,7 @@ void Server::accept_loop() {
     if (!waiting.empty()) {
       unsigned room;
       {
-        std::lock_guard<std::mutex> hold(deadline_lock_);
+        std::lock_guard hold(whole_);
         room = take_room(static_cast<unsigned>(waiting.size()), RoomFor::kLine);
       }
       for (unsigned i = 0; i < room; ++i) {
@@ -143,7 +143,7 @@ void Server::accept_loop() {
           unsigned room_made;
           bool room_coming;  // as the library lets go of those closed for room or answers requests
           {
-            std::lock_guard<std::mutex> hold(deadline_lock_);
+            std::lock_guard hold(whole_);
             room_made = take_room(static_cast<unsigned>(waiting.size()), RoomFor::kLineInsteadOfTurningAway);
             room_coming = handed_ < hand_cap_;
           }
@@ -183,7 +183,7 @@ void Server::accept_loop() {
       }
       bool room = false;
       {
-        std::lock_guard<std::mutex> hold(deadline_lock_);
+        std::lock_guard hold(whole_);
         if (waiting.empty())
           room = take_room(1, RoomFor::kNewcomer) == 1;
         else

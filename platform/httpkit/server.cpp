@@ -107,13 +107,14 @@ int64_t quiet_us(int fd) {
 }
 
 bool has_token(std::string_view list, const char* token) {
+  const size_t size = std::strlen(token);
   for (size_t at = 0; at <= list.size();) {
     size_t end = list.find(',', at);
     if (end == std::string::npos) end = list.size();
     size_t first = at, last = end;
     while (first < last && (list[first] == ' ' || list[first] == '\t')) ++first;
     while (last > first && (list[last - 1] == ' ' || list[last - 1] == '\t')) --last;
-    if (last - first == std::strlen(token) && strncasecmp(list.data() + first, token, last - first) == 0) return true;
+    if (last - first == size && strncasecmp(list.data() + first, token, size) == 0) return true;
     at = end + 1;
   }
   return false;
@@ -127,6 +128,14 @@ int64_t now_us() {
 }  // namespace detail
 
 using namespace detail;
+
+SpinningMutex::SpinningMutex() {
+  pthread_mutexattr_t kind;
+  pthread_mutexattr_init(&kind);
+  pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&mutex_, &kind);
+  pthread_mutexattr_destroy(&kind);
+}
 
 Server::Server(Scheduler& scheduler) : scheduler_(scheduler) {}
 
@@ -277,12 +286,13 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   // Whether the answer ends its connection, by HTTP's rule: an HTTP/1.1 request's connection is
   // kept unless the request or its answer says "close", an HTTP/1.0 one only when the request
   // asks for "keep-alive". (A connection the library ends for other reasons stays watched.)
-  const std::string_view asked = request.header_view("Connection");
+  const std::string_view asked = request.fields_read_ ? request.connection_field_ : request.header_view("Connection");
   bool ends = has_token(asked, "close") || (request.version_ == MHD_HTTP_VERSION_1_0 && !has_token(asked, "keep-alive"));
   bool has_type = false;
   for (const auto& [name, value] : request.headers_out_) {
-    if (strcasecmp(name.c_str(), "Content-Type") == 0) has_type = true;
-    if (strcasecmp(name.c_str(), "Connection") == 0 && has_token(value, "close")) ends = true;
+    // (The names' lengths first: most fields are neither.)
+    if (name.size() == 12 && strcasecmp(name.c_str(), "Content-Type") == 0) has_type = true;
+    if (name.size() == 10 && strcasecmp(name.c_str(), "Connection") == 0 && has_token(value, "close")) ends = true;
     MHD_add_response_header(response, name.c_str(), value.c_str());
   }
   if (!has_type) MHD_add_response_header(response, "Content-Type", "text/html");
@@ -400,7 +410,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     stopping_ = false;
   }
   {
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(whole_);
     deadline_stop_ = false;
   }
   // The connections are accepted by a thread of our own, as fast as they come, and handed to the
@@ -503,7 +513,7 @@ void Server::close() {
   for (auto& thread : handlers_) thread.join();
   handlers_.clear();
   {
-    std::lock_guard<std::mutex> hold(deadline_lock_);
+    std::lock_guard hold(whole_);
     deadline_stop_ = true;
     const uint64_t one = 1;
     (void)!::write(deadline_wake_fd_, &one, sizeof one);
@@ -530,7 +540,7 @@ void Server::close() {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
-  std::lock_guard<std::mutex> hold(deadline_lock_);
+  std::lock_guard hold(whole_);
   deadlines_.clear();
 }
 

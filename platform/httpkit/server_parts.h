@@ -120,8 +120,17 @@ struct Poller {
   int wake_fd = -1;  // eventfd: a connection handed over, a request resumed, the stop
   std::mutex lock;
   std::vector<Handed> incoming;  // under lock
+  // The steps of its connections' requests change their deadline entries under this lock (see
+  // Server::whole_).
+  SpinningMutex steps;
   bool stop = false;             // under lock
   std::thread thread;
 };
+
+namespace detail {
+// The loop whose thread calls (null on any other thread): the library calls a loop's thread back
+// for its own connections only.
+extern thread_local Poller* t_loop;
+}  // namespace detail
 
 }  // namespace httpkit

@@ -2182,6 +2182,11 @@ TEST_F(ServerTest, QuirksOfAHeadAndTheRequestAfterThem) {
       {"a NUL in the target", std::string("GET /x\0y HTTP/1.1\r\n", 19) + host_line + "\r\n", "[/x][][]", true},
       {"a NUL in a field name", get + std::string("X-\0A: a\r\n\r\n", 11), "HTTP/1.1 400 ", false},
       {"the expected continue", post + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nf=1", "[/x][][1]", true},
+      // The first Expect field is the one taken, as the library takes it (it sends the continue).
+      {"the expected continue and another expectation after it",
+       post + "Expect: 100-continue\r\nExpect: 200-ok\r\nContent-Length: 3\r\n\r\nf=1", "[/x][][1]", true},
+      {"another expectation and the expected continue after it",
+       post + "Expect: 200-ok\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\nf=1", "HTTP/1.1 417 ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

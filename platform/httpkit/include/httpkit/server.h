@@ -19,6 +19,8 @@
 // - multipart bodies handed to an upload sink piece by piece while they are read.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -177,6 +179,11 @@ class Request {
   mutable bool env_pending_ = false;
   mutable bool fields_pending_ = false;                          // the head's HTTP_* variables are still to be set
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
+  // The head's first Host, Expect and Connection fields ("" when absent), as the pass over the
+  // head that checks its framing read them (fields_read_), for the kit's own checks; they stay
+  // in the library's memory while the request lasts.
+  std::string_view host_field_, expect_field_, connection_field_;
+  bool fields_read_ = false;
   std::vector<std::pair<std::string, std::string>> headers_out_;
   AnswerBody body_;
   mutable std::string joined_;  // body()'s copy
@@ -216,6 +223,23 @@ const Request* current_request();
 
 // A request built without a connection, for handler tests: method and target.
 std::unique_ptr<Request> make_test_request(const std::string& method, const std::string& target);
+
+// A mutex whose waiter spins a little before it sleeps (the C library's adaptive kind). The
+// deadline lock is held for a few hundred nanoseconds at each step of a request, by both polling
+// threads: a waiter that slept at once paid a system call, a switch and a wake-up each time the
+// two met, many times the hold itself.
+class SpinningMutex {
+ public:
+  SpinningMutex();
+  ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
+  SpinningMutex(const SpinningMutex&) = delete;
+  SpinningMutex& operator=(const SpinningMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+};
 
 // The URL handler chain. A handler returns not 0 when it took the request.
 class HandlerChain {
@@ -332,7 +356,8 @@ class Server {
   enum class Framing { kPlain,
                        kAmbiguous,
                        kUnknownCoding };
-  static Framing framing(MHD_Connection* connection);
+  // The pass over the head also keeps its first Host, Expect and Connection fields in the request.
+  static Framing framing(MHD_Connection* connection, Request& request);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
   // Runs the chain for a request that has arrived whole, with the page lock unless it is a
@@ -345,7 +370,7 @@ class Server {
   void mark_request(MHD_Connection* connection, int64_t since_us);
   // The connection's request has arrived whole: the server answers it, the room keeps it.
   void mark_whole(MHD_Connection* connection);
-  // The connection's entry in deadlines_ (with deadline_lock_ held): kept in the library's
+  // The connection's entry in deadlines_ (with its steps' lock or the whole lock held): kept in the library's
   // context of the connection from its start to its close, so that a step finds it without a
   // search; null when it has none.
   Deadline* deadline_of(MHD_Connection* connection);
@@ -364,7 +389,7 @@ class Server {
   void answer_queued(MHD_Connection* connection);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);
-  bool host_allowed(const std::string& host) const;
+  bool host_allowed(std::string_view host) const;
 
   Scheduler& scheduler_;
   HandlerChain chain_;
@@ -419,11 +444,11 @@ class Server {
   // The client of a request whose body has not all arrived has ended its side of the connection.
   static bool body_cut_off(const Deadline& deadline);
   // While more connections are open than the limit, closes one for room (see room.h), never
-  // `keep`. Called with deadline_lock_ held.
+  // `keep`. Called with the whole lock held.
   void make_room(MHD_Connection* keep);
   // How many of `wanted` newcomers the accept thread may hand over now, in their order, with room
   // made for them (then counted as handed); when fewer, the rest wait, and room_wanted_ is set.
-  // Called with deadline_lock_ held. A newcomer taken at once may pass the room while nothing can
+  // Called with the whole lock held. A newcomer taken at once may pass the room while nothing can
   // be closed for it; one of the line only within a few beyond it, and those closing for room
   // count against these. Where a request of the line would be turned away otherwise, up to
   // closing_cap_ closed for room may wait for the library to let them go (else a few).
@@ -445,17 +470,34 @@ class Server {
   // them beyond hand_cap_, else 32, as at any other time.
   unsigned closing_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
-  std::mutex deadline_lock_;
+  // The deadline lock, in two levels. A request's steps on its loop's thread change only its own
+  // connection's entry, under its loop's lock (Poller::steps, see steps_lock), so that the two
+  // loops' steps never pass a lock's line between them; what looks at or changes more than one
+  // connection's entry (the room, the deadline thread, a connection's start and end, the counts
+  // above) takes the whole lock: every loop's, in their order, and then the stray one (whole_).
+  SpinningMutex stray_steps_;  // the steps of a connection of no loop of ours (none is)
+  struct WholeLock {
+    Server& server;
+    void lock();
+    void unlock();
+  };
+  WholeLock whole_{*this};
+  SpinningMutex& steps_lock(MHD_Connection* connection);
+  // After a step that found more open than the limit: the room still owed, made under the whole
+  // lock (a step holds only its loop's).
+  void room_owed();
   int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
   int deadline_wake_fd_ = -1;  // eventfd that wakes the deadline thread
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
   bool deadline_stop_ = false;
-  int64_t deadline_sleeping_ = 0;  // when the deadline thread wakes next (ms of the steady clock)
+  // When the deadline thread wakes next (ms of the steady clock): set by that thread under the
+  // whole lock, lowered by any step (deadline_moved).
+  std::atomic<int64_t> deadline_sleeping_{0};
   void deadline_moved(int64_t due_ms);
   // Whether a connection going idle has its socket asked what it holds (taken_idle, unread):
   // only the room needs it, at the limit, so from half the limit on (until a quarter), and
   // then asked of every idle connection at once (ask_idle_sockets). Below it an answer makes
-  // no system call beyond the library's. Set under deadline_lock_.
+  // no system call beyond the library's. Set under the whole lock, cleared under a step's.
   std::atomic<bool> idle_watch_{false};
   void ask_idle_sockets();
   int64_t deadline_ms_ = 0;
