@@ -6,7 +6,6 @@
 // not used). Connections are added to a daemon by its own thread only, and a handler thread
 // that resumes a request wakes the loop of its connection.
 #include <microhttpd.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -17,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <utility>
 
 #include "httpkit/server.h"
 #include "platform/trace.h"
@@ -37,18 +35,6 @@ void Server::poll_loop(Poller& poller) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(poller.daemon, MHD_DAEMON_INFO_EPOLL_FD);
-  const int events = info ? info->epoll_fd : -1;
-  // The thread waits on a set of its own holding the daemon's set and its wake-up: its
-  // registrations stay, where a poll() of the two set up and took down a wait on each every time.
-  // (Without it, by poll().)
-  const int waits = ::epoll_create1(EPOLL_CLOEXEC);
-  bool own_set = waits >= 0;
-  for (const auto& [fd, which] : {std::pair<int, uint32_t>{poller.wake_fd, 0}, {events, 1}}) {
-    epoll_event interest{EPOLLIN, {}};
-    interest.data.u32 = which;
-    if (own_set && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &interest) != 0) own_set = false;
-  }
   std::vector<Poller::Handed> taken;
   for (;;) {
     // The library says how long it may wait: 0 while it has work left from its last step (a
@@ -56,28 +42,19 @@ void Server::poll_loop(Poller& poller) {
     MHD_UNSIGNED_LONG_LONG due = 0;
     int wait_ms = -1;
     if (MHD_get_timeout(poller.daemon, &due) == MHD_YES) wait_ms = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX));
-    bool woken = false;
-    int ready;
-    if (own_set) {
-      epoll_event seen[2];
-      ready = ::epoll_wait(waits, seen, 2, wait_ms);
-      for (int i = 0; i < ready; ++i)
-        if (seen[i].data.u32 == 0) woken = true;
-    } else {
-      pollfd fds[2] = {{poller.wake_fd, POLLIN, 0}, {events, POLLIN, 0}};
-      ready = ::poll(fds, 2, wait_ms);
-      woken = ready > 0 && fds[0].revents;
-    }
-    if (ready < 0 && errno != EINTR) {
+    // Its own set holds the daemon's set and the wake-up (made at the start, see Server::open).
+    epoll_event seen[2];
+    const int ready = ::epoll_wait(poller.waits, seen, 2, wait_ms);
+    if (ready < 0 && errno != EINTR)
       platform::trace(channel(), 1, "webs: a polling thread cannot wait: %s", std::strerror(errno));
-      wait_ms = 10;
-    }
+    bool woken = false;
+    for (int i = 0; i < ready; ++i)
+      if (seen[i].data.u32 == Poller::kWoken) woken = true;
+    // What is handed over or the stop comes with a wake-up: without one there is nothing to take.
+    bool stop = false;
     if (woken) {
       uint64_t count;
       (void)!::read(poller.wake_fd, &count, sizeof count);
-    }
-    bool stop;
-    {
       std::lock_guard<std::mutex> hold(poller.lock);
       taken.swap(poller.incoming);
       stop = poller.stop;
@@ -94,9 +71,8 @@ void Server::poll_loop(Poller& poller) {
     taken.clear();
     // Also at the stop: what the handlers resumed last is taken in before the daemon stops.
     MHD_run(poller.daemon);
-    if (stop) break;
+    if (stop) return;
   }
-  if (waits >= 0) ::close(waits);
 }
 
 void Server::hand_over(int fd, const sockaddr_storage& peer, unsigned length) {
@@ -143,6 +119,7 @@ void Server::stop_pollers() {
     }
     if (poller->daemon) MHD_stop_daemon(poller->daemon);
     if (poller->wake_fd >= 0) ::close(poller->wake_fd);
+    if (poller->waits >= 0) ::close(poller->waits);
   }
   pollers_.clear();
 }
