@@ -154,9 +154,8 @@ bool head_lines_as_sent(MHD_Connection* connection, const char* method, const ch
 }
 
 bool split_absolute_target(const std::string& target, std::string* authority, std::string* origin) {
-  // (Most targets begin with '/': told by their first byte.)
-  if (target.empty() || (target[0] != 'h' && target[0] != 'H') || strncasecmp(target.c_str(), "http://", 7) != 0)
-    return false;
+  // (Most targets begin with '/': told by their first byte, an empty one's being its NUL.)
+  if ((target[0] != 'h' && target[0] != 'H') || strncasecmp(target.c_str(), "http://", 7) != 0) return false;
   const size_t path = target.find_first_of("/?", 7);
   // Both made before either is set: `origin` may be the target itself.
   std::string named = target.substr(7, path == std::string::npos ? std::string::npos : path - 7);

@@ -130,14 +130,6 @@ int64_t now_us() {
 
 using namespace detail;
 
-SpinningMutex::SpinningMutex() {
-  pthread_mutexattr_t kind;
-  pthread_mutexattr_init(&kind);
-  pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
-  pthread_mutex_init(&mutex_, &kind);
-  pthread_mutexattr_destroy(&kind);
-}
-
 Server::Server(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 Server::~Server() { close(); }

@@ -230,7 +230,7 @@ std::unique_ptr<Request> make_test_request(const std::string& method, const std:
 // two met, many times the hold itself.
 class SpinningMutex {
  public:
-  SpinningMutex();
+  SpinningMutex() = default;
   ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
   SpinningMutex(const SpinningMutex&) = delete;
   SpinningMutex& operator=(const SpinningMutex&) = delete;
@@ -238,7 +238,7 @@ class SpinningMutex {
   void unlock() { pthread_mutex_unlock(&mutex_); }
 
  private:
-  pthread_mutex_t mutex_;
+  pthread_mutex_t mutex_ = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
 };
 
 // The URL handler chain. A handler returns not 0 when it took the request.
