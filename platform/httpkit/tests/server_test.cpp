@@ -1617,6 +1617,52 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   ::close(idle);
 }
 
+// The states of the polling threads ("R", "S"... of /proc), one letter a thread.
+std::string polling_thread_states() {
+  std::string states;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "http-poll") continue;
+    std::ifstream stat(task.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = line.rfind(')');
+    if (end != std::string::npos && end + 2 < line.size()) states += line[end + 2];
+  }
+  return states;
+}
+
+// After connections handed to every loop, answered, kept open and closed, each loop sleeps in
+// its wait until something comes: a wake-up left unread or a hand-over looked for in vain would
+// keep a loop turning, a core busy on an idle server.
+TEST_F(ServerTest, ItsPollingThreadsSleepWhileNothingComes) {
+  define_page(server_);
+  start();
+  std::vector<int> kept;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(httptest::send_raw(port_, "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n").status, 200);
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0);
+    const std::string ask = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    ASSERT_EQ(httptest::read_one(fd).status, 200);
+    kept.push_back(fd);
+  }
+  // Asleep in a hundred looks in a row, all of them, within the bound; a turning loop is seen
+  // running in nearly every look.
+  std::string seen;
+  int asleep_in_a_row = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (asleep_in_a_row < 100 && std::chrono::steady_clock::now() < until) {
+    seen = polling_thread_states();
+    const bool asleep = !seen.empty() && seen.find_first_not_of('S') == std::string::npos;
+    asleep_in_a_row = asleep ? asleep_in_a_row + 1 : 0;
+  }
+  EXPECT_EQ(asleep_in_a_row, 100) << "the polling threads did not all sleep while nothing came (last seen: \"" << seen
+                                  << "\", one letter a thread)";
+  for (int fd : kept) ::close(fd);
+}
+
 // A head too large for the library is refused by the library while the client is still sending
 // it: the refusal reaches the client all the same, once, before the connection ends.
 TEST_F(ServerTest, ARefusalWhileTheClientStillSendsReachesIt) {
