@@ -95,9 +95,8 @@ void Server::arm_deadline(MHD_Connection* connection) {
     deadline_moved(deadline.due_ms);
     deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
     if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
-    deadline.body_since_us = deadline.body_latest_us = 0;
-    deadline.body_bytes = deadline.body_expected = 0;
-    deadline.upload = false;
+    // No body now; its counts start again at the next request's line (mark_request).
+    deadline.body_since_us = 0;
     owed = open_connections_ > connection_limit_;
   }
   if (owed) room_owed();  // room still owed at the limit
