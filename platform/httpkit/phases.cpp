@@ -307,7 +307,6 @@ Server::Framing Server::framing(MHD_Connection* connection, Request& request) {
         return MHD_YES;
       },
       &seen);
-  request.fields_read_ = true;
   // A request names one host (two could be read as either).
   if (seen.blank_in_name || seen.bare_cr || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
     return Framing::kAmbiguous;

@@ -279,7 +279,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   // Whether the answer ends its connection, by HTTP's rule: an HTTP/1.1 request's connection is
   // kept unless the request or its answer says "close", an HTTP/1.0 one only when the request
   // asks for "keep-alive". (A connection the library ends for other reasons stays watched.)
-  const std::string_view asked = request.fields_read_ ? request.connection_field_ : request.header_view("Connection");
+  const std::string_view asked = request.connection_field_;
   bool ends = has_token(asked, "close") || (request.version_ == MHD_HTTP_VERSION_1_0 && !has_token(asked, "keep-alive"));
   bool has_type = false;
   for (const auto& [name, value] : request.headers_out_) {

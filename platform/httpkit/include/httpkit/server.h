@@ -180,10 +180,10 @@ class Request {
   mutable bool fields_pending_ = false;                          // the head's HTTP_* variables are still to be set
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
   // The head's first Host, Expect and Connection fields ("" when absent), as the pass over the
-  // head that checks its framing read them (fields_read_), for the kit's own checks; they stay
-  // in the library's memory while the request lasts.
+  // head that checks its framing read them, for the kit's own checks (a head not so read is
+  // refused, its answer closing the connection); they stay in the library's memory while the
+  // request lasts.
   std::string_view host_field_, expect_field_, connection_field_;
-  bool fields_read_ = false;
   std::vector<std::pair<std::string, std::string>> headers_out_;
   AnswerBody body_;
   mutable std::string joined_;  // body()'s copy
