@@ -323,6 +323,10 @@ TEST_F(ServerTest, AHandlerThatThrowsIsAnswered500AndTraced) {
   for (const char* path : {"/paged", "/free"})
     EXPECT_NE(text.find(std::string("handler failed on ") + path + ": the cipher failed"), std::string::npos)
         << "no trace line for " << path << ": " << text;
+  // Nothing else failed: the serving itself traces no failure of its own.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_NE(line.find("handler failed on "), std::string::npos) << "traced beside the two failures: " << line;
 }
 
 // The head's fields are HTTP_* variables over the query's of the same name, a posted field of
