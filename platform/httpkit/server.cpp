@@ -425,16 +425,15 @@ int Server::open(const ServerSettings& settings, std::string* message) {
         &ServerGlue::on_connection, this,
         // The polling threads block SIGPIPE (polling.cpp): the library may send files by sendfile.
         MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
-    bool started = poller->daemon && poller->wake_fd >= 0;
-    if (started) {
-      const MHD_DaemonInfo* info = MHD_get_daemon_info(poller->daemon, MHD_DAEMON_INFO_EPOLL_FD);
-      poller->waits = ::epoll_create1(EPOLL_CLOEXEC);
-      for (const auto& [watched, which] : {std::pair<int, uint32_t>{poller->wake_fd, Poller::kWoken},
-                                           {info ? info->epoll_fd : -1, Poller::kDaemon}}) {
-        epoll_event interest{EPOLLIN, {}};
-        interest.data.u32 = which;
-        if (poller->waits < 0 || ::epoll_ctl(poller->waits, EPOLL_CTL_ADD, watched, &interest) != 0) started = false;
-      }
+    // Started once its wait holds the wake-up and the daemon's set (neither is there on failure).
+    const MHD_DaemonInfo* info = poller->daemon ? MHD_get_daemon_info(poller->daemon, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
+    poller->waits = ::epoll_create1(EPOLL_CLOEXEC);
+    bool started = poller->waits >= 0;
+    for (const auto& [watched, which] : {std::pair<int, uint32_t>{poller->wake_fd, Poller::kWoken},
+                                         {info ? info->epoll_fd : -1, Poller::kDaemon}}) {
+      epoll_event interest{EPOLLIN, {}};
+      interest.data.u32 = which;
+      if (started && ::epoll_ctl(poller->waits, EPOLL_CTL_ADD, watched, &interest) != 0) started = false;
     }
     pollers_.push_back(std::move(poller));
     if (!started) {

@@ -555,6 +555,7 @@ TEST_F(ServerTest, HeadsReadOtherwiseThanSentAreRefusedAndAbsoluteTargetsServed)
       {"absolute form with a user", "GET http://u@" + host() + "/a HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
       {"absolute form, HTTP/1.1 without a Host field", "GET http://" + host() + "/a HTTP/1.1\r\n\r\n", 400, ""},
       {"absolute form of another scheme", "GET https://" + host() + "/a HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
+      {"a target of a word beginning as the scheme does", "GET hx HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
   };
   int answered = 0;  // the requests the handler saw
   for (const Case& c : cases) {
