@@ -49,7 +49,7 @@ void Server::poll_loop(Poller& poller) {
       platform::trace(channel(), 1, "webs: a polling thread cannot wait: %s", std::strerror(errno));
     bool woken = false;
     for (int i = 0; i < ready; ++i)
-      if (seen[i].data.u32 == Poller::kWoken) woken = true;
+      if (seen[i].data.fd == poller.wake_fd) woken = true;
     // What is handed over or the stop comes with a wake-up: without one there is nothing to take.
     bool stop = false;
     if (woken) {

@@ -429,10 +429,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     const MHD_DaemonInfo* info = poller->daemon ? MHD_get_daemon_info(poller->daemon, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
     poller->waits = ::epoll_create1(EPOLL_CLOEXEC);
     bool started = poller->waits >= 0;
-    for (const auto& [watched, which] : {std::pair<int, uint32_t>{poller->wake_fd, Poller::kWoken},
-                                         {info ? info->epoll_fd : -1, Poller::kDaemon}}) {
+    for (const int watched : {poller->wake_fd, info ? info->epoll_fd : -1}) {
       epoll_event interest{EPOLLIN, {}};
-      interest.data.u32 = which;
+      interest.data.fd = watched;
       if (started && ::epoll_ctl(poller->waits, EPOLL_CTL_ADD, watched, &interest) != 0) started = false;
     }
     pollers_.push_back(std::move(poller));

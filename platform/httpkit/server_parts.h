@@ -118,10 +118,10 @@ struct Poller {
   };
   MHD_Daemon* daemon = nullptr;
   int wake_fd = -1;  // eventfd: a connection handed over, a request resumed, the stop
-  // The loop's wait: an epoll set holding the daemon's set and wake_fd (told by kWoken), whose
-  // registrations stay, where a poll() of the two would set up and take down a wait each time.
+  // The loop's wait: an epoll set holding the daemon's set and wake_fd (each told by its
+  // descriptor), whose registrations stay, where a poll() of the two would set up and take down a
+  // wait each time.
   int waits = -1;
-  static constexpr uint32_t kWoken = 0, kDaemon = 1;
   std::mutex lock;
   std::vector<Handed> incoming;  // under lock
   // The steps of its connections' requests change their deadline entries under this lock (see

@@ -1603,6 +1603,9 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
       {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n",
        200},
       {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n", 200},
+      // Of two Connection fields the first counts, as the library reads it.
+      {"Connection: close, then another Connection field",
+       "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\nConnection: keep-alive\r\n\r\n", 200},
       // Refused before its body, which is not read: the connection ends with the answer.
       {"an upload the page reads not",
        "POST /up HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100\r\n\r\n",
