@@ -10,17 +10,26 @@ clang=$1
 project=$2
 shift 2
 header=""
+output=""
+next_is_output=""
 for arg do
   shift
+  if [ -n "$next_is_output" ]; then output=$arg; next_is_output=""; fi
   case $arg in
     "$project") arg=$clang ;;
     -Wno-format-truncation | -Wno-stringop-* | -Wno-subobject-linkage | -Wno-maybe-uninitialized | --param=ggc-*)
       continue ;;
     c++-header) header=1 ;;
+    -o) next_is_output=1 ;;
   esac
   set -- "$@" "$arg"
 done
 # A precompiled header also holds the templates its own headers use, instantiated once there
 # instead of again in every source that includes it (about a tenth of a test source's time).
-if [ -n "$header" ]; then set -- "$@" -Xclang -fpch-instantiate-templates; fi
+# The header made before is removed first: clang would take it up for the header's own -include
+# and refuse it as out of date once the options changed (another number of cores changes them).
+if [ -n "$header" ]; then
+  [ -n "$output" ] && rm -f "$output"
+  set -- "$@" -Xclang -fpch-instantiate-templates
+fi
 exec "$@" -Wno-return-type-c-linkage -Wno-inconsistent-missing-override
