@@ -74,6 +74,7 @@ struct View : ui::Window {
     if (const auto* n = dynamic_cast<const ui::NotifyListView*>(&block)) {
       if (block.code == ui::LVN_COLUMNCLICK && on_column_click) on_column_click(n->subitem);
       if (block.code == ui::NM_CLICK) clicks.push_back(n->item);
+      if (block.code == ui::LVN_BEGINDRAG) drags.push_back(n->item);
     }
     if (block.code != ui::NM_CUSTOMDRAW || bold_row < 0) return 0;
     auto& draw = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(block));
@@ -89,6 +90,7 @@ struct View : ui::Window {
   std::function<void(int column)> on_column_click;
   std::function<void()> on_menu;  // as a context menu is asked for
   std::vector<int> clicks;        // the rows NM_CLICK told
+  std::vector<int> drags;         // the rows LVN_BEGINDRAG told
 };
 
 class FrameTest : public ::testing::Test {
@@ -1236,6 +1238,28 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   EXPECT_TRUE(gesture.dropped) << "the list pane turned the program's own drag away";
   EXPECT_FALSE(gesture.outside);
   EXPECT_EQ(gesture.target, view.handle());
+}
+
+// A row dragged with the pointer (the button held past the drag distance) begins the view's drag
+// of that row: the view is told so for the row pressed.
+TEST_F(FrameTest, ARowDraggedWithThePointerBeginsTheViewsDragOfIt) {
+  auto frame = make_frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window(), 5000)) << "the frame's window was not shown";
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  QWidget* pane = rows->viewport();
+  const QPoint archive = rows->visualRect(rows->model()->index(1, 0)).center();
+  const QPoint away = archive + QPoint(QApplication::startDragDistance() + 4, 0);
+  QTest::mousePress(pane, Qt::LeftButton, {}, archive);
+  QTest::mouseMove(pane, archive + QPoint(1, 0));
+  QTest::mouseMove(pane, away);
+  QTest::mouseRelease(pane, Qt::LeftButton, {}, away);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view.drags.empty(); }, 3000))
+      << "the view was not told that a drag of its rows began";
+  EXPECT_EQ(view.drags, std::vector<int>{1}) << "the drag began at another row than the one pressed";
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
 }
 
 // A drag's files, offered as a text/uri-list, let go over a window that takes files: it reads

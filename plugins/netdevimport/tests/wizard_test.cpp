@@ -2,6 +2,7 @@
 // loaded against the system's connections, the entries created (terminals up to version 10,
 // IP devices from 11), the failures counted and the completion's text.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -59,6 +60,66 @@ TEST_F(WizardTest, ImportCreatesIpDevicesAndReportsTheRefusedOnes) {
       << import_log;
   EXPECT_EQ(result, "Import is interrupted due to an error.");
   EXPECT_TRUE(terminals.empty());
+}
+
+// Each entry made gives back the records the system answered for it, the proposed one and the
+// one made: a second import of the same 200 entries leaves the heap as the first left it (the
+// first warms what stays), for terminals (version 10) as for IP devices (13).
+TEST_F(WizardTest, ImportedEntriesKeepNoAnsweredRecordsInMemory) {
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
+  GTEST_SKIP() << "the checking builds' allocator is their own; the leak check covers this there";
+#endif
+  constexpr int kEntries = 200;
+  std::string lines;
+  for (int i = 1; i <= kEntries; ++i) lines += std::to_string(i) + ";" + std::to_string(1000 + i) + ";QZ-IPC;00-11-22-33-44-01\n";
+  const std::string all_added = "\r\n  " + std::to_string(kEntries) + " entries added\r\n";
+  for (const int version : {10, 13}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    registration_.reset();
+    system(version);
+    write_file(lines);
+    terminals.clear();
+    devices.clear();
+    terminals.reserve(2 * kEntries);
+    devices.reserve(2 * kEntries);
+    defaults.reserve(2 * kEntries);
+    // Each import on a host of its own, whose transcript (the sheet's log among it) goes with it;
+    // the fakes' records of the calls are dropped before each count.
+    const auto import = [&] {
+      ui::ScriptedHost own;
+      ui::HostScope scope(own);
+      bool added = false;
+      own.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+        to_loading(sheet, path_, own);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        own.advance(200);
+        added = sheet.active_page()->text(IDC_LOG).find(all_added) != std::string::npos;
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+      });
+      {
+        com::ComPtr<Ferovan::IFrvIpHwImpWiz> wizard;
+        EXPECT_EQ(CreateIpHwImpWiz(nullptr, Ferovan::IFrvIpHwImpWiz::iid, wizard.put_void()), S_OK);
+        EXPECT_EQ(wizard->DoModal(0, vs_id_t{}), S_OK);
+      }
+      EXPECT_TRUE(added) << "not all " << kEntries << " entries were added";
+    };
+    const auto in_use = [&] {
+      server_->clear_calls();
+      system_->clear_names();
+      system_->connection->clear_names();
+      return mallinfo2().uordblks;
+    };
+    import();
+    const size_t before = in_use();
+    import();
+    const size_t after = in_use();
+    EXPECT_EQ(terminals.size() + devices.size(), 2u * kEntries);
+    const size_t kept = after > before ? after - before : 0;
+    const size_t record = version <= 10 ? sizeof(vs_eginfo2_t) : sizeof(vs_iphwinfo4_t);
+    EXPECT_LT(kept, kEntries * record / 2) << "the import of " << kEntries << " entries kept " << kept
+                                           << " bytes more in the heap";
+  }
 }
 
 // Version 10: the same line makes a terminal through the terminal default; an empty file

@@ -245,6 +245,34 @@ TEST_F(RemoteTest, TwoProcessesShareOneLogonAndTheManagerEndsWhenIdle) {
   EXPECT_TRUE(manager_ended());
 }
 
+// A connection taken while no manager runs keeps the login number it was asked for (one other
+// than its id): its logon binds it in the manager, where the same connection asked for again is
+// the one logged on.
+TEST_F(RemoteTest, AConnectionTakenBeforeTheManagerRunsLogsOnUnderItsOwnLoginNumber) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  d.dwLoginID = 6;
+  ComPtr<IUnknown> taken;
+  ASSERT_EQ(manager->GetConnection3(&d, taken.put()), S_OK);
+  ASSERT_FALSE(lock_held()) << "taking a connection started a manager";
+  auto c = taken.as<IConnection4>();
+  ASSERT_TRUE(c);
+  ASSERT_EQ(start_manager(), 0);
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ASSERT_EQ(c->Login2(&credentials), S_OK);
+  ComPtr<IUnknown> again;
+  ASSERT_EQ(manager->GetConnection3(&d, again.put()), S_OK);
+  auto same = again.as<IConnection4>();
+  ASSERT_TRUE(same);
+  ConnectionState state{};
+  ASSERT_EQ(same->GetState(&state), S_OK);
+  EXPECT_TRUE(state.bLoggedIn) << "the connection asked for again with login number 6 is not the one logged on";
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+}
+
 TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ASSERT_EQ(start_manager(), 0);

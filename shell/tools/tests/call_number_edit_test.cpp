@@ -267,10 +267,10 @@ TEST_F(CallNumberEditTest, AClickOnARowOfTheListTakesIt) {
 // The field's keys as the window hands them on (Window::key, as a drawing host does): Home before
 // a row is chosen is the caret's, Down enters the list at its first row, End and Home go to its
 // ends (each row taken, a range's digits too, is a valid number and marks the field changed, so
-// its page offers Apply), Escape closes it and gives the field back what was typed; Enter on a
-// range takes its digits and shows its numbers, on a number takes it and closes the list, with no
-// row chosen closes the list and reaches the dialog (its OK). Escape reaches the dialog only
-// while no list is open; Backspace starts a new fetch at the next change.
+// its page offers Apply), Escape closes it and gives the field back what was typed, telling the
+// dialog so; Enter on a range takes its digits and shows its numbers, on a number takes it and
+// closes the list, with no row chosen closes the list and reaches the dialog (its OK). Escape
+// reaches the dialog only while no list is open; Backspace starts a new fetch at the next change.
 TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
   make_system(4, 0, 10);
   candidates["2"] = {"2", "20*", "21", "22"};
@@ -297,6 +297,7 @@ TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
   d.key(kField, ui::VK_ESCAPE);
   EXPECT_FALSE(shown.visible);
   EXPECT_EQ(d.text(kField), "2") << "Escape did not give back what was typed";
+  EXPECT_EQ(d.updates.back(), AC_TYPED) << "the dialog was not told the field holds what was typed again";
   EXPECT_TRUE(d.commands.empty()) << "Escape in the list cancelled the dialog";
   // What was typed is what the field had when the keys entered the list, not a row passed over.
   d.type(kField, "2");

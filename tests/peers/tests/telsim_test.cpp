@@ -966,8 +966,9 @@ TEST_F(TelsimTest, OlderRecordsKeepTheNewerFieldsAndTheDiagnosticMemoryItsSeveri
 }
 
 // The ISDN settings of an exchange trunk group through the older record: its read tells the
-// protocol and its extension the newer one holds, its change writes them and keeps what only the
-// newer record carries (partial rerouting).
+// protocol and its extension the newer one holds, its change writes them with the line class and
+// mode and keeps what only the newer record carries (partial rerouting); a tie trunk group's
+// change writes its layers.
 TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
   start();
   CLIENT* c = conn_.handle();
@@ -1026,12 +1027,16 @@ TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
   o.protokollex = VS_PROTOKOLLEX_VPN2;
   o.tei = 5;
   o.gganr = 3;
+  o.amtsber = VS_AMTSBER_STUFE3;
+  o.betriebsart = o.betriebsart == VS_BETRIEBSART_DAUERAKTIV ? VS_BETRIEBSART_NICHT_DAUERAKTIV : VS_BETRIEBSART_DAUERAKTIV;
   ASSERT_EQ(status_of(c, vs_sxxbndlinfoex_set_10(&o, c)), "ok true");
   n = newer();
   EXPECT_EQ(n.protokoll, VS_PROTOKOLL_DSS1_AUT) << "the protocol changed through the older record is not stored";
   EXPECT_EQ(n.protokollex, VS_PROTOKOLLEX_VPN2) << "the extension changed through the older record is not stored";
   EXPECT_EQ(n.tei, 5u);
   EXPECT_EQ(n.gganr, 3u);
+  EXPECT_EQ(n.amtsber, VS_AMTSBER_STUFE3) << "the exchange line class changed through the older record is not stored";
+  EXPECT_EQ(n.betriebsart, o.betriebsart) << "the mode changed through the older record is not stored";
   EXPECT_EQ(n.partial_rerouting, vs_bool_true) << "what the older record lacks stays";
   o = older();
   EXPECT_EQ(o.protokoll, VS_PROTOKOLL_DSS1_AUT);
@@ -1039,6 +1044,30 @@ TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
   // A trunk group that is not there is refused, as the newer record refuses it.
   o.bndlid = vs_id_t{{4, 3, 2, 1}};
   EXPECT_EQ(status_of(c, vs_sxxbndlinfoex_set_10(&o, c)), "refused 20");
+
+  // A tie trunk group on the module's second port: the layers changed through the older record
+  // are stored.
+  {
+    vs_xltgtyp_t tie = VS_XLTGTYP_S0FV;
+    Answer<vs_bndlinfo2_res_t> proposed(vs_bndlinfo2_default_10(&tie, c), c, xdr_vs_bndlinfo2_res_t);
+    ASSERT_TRUE(proposed && proposed->ok);
+    Answer<vs_bndlinfo2_res_t> bundle(vs_bndl_create2_10(&proposed->vs_bndlinfo2_res_t_u.value, c), c,
+                                      xdr_vs_bndlinfo2_res_t);
+    ASSERT_TRUE(bundle && bundle->ok) << "no tie trunk group made";
+    group = bundle->vs_bndlinfo2_res_t_u.value.bndlid;
+    vs_xltginfo_default_args_t second{port.bgid, 2, tie};
+    Answer<vs_xltginfo_res_t> line(vs_xltginfo_default_10(&second, c), c, xdr_vs_xltginfo_res_t);
+    ASSERT_TRUE(line && line->ok);
+    line->vs_xltginfo_res_t_u.value.bndlid = group;
+    Answer<vs_xltginfo_res_t> added(vs_xltg_create_10(&line->vs_xltginfo_res_t_u.value, c), c, xdr_vs_xltginfo_res_t);
+    ASSERT_TRUE(added && added->ok) << "no tie line made";
+  }
+  o = older();
+  const vs_fvlayer_t layers = o.fvlayer == VS_FVLAYER_SMS ? VS_FVLAYER_SSM : VS_FVLAYER_SMS;
+  o.fvlayer = layers;
+  ASSERT_EQ(status_of(c, vs_sxxbndlinfoex_set_10(&o, c)), "ok true");
+  EXPECT_EQ(newer().fvlayer, layers) << "the layers changed through the older record are not stored";
+  EXPECT_EQ(older().fvlayer, layers);
 }
 
 class TelsimReleaseTest : public TelsimTest {

@@ -35,6 +35,10 @@ class CallLog {
     for (const auto& s : names_) n += s == name;
     return n;
   }
+  void clear_names() {
+    std::lock_guard g(mutex_);
+    names_.clear();
+  }
 
  private:
   mutable std::mutex mutex_;
