@@ -492,7 +492,7 @@ class Server {
   bool deadline_stop_ = false;
   // When the deadline thread wakes next (ms of the steady clock): set by that thread under the
   // whole lock, lowered by any step (deadline_moved).
-  std::atomic<int64_t> deadline_sleeping_{0};
+  std::atomic<int64_t> deadline_sleeping_;
   void deadline_moved(int64_t due_ms);
   // Whether a connection going idle has its socket asked what it holds (taken_idle, unread):
   // only the room needs it, at the limit, so from half the limit on (until a quarter), and
