@@ -948,6 +948,41 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
 }
 
+// A connection is idle from the end of its last answer: at the limit the one idle longest is the
+// one whose answer ended first, not the one whose request came first (here a page held by its
+// handler is answered after another connection's later request).
+TEST_F(ServerTest, AtTheLimitTheIdleLongestIsTheOneWhoseAnswerEndedFirst) {
+  Gate gate;
+  server_.chain().define("/wait", [&](Request& r, const std::string&) {
+    gate.hold();
+    r.write("waited");
+    return 1;
+  });
+  define_page(server_);
+  server_.set_lock_free([](const Request& r) { return r.path() == "/"; });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 2;
+  settings.poll_threads = 1;  // the connections' events in the order they happen
+  start(settings);
+  const int asked_first = httptest::connect_to(port_), answered_first = httptest::connect_to(port_);
+  ASSERT_GE(asked_first, 0);
+  ASSERT_GE(answered_first, 0);
+  ASSERT_TRUE(ask(asked_first, "/wait"));
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(20))) << "the held page's handler was not reached";
+  ASSERT_TRUE(ask(answered_first, "/"));
+  ASSERT_EQ(httptest::read_one(answered_first).body, "page");
+  gate.release();
+  ASSERT_EQ(httptest::read_one(asked_first).body, "waited");
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_GE(newcomer, 0);
+  ASSERT_TRUE(ask(newcomer, "/"));
+  EXPECT_EQ(httptest::read_one(newcomer).body, "page");
+  EXPECT_TRUE(closed(answered_first)) << "the connection idle longest was not the one closed for the newcomer";
+  ASSERT_TRUE(ask(asked_first, "/"));
+  EXPECT_EQ(httptest::read_one(asked_first).body, "page") << "the connection answered last did not stay";
+  for (int fd : {asked_first, answered_first, newcomer}) ::close(fd);
+}
+
 // Of the requests that have stopped arriving, the one whose line came first goes, however long
 // its connection was open before it.
 TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
