@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -981,25 +982,35 @@ TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
   }
   module.bginfo3.ebplnr = 1;
   module.bginfo3.bgtyp = VS_BGTYP_WT_S04;
-  vs_xltgtyp_t type = VS_XLTGTYP_S0AS;
-  vs_xltginfo_default_args_t port{{}, 1, type};
-  vs_id_t group{};
+  vs_id_t module_id{};
   {
     Answer<vs_bginfo3_res_t> made(vs_bg_create3_10(&module, c), c, xdr_vs_bginfo3_res_t);
     ASSERT_TRUE(made && made->ok) << "no S0 module made";
-    port.bgid = made->vs_bginfo3_res_t_u.value.bgid;
+    module_id = made->vs_bginfo3_res_t_u.value.bgid;
+  }
+  // A trunk group of `type` and a line of it on the module's port `port_no`: the group's id, or
+  // none after a failed check.
+  const auto group_with_a_line = [&](vs_xltgtyp_t type, u_int port_no) {
     Answer<vs_bndlinfo2_res_t> proposed(vs_bndlinfo2_default_10(&type, c), c, xdr_vs_bndlinfo2_res_t);
-    ASSERT_TRUE(proposed && proposed->ok);
+    EXPECT_TRUE(proposed && proposed->ok) << "no trunk group proposed";
+    if (!proposed || !proposed->ok) return std::optional<vs_id_t>();
     Answer<vs_bndlinfo2_res_t> bundle(vs_bndl_create2_10(&proposed->vs_bndlinfo2_res_t_u.value, c), c,
                                       xdr_vs_bndlinfo2_res_t);
-    ASSERT_TRUE(bundle && bundle->ok) << "no trunk group made";
-    group = bundle->vs_bndlinfo2_res_t_u.value.bndlid;
+    EXPECT_TRUE(bundle && bundle->ok) << "no trunk group made";
+    if (!bundle || !bundle->ok) return std::optional<vs_id_t>();
+    const vs_id_t made = bundle->vs_bndlinfo2_res_t_u.value.bndlid;
+    vs_xltginfo_default_args_t port{module_id, port_no, type};
     Answer<vs_xltginfo_res_t> line(vs_xltginfo_default_10(&port, c), c, xdr_vs_xltginfo_res_t);
-    ASSERT_TRUE(line && line->ok);
-    line->vs_xltginfo_res_t_u.value.bndlid = group;
+    EXPECT_TRUE(line && line->ok) << "no line proposed";
+    if (!line || !line->ok) return std::optional<vs_id_t>();
+    line->vs_xltginfo_res_t_u.value.bndlid = made;
     Answer<vs_xltginfo_res_t> added(vs_xltg_create_10(&line->vs_xltginfo_res_t_u.value, c), c, xdr_vs_xltginfo_res_t);
-    ASSERT_TRUE(added && added->ok) << "no line made";
-  }
+    EXPECT_TRUE(added && added->ok) << "no line made";
+    return added && added->ok ? std::optional<vs_id_t>(made) : std::optional<vs_id_t>();
+  };
+  const std::optional<vs_id_t> exchange = group_with_a_line(VS_XLTGTYP_S0AS, 1);
+  ASSERT_TRUE(exchange);
+  vs_id_t group = *exchange;
   const auto newer = [&] {
     Answer<vs_sxxbndlinfoex3_res_t> got(vs_sxxbndlinfoex3_get_10(&group, c), c, xdr_vs_sxxbndlinfoex3_res_t);
     EXPECT_TRUE(got && got->ok) << "the newer record unread";
@@ -1047,21 +1058,9 @@ TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
 
   // A tie trunk group on the module's second port: the layers changed through the older record
   // are stored.
-  {
-    vs_xltgtyp_t tie = VS_XLTGTYP_S0FV;
-    Answer<vs_bndlinfo2_res_t> proposed(vs_bndlinfo2_default_10(&tie, c), c, xdr_vs_bndlinfo2_res_t);
-    ASSERT_TRUE(proposed && proposed->ok);
-    Answer<vs_bndlinfo2_res_t> bundle(vs_bndl_create2_10(&proposed->vs_bndlinfo2_res_t_u.value, c), c,
-                                      xdr_vs_bndlinfo2_res_t);
-    ASSERT_TRUE(bundle && bundle->ok) << "no tie trunk group made";
-    group = bundle->vs_bndlinfo2_res_t_u.value.bndlid;
-    vs_xltginfo_default_args_t second{port.bgid, 2, tie};
-    Answer<vs_xltginfo_res_t> line(vs_xltginfo_default_10(&second, c), c, xdr_vs_xltginfo_res_t);
-    ASSERT_TRUE(line && line->ok);
-    line->vs_xltginfo_res_t_u.value.bndlid = group;
-    Answer<vs_xltginfo_res_t> added(vs_xltg_create_10(&line->vs_xltginfo_res_t_u.value, c), c, xdr_vs_xltginfo_res_t);
-    ASSERT_TRUE(added && added->ok) << "no tie line made";
-  }
+  const std::optional<vs_id_t> tie = group_with_a_line(VS_XLTGTYP_S0FV, 2);
+  ASSERT_TRUE(tie) << "no tie trunk group with its line";
+  group = *tie;
   o = older();
   const vs_fvlayer_t layers = o.fvlayer == VS_FVLAYER_SMS ? VS_FVLAYER_SSM : VS_FVLAYER_SMS;
   o.fvlayer = layers;
