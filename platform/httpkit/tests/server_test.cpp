@@ -710,6 +710,37 @@ TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
   EXPECT_LT(waited, std::chrono::seconds(8));  // before the client's own reads give up
 }
 
+// A request in a handler's hands has no deadline; after its answer the connection's deadline
+// starts again, and the deadline thread is told of it even when it had nothing left to wait for:
+// the connection idle after the answer is closed at its whole-request deadline, not at the
+// library's inactivity time-out a minute later.
+TEST_F(ServerTest, AfterAHandlersAnswerTheIdleConnectionIsClosedAtItsDeadline) {
+  Gate gate;
+  server_.chain().define("/wait", [&](Request& r, const std::string&) {
+    gate.hold();
+    r.write("waited");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 60;
+  settings.request_deadline_s = 1;
+  start(settings);
+  const int answered = httptest::connect_to(port_);
+  ASSERT_GE(answered, 0);
+  ASSERT_TRUE(ask(answered, "/wait"));
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(20))) << "the held page's handler was not reached";
+  // A connection that sends nothing is closed at its deadline: the deadline thread has looked
+  // at every connection since, and none of them has a deadline left.
+  const int silent = httptest::connect_to(port_);
+  ASSERT_GE(silent, 0);
+  pollfd end{silent, POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&end, 1, 20000), 1) << "a connection that sent nothing was not closed at its deadline";
+  gate.release();
+  EXPECT_EQ(httptest::read_one(answered).body, "waited");
+  EXPECT_TRUE(closed(answered)) << "the connection idle after its answer was not closed at its deadline";
+  for (int fd : {answered, silent}) ::close(fd);
+}
+
 // Idle keep-alive connections, clients that trickle their head in and a handler busy with long
 // work take no one's turn, all from 127.0.0.1 as every client of a loopback server: a new client
 // is answered at once meanwhile, and the trickling clients are dropped at the whole-request
