@@ -1134,12 +1134,13 @@ TEST_F(FrameTest, TheIdleLookDoesNotWakeTheProgramWhileNoLookWouldBeTaken) {
       ++looks;
       return false;
     };
-    events.idle_ms = 20;
+    events.idle_ms = 5;
     events.idle_wanted = [&] { return watched; };
   });
   frame->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= 2; }, 5000)) << "the looks do not come";
-  // Over 600 ms the timer would wake the program some 30 times.
+  // Over 600 ms the timer would wake the program some 120 times; the modal window's own coming
+  // and going wakes it a few times offscreen, and up to about 30 times on an X server.
   const struct {
     const char* state;
     std::function<void(QEventLoop&)> rest;  // runs the event loop for 600 ms in that state
@@ -1172,7 +1173,7 @@ TEST_F(FrameTest, TheIdleLookDoesNotWakeTheProgramWhileNoLookWouldBeTaken) {
     c.rest(loop);
     const long wakes = wakes_of_this_thread() - wakes_before;
     EXPECT_EQ(looks, looks_before);
-    EXPECT_LT(wakes, 12);
+    EXPECT_LT(wakes, 50) << "the program was woken while no look would be taken";
     c.after();
     EXPECT_TRUE(QTest::qWaitFor([&] { return looks >= looks_before + 2; }, 5000)) << "the looks do not come again";
   }
