@@ -124,10 +124,10 @@ struct Poller {
   int waits = -1;
   std::mutex lock;
   std::vector<Handed> incoming;  // under lock
+  bool stop = false;             // under lock
   // The steps of its connections' requests change their deadline entries under this lock (see
   // Server::whole_).
   SpinningMutex steps;
-  bool stop = false;             // under lock
   std::thread thread;
 };
 
