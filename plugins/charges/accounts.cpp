@@ -66,7 +66,8 @@ constexpr unsigned kBatch = 20;
 constexpr int IDS_STANDARD = 435, IDS_ACCOUNT_NO = 437, IDS_INDIVIDUAL = 440, IDS_STANDARD_FOR = 443,
               IDS_STANDARDS = 446, IDS_NEW_ACCOUNTS = 449, IDS_DELETE_ONE_CAPTION = 393, IDS_DELETE_ONE = 394,
               IDS_DELETE_MANY = 395, IDS_DELETE_MANY_CAPTION = 396, IDS_NO_ACCOUNT_CAPTION = 32800,
-              IDS_NO_ACCOUNT = 32801;
+              IDS_NO_ACCOUNT = 32801, IDS_BAD_COST_CAPTION = 32810, IDS_COST_WITHOUT_DIGIT = 32811,
+              IDS_NUMBER_WITHOUT_DIGIT = 32812;
 constexpr int IDM_ACCOUNT = 240;
 constexpr unsigned ID_NEW_ACCOUNTS = 32785, ID_ACCOUNT_PROPERTIES = 32786, ID_ACCOUNT_DELETE = 32787;
 constexpr int IDI_ACCOUNT = 242, IDI_STANDARD_ACCOUNT = 506;
@@ -78,6 +79,12 @@ constexpr int IDC_KTO_HEADER = 533, IDC_KTO_ICON = 532, IDC_KTO_NUMBER = 464, ID
               IDC_KTO_POST = 469, IDC_KTO_STANDARD = 258;
 
 std::string load(int id) { return ui::load_string(id); }
+
+// A digit among the first six characters, as the system's number checks want it.
+bool HasDigit(const std::string& text) {
+  const std::string first = text.substr(0, 6);
+  return first.find_first_of("0123456789") != std::string::npos;
+}
 
 template <size_t N>
 std::string Field(const char (&field)[N]) {
@@ -268,13 +275,26 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
     return true;
   }
 
+  // The system takes an individual account's number and cost centre only with a digit among
+  // their first six characters: each is refused here, in words naming it, before any write.
   void do_data_exchange(ui::DataExchange& dx) override {
     if (!dx.saving() || !read_) return;
-    if (is_enabled(IDC_KTO_NUMBER) && ctl(IDC_KTO_NUMBER).visible && text(IDC_KTO_NUMBER).empty()) {
-      dx.prepare(IDC_KTO_NUMBER);
-      ui::message_box(handle(), load(IDS_NO_ACCOUNT), load(IDS_NO_ACCOUNT_CAPTION), ui::MB_OK);
+    const auto refuse = [&](int control, int text, int caption) {
+      dx.prepare(control);
+      ui::message_box(handle(), load(text), load(caption), ui::MB_OK);
       dx.fail();
+    };
+    if (is_enabled(IDC_KTO_NUMBER) && ctl(IDC_KTO_NUMBER).visible) {
+      const std::string number = text(IDC_KTO_NUMBER);
+      if (number.empty()) return refuse(IDC_KTO_NUMBER, IDS_NO_ACCOUNT, IDS_NO_ACCOUNT_CAPTION);
+      if (!HasDigit(number)) return refuse(IDC_KTO_NUMBER, IDS_NUMBER_WITHOUT_DIGIT, IDS_NO_ACCOUNT_CAPTION);
     }
+    const int32_t id = static_cast<int32_t>(t_.ktoid);
+    if (IsStandardAccount(id) || id == kSeveralStandard) return;
+    // Several accounts with the field left empty keep each its own cost centre.
+    const std::string cost = text(IDC_KTO_COST);
+    if ((id != kSeveralIndividual || !cost.empty()) && !HasDigit(cost))
+      refuse(IDC_KTO_COST, IDS_COST_WITHOUT_DIGIT, IDS_BAD_COST_CAPTION);
   }
 
   bool on_command(int id, unsigned code) override {

@@ -294,7 +294,7 @@ TEST_F(AccountsTest, AnAccountStoredUnderANewIdReplacesItsItem) {
     SCOPED_TRACE(read_fails);
     record = general(4);
     accounts.clear();
-    accounts[5] = Account(5, "21");
+    accounts[5] = Account(5, "21", "100");
     moved_to = 0;
     fail_account_read = false;
     online(4);
@@ -324,6 +324,75 @@ TEST_F(AccountsTest, AnAccountStoredUnderANewIdReplacesItsItem) {
   }
 }
 
+// An account number or cost centre the system would refuse (no digit, or none given) is refused
+// on the page in words naming the field, in the window's language, and nothing is written; a
+// cost centre left empty for several accounts keeps each one's own.
+TEST_F(AccountsTest, ANumberOrCostCentreWithoutADigitIsRefusedNamingItsField) {
+  struct Case {
+    ui::Lang lang;
+    std::vector<uint32_t> edited;  // none: new accounts
+    const char *number, *cost;
+    const char* box;  // empty: written
+  } cases[] = {
+      {ui::Lang::En, {}, "41", "", "The cost centre must contain a digit"},
+      {ui::Lang::En, {5}, "21", "ab", "The cost centre must contain a digit"},
+      {ui::Lang::En, {5}, "xy", "100", "The account number must contain a digit"},
+      {ui::Lang::De, {5}, "21", "", "Die Kostenstelle muss eine Ziffer enthalten"},
+      {ui::Lang::De, {}, "ab", "100", "Die Kontonummer muss eine Ziffer enthalten"},
+      {ui::Lang::Fr, {5}, "21", "-", "Le centre de coûts doit contenir un chiffre"},
+      {ui::Lang::Fr, {}, "x", "7", "Le numéro de compte doit contenir un chiffre"},
+      {ui::Lang::De, {5, 6}, nullptr, "/", "Die Kostenstelle muss eine Ziffer enthalten"},
+      {ui::Lang::De, {5, 6}, nullptr, "", ""},
+      {ui::Lang::En, {5}, "21", "a1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.edited.size() << " " << c.cost);
+    ui::set_language(c.lang);
+    record = general(4);
+    accounts = {{5, Account(5, "21", "100")}, {6, Account(6, "22", "200")}};
+    online(4);
+    auto folder = AccountFolder();
+    Keys(folder.get());
+    const auto before = accounts;
+    host.expect_sheet("", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      if (c.number) page.type(kNumber, c.number);
+      page.type(kCost, c.cost);
+      if (*c.box) {
+        host.expect_message(c.box, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "the sheet stays open";
+        sheet.press(ui::SheetButton::Cancel);
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    if (c.edited.empty()) {
+      ComPtr<shell::IContextMenu> background;
+      ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+      ui::Menu menu;
+      ASSERT_TRUE(platform::com::SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0)));
+      shell::CMINVOKECOMMANDINFO info;
+      info.lpVerb = shell::make_intresource(32785 - 0x8000);
+      background->InvokeCommand(&info);
+    } else {
+      std::vector<int32_t> keys(c.edited.begin(), c.edited.end());
+      Command(folder.get(), keys, "properties");
+    }
+    EXPECT_EQ(host.pending(), 0u);
+    if (*c.box) {
+      EXPECT_EQ(accounts.size(), 2u) << "nothing created";
+      EXPECT_EQ(Text(accounts[5].kstnr.kstnr), Text(before.at(5).kstnr.kstnr)) << "nothing written";
+      EXPECT_EQ(Text(accounts[5].ktonr.ktonr), "21");
+    } else if (c.edited.size() == 2) {
+      EXPECT_EQ(Text(accounts[5].kstnr.kstnr), "100") << "each keeps its own";
+      EXPECT_EQ(Text(accounts[6].kstnr.kstnr), "200");
+    } else {
+      EXPECT_EQ(Text(accounts[5].kstnr.kstnr), c.cost);
+    }
+    ui::set_language(std::nullopt);
+  }
+}
+
 TEST_F(AccountsTest, NewAccountsAreCreatedOnEachApplyAndDeletedAfterAsking) {
   record = general(4);
   online(4);
@@ -335,6 +404,7 @@ TEST_F(AccountsTest, NewAccountsAreCreatedOnEachApplyAndDeletedAfterAsking) {
     host.expect_message("The account number is missing", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
     page.type(kNumber, "41");
+    page.type(kCost, "100");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
     page.type(kNumber, "42");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
