@@ -35,6 +35,18 @@ auto LineFields(const vs_tbeinfo_t& e) {
                          number(0x0400, e.tbetalk));
 }
 
+// The fields a line lacks that the book needs for a new entry of its type (none when it lacks
+// nothing the system is known to ask for), in `words`, separated by "; ".
+std::string MissingForAdd(const vs_tbeinfo_t& e, const BookImportWords& words) {
+  if (!(e.tbemask & 0x0002) || e.tbetype == VS_TBETYPE_NONE) return words.needs_type;
+  if (e.tbetype != VS_TBETYPE_EXTERN) return {};
+  std::string missing;
+  if (!(e.tbemask & 0x0020) || !e.tbekw.kw[0]) missing = words.needs_speed_dial;
+  if (!(e.tbemask & 0x0080) || !e.tbebelkz.tlnrnr[0])
+    missing += (missing.empty() ? "" : "; ") + words.needs_access_code;
+  return missing;
+}
+
 }  // namespace
 
 BookImport::BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
@@ -119,7 +131,11 @@ void BookImport::Take(const vs_tbeinfo_t& line) {
   const com::HRESULT hr = change ? telvo_->tbeinfo_set(&entry, &done) : telvo_->tbeinfo_add(&entry, &done);
   com::CoTaskMemFree(done);
   if (com::FAILED(hr)) {
-    pending_ += LogText(words_.refused_line, name, error_text_(hr)) + "\r\n";
+    // The system's words name no field: what the line lacks for a new entry is told after them.
+    std::string why = error_text_(hr);
+    if (const std::string missing = change ? std::string{} : MissingForAdd(entry, words_); !missing.empty())
+      why += " (" + missing + ")";
+    pending_ += LogText(words_.refused_line, name, why) + "\r\n";
     ++errors_;
     return;
   }

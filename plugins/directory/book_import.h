@@ -25,6 +25,10 @@ struct BookImportWords {
   std::string already_line = "%1: already in the book";
   std::string changed_line = "%1: changed (was %2)";  // %2 the entry's name and number before
   std::string refused_line = "%1: refused: %2";
+  // What a line the system refused to add lacks, told after the system's words.
+  std::string needs_type = "no type given";
+  std::string needs_speed_dial = "an external entry needs a speed-dial number";
+  std::string needs_access_code = "an external entry needs an access code";
   std::string error = "ERROR: %1";
   std::string finished = "Import finished:";
   std::string added = "%1 entries added";

@@ -299,7 +299,7 @@ class ImportPage : public ui::PropertyPage {
     // The log's words in the window's language.
     BookImport::Words words;
     const std::pair<std::string*, int> texts[] = {
-        {&words.added_line, 259}, {&words.error, 260}, {&words.finished, 261}, {&words.added, 262}, {&words.rejected, 263}, {&words.not_saved, 264}, {&words.already_line, 265}, {&words.changed_line, 266}, {&words.refused_line, 267}, {&words.already, 268}, {&words.changed, 269}, {&words.added_one, 276}, {&words.rejected_one, 277}, {&words.not_saved_one, 278}, {&words.already_one, 279}, {&words.changed_one, 280}};
+        {&words.added_line, 259}, {&words.error, 260}, {&words.finished, 261}, {&words.added, 262}, {&words.rejected, 263}, {&words.not_saved, 264}, {&words.already_line, 265}, {&words.changed_line, 266}, {&words.refused_line, 267}, {&words.already, 268}, {&words.changed, 269}, {&words.added_one, 276}, {&words.rejected_one, 277}, {&words.not_saved_one, 278}, {&words.already_one, 279}, {&words.changed_one, 280}, {&words.needs_type, 283}, {&words.needs_speed_dial, 284}, {&words.needs_access_code, 285}};
     for (const auto& [text, id] : texts) *text = Load(id);
     import_ = std::make_unique<BookImport>(
         session_->telvo(), group_.get(), SheetOf(*this).entries,

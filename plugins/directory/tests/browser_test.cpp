@@ -96,10 +96,11 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
     return result;
   }
   // The import wizard run through from `file`: its log, and the text of its last page in `result`.
-  std::string import_book(Browser& browser, const std::string& file, std::string* result = nullptr) {
+  std::string import_book(Browser& browser, const std::string& file, std::string* result = nullptr,
+                          const char* caption = "Import Wizard") {
     std::string log;
     command(browser, kImport, [&] {
-      host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+      host.expect_sheet(caption, [&](ui::PropertySheet& sheet) {
         ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
         sheet.active_page()->type(IDC_PATH, file);
         ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
@@ -396,6 +397,63 @@ TEST_F(DirectoryBrowserTest, ABookImportedBackIsAlreadyThereAndAChangedLineIsCha
   EXPECT_TRUE(Holds(after, "Ring Three"));
   EXPECT_FALSE(Holds(after, "Ring \"Two\""));
   EXPECT_EQ(after.size(), before.size());
+}
+
+// The lines the system refuses to add, as a technician's file has them: the log names what each
+// lacks in the window's language after the system's own words, and adds the line that lacks
+// nothing.
+TEST_F(DirectoryBrowserTest, ARefusedLineNamesWhatItLacksInTheWindowsLanguage) {
+  struct Case {
+    ui::Lang lang;
+    const char *folder, *caption, *added, *refused, *speed_dial, *access_code, *type;
+  } cases[] = {
+      {ui::Lang::En, "Telephone book, speed-dial", "Import Wizard", "Office: added", "refused: ",
+       "(an external entry needs a speed-dial number)", "(an external entry needs an access code)", "(no type given)"},
+      {ui::Lang::De, "Telefonbuch, Kurzwahl", "Import-Assistent", "Office: hinzugefügt", "abgelehnt: ",
+       "(ein externer Eintrag braucht eine Kurzwahlnummer)", "(ein externer Eintrag braucht einen Amtszugang)",
+       "(kein Typ angegeben)"},
+      {ui::Lang::Fr, "Annuaire, numérotation abrégée", "Assistant d'importation", "Office : ajoutée", "refusée : ",
+       "(une entrée externe nécessite un numéro abrégé)", "(une entrée externe nécessite un code d'accès)",
+       "(aucun type indiqué)"},
+  };
+  add_in_database("Anchor", "4700");  // the list view shows its menus over rows
+  const std::string file = data_ + "/refused.csv";
+  std::ofstream(file, std::ios::binary) << "Harbour,0401234567,extern,0\r\n"  // no speed-dial number
+                                        << "Depot,0409999,extern,,,57\r\n"    // no access code
+                                        << "Both,0408888,extern\r\n"          // neither
+                                        << "Nobody,4711\r\n"                  // no type
+                                        << "Office,4712,other\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ui::set_language(c.lang);
+    BrowserApp app;
+    Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", c.folder});
+    ASSERT_NE(browser, nullptr);
+    const std::string log = import_book(*browser, file, nullptr, c.caption);
+    ui::set_language(std::nullopt);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(log.substr(at, end - at));
+    const auto line_of = [&](const std::string& name) {
+      for (const std::string& l : lines)
+        if (l.starts_with(name)) return l;
+      return std::string{};
+    };
+    const std::string harbour = line_of("Harbour"), depot = line_of("Depot"), both = line_of("Both"),
+                      nobody = line_of("Nobody");
+    EXPECT_NE(harbour.find(c.refused), std::string::npos) << log;
+    EXPECT_TRUE(harbour.ends_with(c.speed_dial)) << log;
+    EXPECT_TRUE(depot.ends_with(c.access_code)) << log;
+    EXPECT_NE(both.find(std::string(c.speed_dial).substr(1, std::strlen(c.speed_dial) - 2) + "; "),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(both.ends_with(std::string(c.access_code).substr(1))) << log;
+    EXPECT_TRUE(nobody.ends_with(c.type)) << log;
+    EXPECT_EQ(line_of("Office"), c.added) << log;
+    EXPECT_TRUE(Holds(names_in_database(), "Office"));
+    EXPECT_FALSE(Holds(names_in_database(), "Harbour"));
+    clear_in_database("4712");  // added again in the next language
+  }
 }
 
 }  // namespace
