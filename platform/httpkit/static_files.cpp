@@ -175,7 +175,16 @@ int StaticFiles::handle(Request& request) const {
   if (path == "/favicon.ico") {
     served = serve(request, kWeb, "favicon.ico");
   } else if (path.rfind("/help/", 0) == 0) {
-    served = serve(request, kHelp, path.substr(6)) || serve(request, kWeb, path.substr(1));
+    const std::string page = path.substr(6);
+    served = serve(request, kHelp, page) || serve(request, kWeb, path.substr(1));
+    // A help page that is not installed answers its folder's "no help" page (the folder is the
+    // page's language), else the one of the help's top folder.
+    const size_t slash = page.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string{} : page.substr(0, slash + 1);
+    for (const std::string& none : {folder + "no-help.html", std::string("no-help.html")}) {
+      if (served) break;
+      served = serve(request, kHelp, none) || serve(request, kWeb, "help/" + none);
+    }
   } else {
     for (const char* folder : folders)
       if (path.rfind(folder, 0) == 0) served = serve(request, kWeb, path.substr(1));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,6 +79,36 @@ TEST_F(StaticFilesTest, ServesOnlyTheStaticFoldersWithoutLinksOrDotFiles) {
       EXPECT_NE(request->body().find("Cannot open URL"), std::string::npos) << c.path;
     }
   }
+}
+
+// A help page that is not installed answers the "no help" page of its language's folder (the
+// uploaded help's before the web root's), else the help's own top one; no help at all is 404.
+TEST_F(StaticFilesTest, AMissingHelpPageAnswersItsFoldersNoHelpPage) {
+  write(root_ + "/web/help/de/no-help.html", "keine Hilfe");
+  write(root_ + "/web/help/no-help.html", "no help at all");
+  write(root_ + "/web/help/GER/no-help.html", "shipped GER");
+  write(root_ + "/help/GER/no-help.html", "uploaded GER");
+  httpkit::StaticFiles files(root_ + "/web", root_ + "/help");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/help/de/index.html", "keine Hilfe"},
+      {"/help/de/um-users-view.html", "keine Hilfe"},
+      {"/help/de/no-help.html", "keine Hilfe"},
+      {"/help/it/index.html", "no help at all"},
+      {"/help/index.html", "no help at all"},
+      {"/help/GER/other.html", "uploaded GER"},
+      {"/help/GER/index.html", "uploaded"},
+      {"/help/shipped.html", "shipped"},
+  };
+  for (const auto& [path, body] : cases) {
+    auto request = httpkit::make_test_request("GET", path);
+    files.handle(*request);
+    EXPECT_EQ(request->status(), 200) << path;
+    EXPECT_EQ(request->file_size(), std::strlen(body)) << path;  // each page is told apart by its size
+  }
+  fs::remove(root_ + "/web/help/no-help.html");
+  auto none = httpkit::make_test_request("GET", "/help/it/index.html");
+  files.handle(*none);
+  EXPECT_EQ(none->status(), 404);
 }
 
 TEST_F(StaticFilesTest, OpenBelowCreatesInsideAndRefusesEscapes) {

@@ -134,6 +134,8 @@ class Request {
   void done(int status);
   // Ends the request with the file's bytes; the kit takes `fd` over (closes it).
   void send_file(int fd, uint64_t size, const std::string& content_type);
+  // The size of the file the request was ended with (0 for none).
+  uint64_t file_size() const { return file_size_; }
   bool is_done() const { return done_; }
   int status() const { return status_; }
   // The body written so far, joined into one string (for tests and traces: it copies).

@@ -25,7 +25,9 @@ const char* mime_type(const std::string& name);
 
 // Serves files only from the static folders: "/images/", "/jscripts/", "/css/" and
 // "/favicon.ico" below the web root, "/help/" below the help folder (then the web root's help/).
-// Anything else, a refused name, a link or a missing file answers 404 "Cannot open URL".
+// A help page not found there answers the "no-help.html" of its own folder, else that of the
+// help's top folder (each looked up the same way). Anything else, a refused name, a link or a
+// missing file answers 404 "Cannot open URL".
 class StaticFiles {
  public:
   StaticFiles(std::string web_root, std::string help_root)

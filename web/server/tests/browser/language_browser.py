@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The configurator's languages in a real browser: the login form is German; the administrator
 (English) switches his own language to German through his user form, logs in again and sees the
-portal, the top bar, the user list and the QoS pages in German; then the same for French.
+portal, the top bar, the user list and the QoS pages in German; then the same for French. The
+top bar's Help links open, before the login and after it, a page in the same language saying
+that no help is installed.
 
 usage: language_browser.py <zuzo15> <web root>
 Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
@@ -30,8 +32,30 @@ QOS = {
 }
 
 
+# The page the Help and Help index links open while no help is installed.
+NO_HELP = {1: 'Keine Hilfe installiert', 2: 'No help installed', 3: 'Aucune aide installée'}
+
+
 def text(session):
     return session.script('return document.body.innerText;')
+
+
+def help_speaks(session, url, language, when):
+    """Clicks the top bar's Help index and Help links (the windows they open noted, not opened)
+    and loads each address they open: a page in `language` saying no help is installed."""
+    session.frame(None)
+    session.frame('FrameTop')
+    session.script("window.opened = []; window.open = function(u) { window.opened.push(u); return window; };")
+    for function in ('FunctionHelpIndex', 'FunctionHelp'):
+        session.click(session.find("a[href='javascript:%s()']" % function))
+    opened = session.script('return window.opened;') or []
+    check(len(opened) == 2, '%s: both help links open a window (%s)' % (when, opened))
+    for address in opened:
+        session.frame(None)
+        session.go(url + address.lstrip('/'))
+        shown = text(session)
+        check(NO_HELP[language] in shown and 'Cannot open URL' not in shown,
+              '%s: %s says in language %d that no help is installed (%s)' % (when, address, language, shown[:200]))
 
 
 def log_in(session, url):
@@ -57,6 +81,7 @@ def pages_speak(session, url, language):
                             ".filter(a => a.getClientRects().length != 1).map(a => a.innerText);")
     session.call('POST', '/window/rect', {'width': 1280, 'height': 900})
     check(not broken, 'language %d: no top-bar item wraps (%s)' % (language, broken))
+    help_speaks(session, url, language, 'logged in')
     session.frame(None)
     welcome, heading, entry = QOS[language]
     session.go(url + 'qos/welcome.html')
@@ -110,6 +135,8 @@ def main():
         check(click_and_wait(session, session.find("input[name='ButtonOK']")), 'the wrong password is answered')
         check('Falsche Anmeldedaten. Bitte versuchen Sie es erneut.' in text(session),
               'a wrong password is answered in German')
+        # The help before the login is German, as the login form.
+        help_speaks(session, url, 1, 'before the login')
 
         # The administrator starts in English, then takes German, then French.
         check(log_in(session, url), 'logged in')
