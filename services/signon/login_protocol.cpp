@@ -247,11 +247,11 @@ constexpr SocketText kSocketTexts[] = {
      "packet. The application should close the socket as it is no longer usable.",
      "Die virtuelle Verbindung wurde von der Gegenseite durch ein hartes oder abgebrochenes Schließen zurückgesetzt. "
      "Bei UDP-Sockets konnte der Gegenrechner ein zuvor gesendetes UDP-Datagramm nicht zustellen und hat mit einem "
-     "ICMP-Paket \"Port Unreachable\" geantwortet. Die Anwendung sollte den Socket schließen, da er nicht mehr "
+     "ICMP-Paket „Port Unreachable“ geantwortet. Die Anwendung sollte den Socket schließen, da er nicht mehr "
      "verwendbar ist.",
      "Le circuit virtuel a été réinitialisé par le côté distant, qui a effectué une fermeture brutale ou abandonnée. "
      "Pour les sockets UDP, l'hôte distant n'a pas pu remettre un datagramme UDP envoyé précédemment et a répondu "
-     "par un paquet ICMP \"Port Unreachable\". L'application doit fermer le socket, qui n'est plus utilisable."},
+     "par un paquet ICMP « Port Unreachable ». L'application doit fermer le socket, qui n'est plus utilisable."},
 };
 
 }  // namespace

@@ -363,12 +363,12 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     EXPECT_TRUE(finished) << rows_text(window.unexpected());
     const std::vector<std::string> sent = files_named("a.bin");
     if (cancel) {
-      EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Klicken Sie auf Weiter.")) << rows_text(ended);
+      EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Klicken Sie auf „Weiter“.")) << rows_text(ended);
       EXPECT_TRUE(contains(completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen.")) << rows_text(completion);
       EXPECT_TRUE(sent.empty()) << rows_text(sent);
     } else {
       EXPECT_TRUE(boxes.empty()) << rows_text(boxes);
-      EXPECT_TRUE(contains(ended, "Die Übertragung ist abgeschlossen. Klicken Sie auf Weiter.")) << rows_text(ended);
+      EXPECT_TRUE(contains(ended, "Die Übertragung ist abgeschlossen. Klicken Sie auf „Weiter“.")) << rows_text(ended);
       EXPECT_TRUE(contains(completion, "Die Installation wurde erfolgreich abgeschlossen.")) << rows_text(completion);
       ASSERT_EQ(sent.size(), 1u) << rows_text(sent);
       EXPECT_TRUE(zlt::testing::read_file(sent[0]) == bytes);
@@ -537,12 +537,12 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     if (unserved(boxes)) {
       // The simulator serves no music-on-hold record of this interface: the job's error is
       // shown as a box and the page says the transfer failed.
-      EXPECT_TRUE(contains(ended, "Die Übertragung wurde wegen eines Fehlers abgebrochen. Klicken Sie auf Weiter."))
+      EXPECT_TRUE(contains(ended, "Die Übertragung wurde wegen eines Fehlers abgebrochen. Klicken Sie auf „Weiter“."))
           << rows_text(ended);
       EXPECT_TRUE(contains(completion, not_completed)) << rows_text(completion);
       EXPECT_TRUE(sent.empty()) << rows_text(sent);
     } else if (cancel) {
-      EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Klicken Sie auf Weiter.")) << rows_text(ended);
+      EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Klicken Sie auf „Weiter“.")) << rows_text(ended);
       EXPECT_TRUE(contains(completion, not_completed)) << rows_text(completion);
       EXPECT_TRUE(sent.empty()) << rows_text(sent);
     } else {
