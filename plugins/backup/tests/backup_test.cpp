@@ -894,8 +894,8 @@ TEST_F(WizardTest, TheExportsFilePageAsksForTheFileInTheWindowsLanguage) {
     const char* words;
   } cases[] = {
       {ui::Lang::En, "Choose the file to be created: click on \"Browse\" to open a data selection field."},
-      {ui::Lang::De, "Wählen Sie die zu erstellende Datei: Mit \"Durchsuchen\" öffnen Sie eine Dateiauswahl."},
-      {ui::Lang::Fr, "Choisissez le fichier à créer : cliquez sur \"Parcourir\" pour choisir un fichier."},
+      {ui::Lang::De, "Wählen Sie die zu erstellende Datei: Mit „Durchsuchen“ öffnen Sie eine Dateiauswahl."},
+      {ui::Lang::Fr, "Choisissez le fichier à créer : cliquez sur « Parcourir » pour choisir un fichier."},
   };
   offline();
   for (const auto& c : cases) {
@@ -1154,10 +1154,10 @@ TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
        "Choose the file that contains the data version to be uploaded: click on \"Browse\" to open a data selection "
        "field."},
       {ui::Lang::De, "Übertragungs-Assistent", "Wählen Sie die Datei, die den Datenstand enthält.",
-       "Wählen Sie die Datei, die den zu übertragenden Datenstand enthält: Mit \"Durchsuchen\" öffnen Sie eine "
+       "Wählen Sie die Datei, die den zu übertragenden Datenstand enthält: Mit „Durchsuchen“ öffnen Sie eine "
        "Dateiauswahl."},
       {ui::Lang::Fr, "Assistant de transfert", "Choisissez le fichier qui contient la version de données.",
-       "Choisissez le fichier contenant la version de données à transférer : cliquez sur \"Parcourir\" pour choisir "
+       "Choisissez le fichier contenant la version de données à transférer : cliquez sur « Parcourir » pour choisir "
        "un fichier."},
   };
   online(10);

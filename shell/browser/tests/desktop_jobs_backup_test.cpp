@@ -672,7 +672,7 @@ TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoads
   EXPECT_NE(refusals[0].find("Release 6.2"), std::string::npos) << refusals[0];
   EXPECT_NE(refusals[0].find("Release 4.0"), std::string::npos) << refusals[0];
   EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
-  EXPECT_NE(refusals[1].find("\"Release62\""), std::string::npos) << refusals[1];
+  EXPECT_NE(refusals[1].find("„Release62“"), std::string::npos) << refusals[1];
   EXPECT_NE(refusals[1].find("Release 6.2"), std::string::npos) << refusals[1];
   EXPECT_NE(refusals[1].find("Release 4.0"), std::string::npos) << refusals[1];
   // The 4.0 system's data, also after its next start.

@@ -383,7 +383,7 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
       << "the rows keep their text while F5 waits: " << ::testing::PrintToString(window.rows_during_wait());
   ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, the box
   // The program's own bound ended the wait: the box names it, not a system that cannot be reached.
-  EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) hat innerhalb von 1 s nicht geantwortet"),
+  EXPECT_NE(window.modals()[1].find("Die TK-Anlage „Branch“ (127.0.0.1) hat innerhalb von 1 s nicht geantwortet"),
             std::string::npos)
       << window.modals()[1];
   EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
@@ -587,7 +587,7 @@ TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce
   window.idle_tick();
   EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
   ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
-  EXPECT_NE(window.modals()[1].find("Die Anmeldung an der TK-Anlage \"Branch\" besteht nicht mehr"), std::string::npos)
+  EXPECT_NE(window.modals()[1].find("Die Anmeldung an der TK-Anlage „Branch“ besteht nicht mehr"), std::string::npos)
       << window.modals()[1];
   window.idle_tick();
   window.click_list_row("Rahmen 1");

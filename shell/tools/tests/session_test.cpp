@@ -123,7 +123,7 @@ TEST_F(SessionTest, AnUnreachableSystemIsToldOnceInTheUsersLanguage) {
   auto server = recording_server({10, true, false, false}, opened);
   HRESULT answer = E_ABORT;
   server->on<&ITelvo13::OpenSession3>([&](TELVOSESSION3*) { return answer; });
-  const char* told = "Die TK-Anlage \"Online\" (192.168.10.20) ist nicht erreichbar";
+  const char* told = "Die TK-Anlage „Online“ (192.168.10.20) ist nicht erreichbar";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     host.expect_message(told, ui::IDOK);
