@@ -7,6 +7,8 @@
 // desktop goes on taking commands.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -605,6 +607,41 @@ TEST_F(DesktopJobsBackupTest, EscapeJustAfterTheFirstBackupBeginsIsTakenOrRefuse
     // Not taken: then said in words, as a box over the wizard.
     EXPECT_FALSE(window.unexpected().empty()) << "the Escape was lost: " << ::testing::PrintToString(seen.progress);
   }
+}
+
+// The default transfer method (FTP, which the simulator does not serve) and a copy to a PC
+// folder: the copy ends with one box of the failure, OK only (a copy has nothing to send again),
+// naming the method and where it is set; nothing is left in the folder.
+TEST_F(DesktopJobsBackupTest, ACopyWithTheDefaultMethodEndsWithOneBoxNamingTheMethod) {
+  {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in ftp{};
+    ftp.sin_family = AF_INET;
+    ftp.sin_port = htons(21);
+    ftp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool served = ::connect(probe, reinterpret_cast<const sockaddr*>(&ftp), sizeof ftp) == 0;
+    ::close(probe);
+    if (served) GTEST_SKIP() << "an FTP server answers on 127.0.0.1 here";
+  }
+  start_simulator();
+  if (HasFatalFailure()) return;
+  service_.make_backup("Kopie");
+  if (HasFatalFailure()) return;
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
+  if (HasFatalFailure()) return;
+  const size_t before = window.modals().size();
+  window.handle_modal(pick_file(home_));
+  window.answer_modal("OK");
+  ASSERT_TRUE(window.context_menu("Kopie", "In Ordner kopieren...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(window.modals().size(), before + 2) << ::testing::PrintToString(window.modals());
+  const std::string box = window.modals()[before + 1];
+  EXPECT_EQ(window.modal_buttons()[before + 1], std::vector<std::string>{"OK"}) << box;
+  EXPECT_NE(box.find("FTP (curlftp)"), std::string::npos) << box;
+  EXPECT_NE(box.find("„Method“"), std::string::npos) << box;
+  EXPECT_NE(box.find("NUV\\FileTransfer"), std::string::npos) << box;
+  EXPECT_FALSE(fs::exists(home_ + "/Kopie.qyb"));
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 // A backup names its release on the simulator's road too: one made on a 6.2 system and copied

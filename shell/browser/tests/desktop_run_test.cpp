@@ -2257,8 +2257,9 @@ INSTANTIATE_TEST_SUITE_P(Release62, DesktopLanguageTest, ::testing::Values(Relea
 
 // The early releases as a user meets them on an offline system: the folders their service
 // classes serve through the older calls open without a box (Hardware's frames, PIN code,
-// wake-up), and each folder a release does not offer says so in one box naming the release,
-// as the README lists them. One set-up; the catalogue's system turned into each release.
+// wake-up), each folder a release does not offer says so in one box naming the release, and the
+// folders of a newer service interface are not listed (6.2 lists them), as the README lists
+// them. One set-up; the catalogue's system turned into each release.
 class DesktopEarlyReleaseTest : public DesktopRunTest {};
 
 TEST_P(DesktopEarlyReleaseTest, FoldersTheReleasesLackSayItInWords) {
@@ -2267,7 +2268,24 @@ TEST_P(DesktopEarlyReleaseTest, FoldersTheReleasesLackSayItInWords) {
     bool offered;
   };
   std::string was = "<major>2</major><minor>1</minor>";
-  for (const Release r : {Release{2, 1}, Release{1, 0}, Release{1, 2}}) {
+  struct Unlisted {
+    std::string parent, name;
+    std::string releases;  // those that do not list it
+  };
+  const Unlisted unlisted[] = {
+      {"", "Active features", "2.1 1.0 1.2"},
+      {"", "Paging", "1.0 1.2"},
+      {"Groups", "Parallel hunt group", "2.1 1.0 1.2"},
+      {"Network", "External SIP", "2.1"},
+      {"Network", "Internal SIP", "2.1"},
+      {"Groups", "Multiple", "1.0 1.2"},
+      {"Groups", "Tenant/division separation", "1.0 1.2"},
+      {"Groups", "Pick-up groups", "1.0"},
+      {"System features", "Attendant terminals (VTels)", "1.0 1.2"},
+      {"System features", "Adjustable times", "1.0"},
+      {"System features", "Procedures", "1.0"},
+  };
+  for (const Release r : {Release{6, 2}, Release{2, 1}, Release{1, 0}, Release{1, 2}}) {
     const std::string release = std::to_string(r.major) + "." + std::to_string(r.minor);
     SCOPED_TRACE("release " + release);
     {
@@ -2301,6 +2319,17 @@ TEST_P(DesktopEarlyReleaseTest, FoldersTheReleasesLackSayItInWords) {
     auto& [app, frames, browser, window] = root;
     ASSERT_TRUE(window.double_click_list_row("Offline system"));
     const auto features = window.list_rows();
+    // The folders of a newer interface are not listed at all, as the README names them; release
+    // 6.2 lists each of them.
+    for (const auto& [parent, name, releases] : unlisted) {
+      if (!parent.empty() && !contains(features, parent)) continue;  // 1.x: no network folder
+      const bool listed = releases.find(release) == std::string::npos;
+      if (!parent.empty()) ASSERT_TRUE(window.double_click_list_row(parent)) << parent;
+      EXPECT_EQ(contains(window.list_rows(), name), listed) << parent << " > " << name;
+      if (!parent.empty()) window.press_key("Backspace");
+      ASSERT_EQ(window.title(), "My PABX systems - Offline system") << name;
+    }
+    if (r.major == 6) continue;
     // Release 1.x has no network folder.
     EXPECT_EQ(contains(features, "Network"), !one) << ::testing::PrintToString(features);
     const std::string box = "Error: Release " + release + " of the telephone system does not offer this function.";
