@@ -56,6 +56,18 @@ class AccountsTest : public ChargeListTest {
     for (int32_t k : keys) owned.push_back(MakeAccountItem(k));
     return ListCommand(folder, owned, verb, shown);
   }
+  // The list background's "Generate new account" (command 32785), as a right-click on the empty
+  // list chooses it.
+  HRESULT NewAccounts(shell::IShellFolder* folder) {
+    ComPtr<shell::IContextMenu> background;
+    HRESULT hr = folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void());
+    if (hr != S_OK) return hr;
+    ui::Menu menu;
+    if (hr = background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0); !platform::com::SUCCEEDED(hr)) return hr;
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = shell::make_intresource(32785 - 0x8000);
+    return background->InvokeCommand(&info);
+  }
 };
 
 TEST_F(AccountsTest, StandardAccountsComeFirstAndTheSearchEndsAfterAShortBatch) {
@@ -367,13 +379,7 @@ TEST_F(AccountsTest, ANumberOrCostCentreWithoutADigitIsRefusedNamingItsField) {
       }
     });
     if (c.edited.empty()) {
-      ComPtr<shell::IContextMenu> background;
-      ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
-      ui::Menu menu;
-      ASSERT_TRUE(platform::com::SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0)));
-      shell::CMINVOKECOMMANDINFO info;
-      info.lpVerb = shell::make_intresource(32785 - 0x8000);
-      background->InvokeCommand(&info);
+      NewAccounts(folder.get());
     } else {
       std::vector<int32_t> keys(c.edited.begin(), c.edited.end());
       Command(folder.get(), keys, "properties");
@@ -411,13 +417,7 @@ TEST_F(AccountsTest, NewAccountsAreCreatedOnEachApplyAndDeletedAfterAsking) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(Command(folder.get(), {-9}, nullptr), S_OK);
-  ComPtr<shell::IContextMenu> background;
-  ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
-  ui::Menu menu;
-  ASSERT_TRUE(platform::com::SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0)));
-  shell::CMINVOKECOMMANDINFO info;
-  info.lpVerb = shell::make_intresource(32785 - 0x8000);
-  EXPECT_EQ(background->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(NewAccounts(folder.get()), S_OK);
   ASSERT_EQ(accounts.size(), 2u);
   const std::vector<int32_t> keys = CurrentAccountContainer().keys();
   EXPECT_EQ(keys, (std::vector<int32_t>{-9, -8, -7, -6, 1, 2}));

@@ -48,6 +48,8 @@ def help_speaks(session, url, language, when):
     session.script("window.opened = []; window.open = function(u) { window.opened.push(u); return window; };")
     for function in ('FunctionHelpIndex', 'FunctionHelp'):
         session.click(session.find("a[href='javascript:%s()']" % function))
+    # A link's script runs after its click has been answered: both are waited for.
+    wait_for_script(session, 'FrameTop', 'window.opened && window.opened.length >= 2')
     opened = session.script('return window.opened;') or []
     check(len(opened) == 2, '%s: both help links open a window (%s)' % (when, opened))
     for address in opened:
