@@ -31,6 +31,11 @@ FOREIGN = {
 }
 MARKS = {"de": ("„", "“"), "fr": ("«", "»")}
 CLICK = {"de": re.compile(r"[Kk]licken Sie (?:dann )?auf (?=[A-ZÄÖÜ„])"), "fr": re.compile(r"[Cc]liquez sur (?=[A-ZÉ«])")}
+# The buttons of the windows' own wizards and boxes, as each language captions them.
+BUTTONS = {
+    "de": {"Weiter", "Zurück", "Fertig stellen", "Abbrechen", "Durchsuchen", "Wiederholen", "OK", "Übernehmen"},
+    "fr": {"Suivant", "Précédent", "Terminer", "Annuler", "Parcourir", "Réessayer", "OK", "Appliquer"},
+}
 
 
 def faults_of_text(lang, text):
@@ -55,8 +60,11 @@ def faults_of_text(lang, text):
     if lang == "fr" and (re.search("«(?! )", text) or re.search("(?<! )»", text)):
         faults.append("« or » without a blank inside")
     for click in CLICK[lang].finditer(text):
-        if not text[click.end():].startswith(opening):
+        named = re.match(r"%s ?([^%s]*?) ?%s" % (opening, closing, closing), text[click.end():])
+        if not named:
             faults.append("a button named without marks: %s" % text[click.start():click.end() + 20])
+        elif named.group(1) not in BUTTONS[lang]:
+            faults.append("no such button: %s" % named.group(1))
     return faults
 
 
@@ -133,6 +141,7 @@ class QuotationMarks(unittest.TestCase):
             "STRING\t4\t\t\t\tThe name '%1'.\tDer Name '%1'.\tLe nom «%1».",
             "STRING\t5\t\t\t\tNot \"%1\".\tNicht „%1„ und “x“.\tPas « %1 ».",
             "CONTROL\t6\t7\tSTATIC\t\tClick on \"Back\".\tKlicken Sie auf „Zurück“.\tCliquez sur « Précédent ».",
+            "STRING\t8\t\t\t\tClick Next.\tKlicken Sie auf „Weite“.\tCliquez sur « Suivan ».",
         ]
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "t.res.tsv")
@@ -149,6 +158,8 @@ class QuotationMarks(unittest.TestCase):
             ["STRING 4", "de", "straight single marks '%1'"],
             ["STRING 4", "fr", "« or » without a blank inside"],
             ["STRING 5", "de", "„ without its pair"],
+            ["STRING 8", "de", "no such button: Weite"],
+            ["STRING 8", "fr", "no such button: Suivan"],
         ])
 
 
