@@ -285,8 +285,10 @@ kfgr_result_t<vs_vteldatsearchinfo_t> kfgr__vs_vteldatsearch_next(vs_vteldatsear
     for (uint32_t i = 0; i < n && made < batch; ++i) {
       const uint8_t* e = block.data() + 12 + i * 20;
       uint32_t egid = get_u32(e, 0);
+      // A console is a system telephone (type 1) or a terminal of a console hardware type:
+      // the handsets creation makes consoles of are listed like the telephones.
       uint8_t mark = e[15];
-      if (e[13] != 1 || mark < 2 || mark > 4) {
+      if ((e[13] != 1 && !kfgr_vtel_console_type(e[14])) || mark < 2 || mark > 4) {
         last = egid;
         tenant = 1;
         continue;

@@ -606,3 +606,38 @@ TEST_F(Consoles, AGroupedConsoleInEveryTenantGetsItsOwnTeam) {
 }
 
 }  // namespace
+
+// Handsets of the console hardware types become consoles as system telephones do: the listing
+// gives them back (the folder's rows), and erasing one leaves the terminal a plain handset.
+TEST_F(Consoles, AConsoleOnAHandsetIsListedAndErased) {
+  struct Case {
+    uint32_t type, hw, port;
+    const char* number;
+  } const cases[] = {{VS_EGTYP_PP_QZ44, 12, 9, "205"}, {VS_EGTYP_PP_QZ45, 17, 10, "206"}, {VS_EGTYP_PP_QZ43, 18, 11, "207"}, {VS_EGTYP_PP_QZ49, 21, 12, "208"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto made = kfgr__vs_eg_create2(info(controller_id_, c.port, c.type, c.number, c.hw));
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    const uint32_t egid = id_of(made.value.egid);
+    vs_vteldatinfo_t in = request(c.number);
+    in.fkttaste_anruferliste = vs_bool_true;
+    auto console = kfgr__vs_vteldat_create(in);
+    ASSERT_EQ(console.ok, 1u) << console.errorinfo.code;
+    auto begin = kfgr__vs_vteldatsearch_begin();
+    auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+    ASSERT_EQ(list.ok, 1u);
+    ASSERT_EQ(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+    const vs_vteldatinfo_t listed = list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+    EXPECT_EQ(id_of(listed.egid), egid);
+    EXPECT_EQ(static_cast<uint32_t>(listed.egtyphw), c.hw);
+    EXPECT_EQ(listed.anztasten_extern, 3u);
+    EXPECT_EQ(listed.fkttaste_anruferliste, vs_bool_true);
+    auto erased = kfgr__vs_vteldat_erase(listed);
+    ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+    begin = kfgr__vs_vteldatsearch_begin();
+    EXPECT_EQ(kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_len, 0u);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+    EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  }
+}
