@@ -840,9 +840,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     if ((adapter & 0x2000) && lay.L > 8) return failed(458);
     uint32_t wanted = adapter | addon_bits(b.hw, lay.L);
     if (wanted != adapter) {
+      // The key block needs add-on key modules: a terminal that takes none refuses them, and
+      // the refusal names the key block.
       info.value.adapter = wanted;
       auto set = kfgr__vs_eginfo2_set(info.value);
-      if (!set.ok) return failed(set.errorinfo.code);
+      if (!set.ok) return failed(set.errorinfo.code, "keypad");
     }
   } else if (b.hw == 0 && b.eg[DBX__A04001_TYP_OFFSET] == 1) {
     uint8_t bgkey[2] = {reac[0], reac[1]};
