@@ -104,6 +104,29 @@ class KeypadsWindowTest : public zlt::testing::WindowTest {
     return kind;
   }
 
+  // The handset's number as the only member of a new hunt group.
+  void join_hunt_group(const std::string& number) {
+    in_own_session([&](telvo::ITelvo10* s) {
+      vs_sasinfo2_t group{};
+      std::memcpy(group.sasrnr.tlnrnr, "777", 3);
+      group.sastyp = VS_SASTYP_TLN;
+      group.sasart = VS_SASART_NORMOWA;
+      group.suchart = VS_SASSUCHART_LINEAR;
+      vs_sasinfo2_t* made = nullptr;
+      ASSERT_EQ(s->sas2_create(&group, &made), S_OK);
+      vs_sastlninfo_t* member = nullptr;
+      ASSERT_EQ(s->sastlninfo_default(made->sasid, &member), S_OK);
+      member->pos = 1;
+      std::memset(member->tlnrnr.tlnrnr, 0, sizeof member->tlnrnr.tlnrnr);
+      std::memcpy(member->tlnrnr.tlnrnr, number.data(), number.size());
+      vs_sastlninfo_t* joined = nullptr;
+      ASSERT_EQ(s->sastlninfo_set(member, &joined), S_OK);
+      platform::com::CoTaskMemFree(made);
+      platform::com::CoTaskMemFree(member);
+      platform::com::CoTaskMemFree(joined);
+    });
+  }
+
   // The window on the keypad folder.
   void open_folder(WindowDriver& w) {
     for (const char* step : {"Head office (offline)", "Leistungsmerkmale", "Vermittlungsplätze (VTln)"})
@@ -114,15 +137,16 @@ class KeypadsWindowTest : public zlt::testing::WindowTest {
   std::vector<std::string> set_up(WindowDriver& w, const std::string& number, bool& closed) {
     std::vector<std::string> boxes;
     w.handle_modal([&](ModalWindow& m) {
-      ASSERT_TRUE(m.type("", number)) << ::testing::PrintToString(m.fields());
-      ASSERT_TRUE(m.select_page(1));
-      m.choose_empty_combo();  // the access, when none is shown
-      ASSERT_TRUE(m.select_page(0));
       for (int i = 0; i < 3; ++i)
         w.handle_modal([&](ModalWindow& box) {
           boxes.push_back(box.box_text());
           box.press("OK");
         });
+      ASSERT_TRUE(m.type("", number)) << ::testing::PrintToString(m.fields());
+      if (m.select_page(1) && m.current_page() == 1) {  // a refusal keeps the first page
+        m.choose_empty_combo();                         // the access, when none is shown
+        ASSERT_TRUE(m.select_page(0));
+      }
       m.press_sheet("ok");
       closed = !m.open();
       if (!closed) m.press_sheet("cancel");
@@ -182,6 +206,48 @@ TEST_F(KeypadsWindowTest, AKeypadSetUpOnAHandsetHasARowThatOpensAndDeletes) {
   EXPECT_TRUE(stored().empty());
   EXPECT_EQ(w.list_rows(), before);
   EXPECT_EQ(owner_kind(number), plain);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// A Setup that cannot be made says why in a box and leaves everything as it was: the system
+// refuses a handset that is a hunt group's member, and the sheet, before the system is asked,
+// a handset whose keypad takes the only key block it has (a handset takes no add-on module).
+TEST_F(KeypadsWindowTest, ARefusedSetupSaysWhyAndChangesNothing) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const std::string member = make_handset(), carrier = make_handset();
+  ASSERT_FALSE(member.empty());
+  ASSERT_FALSE(carrier.empty());
+  join_hunt_group(member);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_folder(w);
+  if (HasFatalFailure()) return;
+  bool closed = false;
+  ASSERT_TRUE(set_up(w, carrier, closed).empty());
+  ASSERT_EQ(stored().size(), 1u);
+  const struct {
+    const std::string& number;
+    std::string box;
+  } cases[] = {
+      {member, "Das Endgerät ist Mitglied eines Sammelanschlusses"},
+      {carrier, "Auf dem Endgerät " + carrier + " ist kein Tastenfeld für ein VTln-Tastenfeld frei."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string kind = owner_kind(c.number);
+    const std::vector<std::string> rows = w.list_rows();
+    const std::vector<vs_vteldatinfo_t> before = stored();
+    const std::vector<std::string> boxes = set_up(w, c.number, closed);
+    EXPECT_FALSE(closed) << "the sheet stays with what was typed";
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes[0]), static_cast<long>(boxes.size()))
+        << "one reason: " << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    EXPECT_EQ(owner_kind(c.number), kind);
+    EXPECT_EQ(stored().size(), before.size());
+    w.press_key("F5");
+    EXPECT_EQ(w.list_rows(), rows);
+  }
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
