@@ -56,25 +56,27 @@ TEST_F(Operations, OfflineRoutineFailureIsReportedAndLeavesTheOutValue) {
 TEST_F(Operations, AKeypadRefusalNamesItsFieldInTheCallersLanguage) {
   struct Case {
     const char* what;
-    bool set;  // changing a keypad, else creating one
+    int call;  // 0 creating a keypad, 1 changing one, 2 deleting one
     void (*bend)(vs_vteldatinfo_t&);
     kfgrmsg::Language language;
     const char* description;
   } const cases[] = {
-      {"keys", false, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::English,
+      {"keys", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::English,
        "Invalid interface parameter (number of keys from 1 to 8)"},
-      {"keys, German", false, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::German,
+      {"keys, German", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::German,
        "Ungültiger Schnittstellenparameter (Tastenanzahl von 1 bis 8)"},
-      {"keys, French", false, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::French,
+      {"keys, French", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::French,
        "Paramètre d'interface non valide (nombre de touches de 1 à 8)"},
-      {"tenant", false, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 0; }, kfgrmsg::Language::German,
+      {"tenant", 0, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 0; }, kfgrmsg::Language::German,
        "Ungültiger Schnittstellenparameter (Mandant/Bereich 0)"},
-      {"recall distribution", false, [](vs_vteldatinfo_t& r) { r.sassuchart_wied = static_cast<vs_sassuchart_t>(3); },
+      {"recall distribution", 0, [](vs_vteldatinfo_t& r) { r.sassuchart_wied = static_cast<vs_sassuchart_t>(3); },
        kfgrmsg::Language::German, "Ungültiger Schnittstellenparameter (Verteilung der Wiederanruftasten)"},
-      {"mode, changed", true, [](vs_vteldatinfo_t& r) { r.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(0); },
+      {"mode, changed", 1, [](vs_vteldatinfo_t& r) { r.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(0); },
        kfgrmsg::Language::English, "Invalid interface parameter (VTelMode)"},
-      {"tenant, changed", true, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 7; }, kfgrmsg::Language::French,
+      {"tenant, changed", 1, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 7; }, kfgrmsg::Language::French,
        "Paramètre d'interface non valide (entité/division 7)"},
+      {"kind, deleted", 2, [](vs_vteldatinfo_t& r) { r.vtelartmask = static_cast<vs_vtelart_t>(0); },
+       kfgrmsg::Language::German, "Ungültiger Schnittstellenparameter (VTln-Art)"},
   };
   ComPtr<ITelvo10> o = open_offline();
   vs_vteldatinfo_t* defaults = nullptr;
@@ -86,7 +88,10 @@ TEST_F(Operations, AKeypadRefusalNamesItsFieldInTheCallersLanguage) {
     std::memcpy(r.egrnr.tlnrnr, "100", 3);
     c.bend(r);
     vs_bool_t* done = nullptr;
-    EXPECT_EQ(c.set ? o->vteldat_set(r, &done) : o->vteldat_create(r, &done), E_FAIL);
+    const HRESULT hr = c.call == 0   ? o->vteldat_create(r, &done)
+                       : c.call == 1 ? o->vteldat_set(r, &done)
+                                     : o->vteldat_erase(r, &done);
+    EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(done, nullptr);
     EXPECT_EQ(take_error().description, c.description);
   }

@@ -349,6 +349,11 @@ kfgr_result_t<vs_bool_t> field_fail(const char* field) {
   kfgr_status_set_error_text(r, 12, field);
   return r;
 }
+kfgr_result_t<vs_bool_t> tenant_fail(uint32_t tenant) {
+  char firm[16];
+  std::snprintf(firm, sizeof firm, "firm %u", tenant);
+  return field_fail(firm);
+}
 
 // The overflow numbers of a request: each empty or a terminal's or key's number of group 1.
 uint32_t overflow_check(const vs_vteldatinfo_t& in) {
@@ -512,11 +517,7 @@ uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
   // Each refused field is named as creation names it.
   const uint32_t tenant = in.firmainfo.fanr;
-  if (tenant < 1 || tenant > 4) {
-    char firm[16];
-    std::snprintf(firm, sizeof firm, "firm %u", tenant);
-    return field_fail(firm);
-  }
+  if (tenant < 1 || tenant > 4) return tenant_fail(tenant);
   if (in.vtelartmask < 1 || in.vtelartmask > 2) return field_fail("no vtel");
   if (in.vtelzuschaltung < 1 || in.vtelzuschaltung > 3) return field_fail("verm-zusch");
   uint32_t standby = 0, grouped = 0;
@@ -614,7 +615,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   const uint32_t tenant = in.firmainfo.fanr;
   uint32_t egid = get_u32(in.egid.id, 0);
-  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return data_fail<vs_bool_t>(12);
+  if (tenant < 1 || tenant > 4) return tenant_fail(tenant);
+  if (in.vtelartmask < 1 || in.vtelartmask > 2) return field_fail("no vtel");
+  if (!egid) return field_fail("terminal");
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
   char number[5] = {};
