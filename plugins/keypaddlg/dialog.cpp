@@ -603,7 +603,8 @@ bool CVTelPageAllg::ValidateTerminal() {
   }
   // A terminal whose keypads leave no tenant or no key block to choose: said here, in words,
   // before the system is asked.
-  if (GetSelectedTenant() == 0) {
+  const uint32_t tenant = GetSelectedTenant();
+  if (tenant == 0 || !is_enabled(kTenantRadios[tenant - 1])) {  // the radios' walk may leave a greyed one
     Message(*this, Insert(Text(IDS_NO_TENANT), {number}));
     return false;
   }

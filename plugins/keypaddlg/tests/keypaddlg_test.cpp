@@ -289,6 +289,24 @@ TEST_F(KeypadDialogTest, TerminalOffersOnlyFreeTenants) {
   }
 }
 
+// A terminal whose keypad takes the only tenant that can be chosen is refused on the page in
+// words, before the system is asked.
+TEST_F(KeypadDialogTest, ATerminalWithNoTenantLeftIsRefusedOnThePage) {
+  tenants = false;
+  keypads = {Keypad("20", 1, VS_VTELART_GRUPPIERT)};
+  online(10);
+  auto dialog = Dialog();
+  host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+    sheet.active_page()->type(IDC_NUMBER, "20");
+    host.expect_message("The terminal 20 already carries a VTel keypad in every tenant/division", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(host.pending(), 0u);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  EXPECT_EQ(server_->count("vteldat_create"), 0u);
+}
+
 // A number that leads to no suitable terminal is refused on the page; no default record means
 // no sheet at all.
 TEST_F(KeypadDialogTest, UnsuitableNumberAndMissingDefault) {
