@@ -73,6 +73,37 @@ TEST_F(Consoles, RequestsAreCheckedFieldByField) {
   EXPECT_EQ(census(), before);
 }
 
+// Changing and deleting a console name the refused field as creation does, before anything is
+// read or written.
+TEST_F(Consoles, SettingsAndErasureNameTheRefusedField) {
+  struct Case {
+    const char* what;
+    bool erase;
+    void (*bend)(vs_vteldatinfo_t&);
+    const char* insert;
+  } const cases[] = {
+      {"tenant", false, [](vs_vteldatinfo_t& in) { in.firmainfo.fanr = 7; }, "firm 7"},
+      {"mode", false, [](vs_vteldatinfo_t& in) { in.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(4); },
+       "verm-zusch"},
+      {"tenant, erased", true, [](vs_vteldatinfo_t& in) { in.firmainfo.fanr = 0; }, "firm 0"},
+      {"kind, erased", true, [](vs_vteldatinfo_t& in) { in.vtelartmask = static_cast<vs_vtelart_t>(3); }, "no vtel"},
+      {"terminal, erased", true, [](vs_vteldatinfo_t& in) { in.egid = vs_id_t{}; }, "terminal"},
+  };
+  const auto before = census();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_vteldatinfo_t in = request("201");
+    platform::put_u32(in.egid.id, 0, 1);
+    c.bend(in);
+    auto r = c.erase ? kfgr__vs_vteldat_erase(in) : kfgr__vs_vteldat_set(in);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 12u);
+    ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+    EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), c.insert);
+  }
+  EXPECT_EQ(census(), before);
+}
+
 TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
   // The tenant's own hunt group with a member at position 2 and none at 1: the console's number
   // key, joining as member 2 in one of the last steps, meets the taken position.
