@@ -12,9 +12,9 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
-#include "ferovan/search.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "stored_keypads.h"
 #include "qtui/render.h"
 #include "window_test_support.h"
 
@@ -72,20 +72,7 @@ class KeypadsWindowTest : public zlt::testing::WindowTest {
   std::vector<vs_vteldatinfo_t> stored() {
     std::vector<vs_vteldatinfo_t> out;
     in_own_session([&](telvo::ITelvo10* s) {
-      Ferovan::SearchRange<vs_vteldatsearchinfo_t> search(
-          [&](vs_cookie_t** cursor) { return s->vteldatsearch_begin(cursor); },
-          [&](vs_cookie_t* cursor, vs_vteldatsearchinfo_t** batch) {
-            vs_vteldatsearch_next_arg_t arg{*cursor, 8};
-            return s->vteldatsearch_next(&arg, batch);
-          },
-          [&](vs_cookie_t* cursor) {
-            vs_bool_t* ended = nullptr;
-            const platform::com::HRESULT hr = s->vteldatsearch_end(*cursor, &ended);
-            platform::com::CoTaskMemFree(ended);
-            return hr;
-          });
-      for (auto batch : search) out.insert(out.end(), batch.begin(), batch.end());
-      EXPECT_EQ(search.finish(), S_OK);
+      out = frvkeypads_test::StoredKeypads(s);
     });
     return out;
   }
@@ -211,7 +198,7 @@ TEST_F(KeypadsWindowTest, AKeypadSetUpOnAHandsetHasARowThatOpensAndDeletes) {
 
 // A Setup that cannot be made says why in a box and leaves everything as it was: the system
 // refuses a handset that is a hunt group's member, and the sheet, before the system is asked,
-// a handset whose keypad takes the only key block it has (a handset takes no add-on module).
+// a handset that carries a keypad in the only tenant that can be chosen.
 TEST_F(KeypadsWindowTest, ARefusedSetupSaysWhyAndChangesNothing) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   const std::string member = make_handset(), carrier = make_handset();
@@ -230,7 +217,7 @@ TEST_F(KeypadsWindowTest, ARefusedSetupSaysWhyAndChangesNothing) {
     std::string box;
   } cases[] = {
       {member, "Das Endgerät ist Mitglied eines Sammelanschlusses"},
-      {carrier, "Auf dem Endgerät " + carrier + " ist kein Tastenfeld für ein VTln-Tastenfeld frei."},
+      {carrier, "Das Endgerät " + carrier + " trägt bereits in jedem wählbaren Mandanten/Bereich ein VTln-Tastenfeld."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
