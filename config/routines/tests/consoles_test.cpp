@@ -102,6 +102,27 @@ TEST_F(Consoles, SettingsAndErasureNameTheRefusedField) {
     EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), c.insert);
   }
   EXPECT_EQ(census(), before);
+  // With the tenant's console there, its search modes and multiples are looked at, each by name.
+  console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  const vs_vteldatinfo_t listed = kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  struct Field {
+    void (*bend)(vs_vteldatinfo_t&);
+    const char* insert;
+  } const fields[] = {
+      {[](vs_vteldatinfo_t& in) { in.sassuchart_intern = static_cast<vs_sassuchart_t>(0); }, "search mode internal"},
+      {[](vs_vteldatinfo_t& in) { in.sassuchart_wied = static_cast<vs_sassuchart_t>(3); }, "search mode recall"},
+      {[](vs_vteldatinfo_t& in) { in.mehrfach_wied = static_cast<vs_mehrfach_t>(3); }, "multiple recall"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.insert);
+    vs_vteldatinfo_t in = listed;
+    f.bend(in);
+    auto r = kfgr__vs_vteldat_set(in);
+    ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+    EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), f.insert);
+  }
 }
 
 TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
