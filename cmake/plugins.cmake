@@ -55,7 +55,8 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #   [LABEL <test label>] [NAMESPACE <namespace>] [NO_CLASSES | NO_CLASS_TEST] [NO_DESKTOP]
 #   [TEST <sources...>] [TEST_LIBS <libraries...>] [TEST_INCLUDES <dirs...>]
 #   [UISHOT <uishot arguments...>] [UISHOT_LIBS <libraries...>] [UISHOT_INCLUDES <dirs...>]
-#   [BROWSER_TEST <sources...>] [BROWSER_MODULES <NAME target>...] [BROWSER_LIBS <libraries...>]
+#   [BROWSER_TEST <sources...>] [WINDOW_TEST <sources...>] [BROWSER_MODULES <NAME target>...]
+#   [BROWSER_LIBS <libraries...>]
 #   [BROWSER_INCLUDES <dirs...>]
 #   [REGISTRATION <checks...> | DIALOG_REGISTRATION <class id> <class name>]
 #   [SCREENSHOT <test name> <modules...>])
@@ -73,6 +74,8 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #                 offline system; each NAME target pair of BROWSER_MODULES is passed as
 #                 NAME_PATH (the module itself, the catalogue, the root, list and server modules are
 #                 CATALOGUE_PATH, ROOT_MODULE_PATH, LIST_MODULE_PATH, SERVER_MODULE_PATH always);
+#   WINDOW_TEST   <module>_window_tests, the same road in the real window (Qt's own events on the
+#                 offscreen platform), with the same module paths;
 #   REGISTRATION  <module>_registration: regsvr writes the module's keys and -u removes them
 #                 (tests/registration_test.sh, with these checks);
 #   DIALOG_REGISTRATION  the same for a dialog module's one class (tests/dialog_registration_test.sh);
@@ -80,7 +83,7 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #                 case's rows of plugins/tests/screenshots.tsv checked by plugins/tests/screenshot_test.sh.
 function(frv_add_plugin module)
   cmake_parse_arguments(PARSE_ARGV 1 P "NO_CLASSES;NO_CLASS_TEST;NO_DESKTOP" "CORE;LABEL;NAMESPACE"
-    "SOURCES;LIBS;INCLUDES;MODULE_SOURCES;MODULE_LIBS;TEST;TEST_LIBS;TEST_INCLUDES;UISHOT;UISHOT_LIBS;UISHOT_INCLUDES;BROWSER_TEST;BROWSER_MODULES;BROWSER_LIBS;BROWSER_INCLUDES;REGISTRATION;DIALOG_REGISTRATION;SCREENSHOT")
+    "SOURCES;LIBS;INCLUDES;MODULE_SOURCES;MODULE_LIBS;TEST;TEST_LIBS;TEST_INCLUDES;UISHOT;UISHOT_LIBS;UISHOT_INCLUDES;BROWSER_TEST;WINDOW_TEST;BROWSER_MODULES;BROWSER_LIBS;BROWSER_INCLUDES;REGISTRATION;DIALOG_REGISTRATION;SCREENSHOT")
   if(P_UNPARSED_ARGUMENTS OR NOT P_CORE OR NOT P_SOURCES)
     message(FATAL_ERROR "frv_add_plugin(${module}): CORE and SOURCES wanted; not understood: ${P_UNPARSED_ARGUMENTS}")
   endif()
@@ -101,6 +104,7 @@ function(frv_add_plugin module)
     set(P_NO_DESKTOP ON)
     unset(P_UISHOT)
     unset(P_BROWSER_TEST)
+    unset(P_WINDOW_TEST)
     unset(P_REGISTRATION)
     unset(P_DIALOG_REGISTRATION)
     unset(P_SCREENSHOT)
@@ -151,9 +155,20 @@ function(frv_add_plugin module)
     uishot_add_checks(${module}_uishot LABEL ${P_LABEL} ARGS ${P_UISHOT})
   endif()
 
-  if(P_BROWSER_TEST)
-    set(t ${module}_browser_tests)
-    project_add_test(${t} LABEL ${P_LABEL} SOURCES ${P_BROWSER_TEST} LIBS ${FRV_PLUGIN_BROWSER_LIBS} ${P_BROWSER_LIBS})
+  # The browser's road over the scripted host, and the real window's (Qt, offscreen): the same
+  # modules by their paths.
+  foreach(kind browser window)
+    string(TOUPPER ${kind} KIND)
+    if(NOT P_${KIND}_TEST)
+      continue()
+    endif()
+    set(t ${module}_${kind}_tests)
+    set(qt)
+    if(kind STREQUAL window)
+      set(qt zlt_browser_qt platform_qtui_testing platform_qtui)
+    endif()
+    project_add_test(${t} LABEL ${P_LABEL} SOURCES ${P_${KIND}_TEST}
+      LIBS ${qt} ${FRV_PLUGIN_BROWSER_LIBS} ${P_BROWSER_LIBS})
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/shell/browser/tests ${P_BROWSER_INCLUDES})
     set(paths CATALOGUE zlt_test_catalogue ROOT_MODULE frvtop LIST_MODULE frvlistpane SERVER_MODULE telvo3
       ${P_BROWSER_MODULES})
@@ -164,7 +179,7 @@ function(frv_add_plugin module)
       list(APPEND deps ${target})
     endwhile()
     add_dependencies(${t} ${deps})
-  endif()
+  endforeach()
 
   if(P_REGISTRATION OR "REGISTRATION" IN_LIST P_KEYWORDS_MISSING_VALUES)
     add_test(NAME ${module}_registration

@@ -114,6 +114,17 @@ void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelv
   for (auto& hook : snapshot) hook->OnTelvoEvent(&ev);
 }
 
+namespace {
+// Whether a catalogue text has a place for an insert ("%1" to "%99").
+bool NamesInserts(const std::string& text) {
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+    if (at + 1 >= text.size()) break;
+    if (text[at + 1] >= '1' && text[at + 1] <= '9') return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::optional<std::string> FormatKfgrError(const kfgr_errorinfo_t* info) {
   if (!info) return std::nullopt;
   const uint32_t count = info->params.params_len;
@@ -156,6 +167,22 @@ std::optional<std::string> FormatKfgrError(const kfgr_errorinfo_t* info) {
       platform::trace(telvo_trace(), 1, "invalid msgparam type: %u", static_cast<uint32_t>(p.type));
       return std::nullopt;
     }
+  }
+  // A text with no place for its inserts names its text inserts after itself, in the caller's
+  // language: the field or the reason a refusal is about ("Invalid interface parameter (VTelMode)").
+  if (count && !NamesInserts(text)) {
+    std::optional<std::string> plain = kfgrmsg::format_message(text, {});
+    if (!plain) return std::nullopt;
+    std::string named;
+    for (const kfgrmsg::Insert& insert : inserts) {
+      if (insert.kind != kfgrmsg::Insert::Kind::Text) continue;  // the words, not bare numbers
+      named += named.empty() ? "" : ", ";
+      named += kfgrmsg::field_text(insert.text, kfgrmsg::thread_language());
+    }
+    if (named.empty()) return plain;
+    const bool full_stop = !plain->empty() && plain->back() == '.';
+    if (full_stop) plain->pop_back();
+    return *plain + " (" + named + ")" + (full_stop ? "." : "");
   }
   return kfgrmsg::format_message(text, inserts);
 }

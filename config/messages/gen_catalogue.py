@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates the catalogue table (C++) from messages.tsv: one row per id 0..MAX_ID with the
-English, German and French texts; a missing translation is left null and falls back to English."""
+English, German and French texts; a missing translation is left null and falls back to English.
+With fields.tsv given too, the table of insert words follows: word, English, German, French."""
 import os
 import sys
 
@@ -44,7 +45,7 @@ def literal(text):
     return '"' + "".join(parts) + '"'
 
 
-def main(src, dst):
+def main(src, dst, words_table=None):
     rows = {}
     for fields in tablereader.rows(src, columns=3):
         if not fields[0].isdigit() or int(fields[0]) > MAX_ID or fields[1] not in LANGS:
@@ -66,7 +67,19 @@ def main(src, dst):
             cells = [literal(row[l]) if l in row else "nullptr" for l in LANGS]
             out.write("    {{" + ", ".join(cells) + "}},\n")
         out.write("};\n")
+        words = []
+        if words_table:
+            seen = set()
+            for row in tablereader.rows(words_table, columns=4):
+                if row[0] in seen or any(not cell for cell in row):
+                    row.fail("duplicate or empty word")
+                seen.add(row[0])
+                words.append([unescape(cell, row.where) for cell in row])
+        out.write(f"constexpr FieldWord kFieldWords[{max(len(words), 1)}] = {{\n")
+        for w in words or [["", "", "", ""]]:
+            out.write("    {" + ", ".join(literal(c) for c in w) + "},\n")
+        out.write("};\n")
 
 
 if __name__ == "__main__":
-    tablereader.main(lambda: main(sys.argv[1], sys.argv[2]))
+    tablereader.main(lambda: main(*sys.argv[1:4]))

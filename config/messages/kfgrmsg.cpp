@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kfgrmsg/test_support.h"
@@ -11,6 +12,10 @@ namespace kfgrmsg {
 namespace {
 
 struct CatalogueRow {
+  const char* text[3];  // English, German, French
+};
+struct FieldWord {
+  const char* word;     // as the routines give it
   const char* text[3];  // English, German, French
 };
 
@@ -47,6 +52,22 @@ const char* catalogue_text(uint32_t id, Language lang) {
   if (lang == Language::German) t = row.text[1];
   if (lang == Language::French) t = row.text[2];
   return t ? t : row.text[0];
+}
+
+std::string field_text(std::string_view insert, Language lang) {
+  // A word with a number after it ("firm 5") is looked up without the number.
+  std::string_view word = insert, number;
+  const size_t blank = insert.find_last_of(' ');
+  if (blank != std::string_view::npos && blank + 1 < insert.size() &&
+      insert.find_first_not_of("0123456789", blank + 1) == std::string_view::npos) {
+    word = insert.substr(0, blank);
+    number = insert.substr(blank);
+  }
+  const int column = lang == Language::German ? 1 : lang == Language::French ? 2
+                                                                             : 0;
+  for (const FieldWord& f : kFieldWords)
+    if (*f.word && word == f.word) return std::string(f.text[column]) + std::string(number);
+  return std::string(insert);
 }
 
 namespace testing {

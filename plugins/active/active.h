@@ -58,6 +58,7 @@ inline constexpr int IDS_COL_PICKUP = 1049;
 inline constexpr int IDS_COL_PICKUP_SIGNAL = 1050;
 inline constexpr int IDS_COL_A_NUMBER = 1051;
 inline constexpr int IDS_COL_RECORDING = 1052;
+inline constexpr int IDS_NO_CENTRAL_DIALOG = 1053;  // the central-settings dialog is not installed
 
 // Menus and their commands (base 0x8000).
 inline constexpr int IDM_ROOT = 1014;

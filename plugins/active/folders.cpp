@@ -462,8 +462,12 @@ class CentralMenu final : public Ferovan::CItemMenu<CentralMenu> {
 
   HRESULT OnCommand(HWND invoking, unsigned command) {
     if (command != ID_PROPERTIES) return E_INVALIDARG;
+    // The central-settings dialog is no part of this system: without a module that provides it
+    // the person is told so in a box.
     ComPtr<Ferovan::IFrvActLmZentralDialog> dialog;
-    HRESULT hr = Ferovan::CreateDialogObject<Ferovan::IFrvActLmZentralDialog>(Ferovan::CLSID_ActLmZentralDialog, &dialog);
+    const ui::ResourceRef module{&module_resources()};
+    HRESULT hr = Ferovan::OpenDialogObject(Ferovan::CLSID_ActLmZentralDialog, &dialog, invoking,
+                                           ui::load_string(module, IDS_NO_CENTRAL_DIALOG), ui::load_string(module, IDS_CENTRAL));
     if (com::FAILED(hr)) return hr;
     ComPtr<Ferovan::IFrvShellFolder> folder;
     ComPtr<Ferovan::IFrvShellChangeNotify> notify;

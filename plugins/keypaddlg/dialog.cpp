@@ -120,6 +120,13 @@ int Message(ui::Window& w, std::string text) {
   return ui::message_box(w.handle(), text, Text(IDS_INPUT_CAPTION), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+// The handset types that carry a keypad: a handset takes no add-on key module.
+bool IsKeypadHandset(unsigned egtyp) {
+  for (unsigned t : {26u, 31u, 32u, 39u, 43u, 44u, 45u, 52u})
+    if (egtyp == t) return true;
+  return false;
+}
+
 constexpr int kTenantRadios[] = {IDC_TENANT1, IDC_TENANT2, IDC_TENANT3, IDC_TENANT4};
 constexpr vs_vteltastenblock_t kBlocks[] = {VS_VTELTASTENBLOCK_EG, VS_VTELTASTENBLOCK_BEISTELLUNG1,
                                             VS_VTELTASTENBLOCK_BEISTELLUNG1_RECHTS, VS_VTELTASTENBLOCK_BEISTELLUNG2,
@@ -181,6 +188,7 @@ class CVTelPageAllg : public CVTelPage {
   CACEdit number_edit_;
   std::array<vs_vteldatinfo_t, 4> terminal_{};
   std::vector<vs_vteltastenblock_t> blocks_in_use_;
+  bool handset_ = false;  // the number's terminal is a handset: its keypad is on the handset itself
   bool tenants_selectable_ = false;
 };
 
@@ -461,7 +469,7 @@ void CVTelPageAllg::UpdateControls() {
     for (vs_vteltastenblock_t b : kBlocks) {
       const bool by_record = b == VS_VTELTASTENBLOCK_EG || b == VS_VTELTASTENBLOCK_BEISTELLUNG1_RECHTS ||
                              b == VS_VTELTASTENBLOCK_BEISTELLUNG2_RECHTS;
-      if (in_use(b) || (by_record && uses(b))) continue;
+      if (in_use(b) || (by_record && uses(b)) || (handset_ && b != VS_VTELTASTENBLOCK_EG)) continue;
       offered.push_back(EnumText(FrvGetStringFromVTelTastenblock, b));
     }
     std::sort(offered.begin(), offered.end());
@@ -497,6 +505,7 @@ void CVTelPageAllg::OnChangeNumber() {
       com::ComPtr<ITelvo4> t4 = session.as<ITelvo4>();
       const vs_rnrinfo_t info = Find(t4.get(), &ITelvo4::rnrinfo_get, number);
       std::string type;
+      handset_ = (info.rnrtyp == VS_RNRINFOTYP_EG || info.rnrtyp == VS_RNRINFOTYP_VTEL) && IsKeypadHandset(info.egtyp);
       set_text(IDC_NAME, frvtools::record_text(info.bez.bez));
       switch (info.rnrtyp) {
         case VS_RNRINFOTYP_EG:
@@ -523,6 +532,7 @@ void CVTelPageAllg::OnChangeNumber() {
       if (FrvRnrTypGet(arg) & 0x20) {
         frvtools::TelvoSession session;
         const vs_eginfo_t eg = Find(session.telvo(), &ITelvo::eginfo_find, number);
+        handset_ = IsKeypadHandset(eg.egtyp);
         set_text(IDC_NAME, frvtools::record_text(eg.username.tlnname));
         set_text(IDC_TYPE, eg.egtyp == VS_EGTYP_KEYTEL && eg.egtyphw ? EnumText(FrvGetStringFromEgtyphw, eg.egtyphw)
                                                                       : EnumText(FrvGetStringFromEgtyp, eg.egtyp));
@@ -532,6 +542,7 @@ void CVTelPageAllg::OnChangeNumber() {
         set_text(IDC_NAME, "");
         set_text(IDC_TYPE, "");
         terminal_ = {};
+        handset_ = false;
       }
     }
   } catch (const com::ComError& e) {
@@ -583,12 +594,22 @@ bool CVTelPageAllg::ValidateTerminal() {
     }
   } else if (f1 & 0x10000u) {
     eg = Find(t3.get(), &ITelvo3::eginfo2_find, number);
-    const unsigned type = static_cast<unsigned>(eg.egtyp);
-    suitable = type == 26 || type == 31 || type == 32 || type == 39 || type == 43 || type == 44 || type == 45 || type == 52;
+    suitable = IsKeypadHandset(static_cast<unsigned>(eg.egtyp));
   }
   session.end();
   if (!suitable) {
     Message(*this, Insert(Text(IDS_NOT_SUITABLE), {number}));
+    return false;
+  }
+  // A terminal whose keypads leave no tenant or no key block to choose: said here, in words,
+  // before the system is asked.
+  const uint32_t tenant = GetSelectedTenant();
+  if (tenant == 0 || !is_enabled(kTenantRadios[tenant - 1])) {  // the radios' walk may leave a greyed one
+    Message(*this, Insert(Text(IDS_NO_TENANT), {number}));
+    return false;
+  }
+  if (cur_sel(IDC_BLOCK) < 0) {
+    Message(*this, Insert(Text(IDS_NO_BLOCK), {number}));
     return false;
   }
   entry.record.egid = eg.egid;

@@ -30,6 +30,8 @@ inline constexpr int IDS_POSITION_USED = 118;
 inline constexpr int IDS_LAST_POSITION = 119;
 inline constexpr int IDS_NOT_WRITTEN = 120;
 inline constexpr int IDS_KEY_COUNT = 121;
+inline constexpr int IDS_NO_TENANT = 122;
+inline constexpr int IDS_NO_BLOCK = 123;
 inline constexpr int IDI_PAGE = 211;
 
 inline constexpr int IDD_GENERAL = 230;

@@ -63,6 +63,23 @@ TEST_F(CallFrame, ErrorBlockBecomesErrorObjectAndEventWithTheCatalogueText) {
   EXPECT_EQ(take_error().source, "Telvo10.TelvoOnline.1");
 }
 
+// A text with no place for its inserts names its words after itself, a word's number kept and
+// the full stop last; a word the catalogue does not know stands as it is.
+TEST_F(CallFrame, ATextWithoutAPlaceNamesItsWordsAfterIt) {
+  const struct {
+    uint32_t code;
+    const char* word;
+    const char* want;
+  } cases[] = {{12, "verm-zusch", "Invalid interface parameter (VTelMode)"},
+               {137, "key 12", "The key positions are already assigned (key 12)."},
+               {12, "odd", "Invalid interface parameter (odd)"}};
+  for (const auto& c : cases) {
+    std::vector<kfgr_msgparam_t> params{text_param(1, c.word, std::strlen(c.word))};
+    kfgr_errorinfo_t info = block(c.code, params);
+    EXPECT_EQ(FormatKfgrError(&info), c.want) << c.word;
+  }
+}
+
 TEST_F(CallFrame, MessagesOfErrorBlocks) {
   const char full24[] = "ABCDEFGHIJKLMNOPQRSTUVWX";  // all 24 characters used
   struct Case {

@@ -1,6 +1,10 @@
 // The generated operations of both classes: hooks, routine or stub, error reports, copies.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "kfgrmsg/kfgrmsg.h"
+#include "kfgrmsg/test_support.h"
 #include "operations_fixture.h"
 
 namespace telvo_test {
@@ -44,6 +48,55 @@ TEST_F(Operations, OfflineRoutineFailureIsReportedAndLeavesTheOutValue) {
   ASSERT_TRUE(e.present);
   EXPECT_EQ(e.description, "Invalid interface parameter");
   EXPECT_EQ(e.guid, ITelvo::iid);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+// A keypad the routines refuse for one of its fields is refused naming that field, in the
+// caller's language, after the catalogue's text that has no place for it.
+TEST_F(Operations, AKeypadRefusalNamesItsFieldInTheCallersLanguage) {
+  struct Case {
+    const char* what;
+    int call;  // 0 creating a keypad, 1 changing one, 2 deleting one
+    void (*bend)(vs_vteldatinfo_t&);
+    kfgrmsg::Language language;
+    const char* description;
+  } const cases[] = {
+      {"keys", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::English,
+       "Invalid interface parameter (number of keys from 1 to 8)"},
+      {"keys, German", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::German,
+       "Ungültiger Schnittstellenparameter (Tastenanzahl von 1 bis 8)"},
+      {"keys, French", 0, [](vs_vteldatinfo_t& r) { r.anztasten_extern = 9; }, kfgrmsg::Language::French,
+       "Paramètre d'interface non valide (nombre de touches de 1 à 8)"},
+      {"tenant", 0, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 0; }, kfgrmsg::Language::German,
+       "Ungültiger Schnittstellenparameter (Mandant/Bereich 0)"},
+      {"recall distribution", 0, [](vs_vteldatinfo_t& r) { r.sassuchart_wied = static_cast<vs_sassuchart_t>(3); },
+       kfgrmsg::Language::German, "Ungültiger Schnittstellenparameter (Verteilung der Wiederanruftasten)"},
+      {"mode, changed", 1, [](vs_vteldatinfo_t& r) { r.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(0); },
+       kfgrmsg::Language::English, "Invalid interface parameter (VTelMode)"},
+      {"tenant, changed", 1, [](vs_vteldatinfo_t& r) { r.firmainfo.fanr = 7; }, kfgrmsg::Language::French,
+       "Paramètre d'interface non valide (entité/division 7)"},
+      {"kind, deleted", 2, [](vs_vteldatinfo_t& r) { r.vtelartmask = static_cast<vs_vtelart_t>(0); },
+       kfgrmsg::Language::German, "Ungültiger Schnittstellenparameter (VTln-Art)"},
+  };
+  ComPtr<ITelvo10> o = open_offline();
+  vs_vteldatinfo_t* defaults = nullptr;
+  ASSERT_EQ(o->vteldat_default(vs_vteldatinfo_t{}, &defaults), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kfgrmsg::testing::set_thread_language(c.language);
+    vs_vteldatinfo_t r = *defaults;
+    std::memcpy(r.egrnr.tlnrnr, "100", 3);
+    c.bend(r);
+    vs_bool_t* done = nullptr;
+    const HRESULT hr = c.call == 0   ? o->vteldat_create(r, &done)
+                       : c.call == 1 ? o->vteldat_set(r, &done)
+                                     : o->vteldat_erase(r, &done);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(done, nullptr);
+    EXPECT_EQ(take_error().description, c.description);
+  }
+  kfgrmsg::testing::reset_kfgrmsg_state();
+  free_copy_vs_vteldatinfo_t(defaults);
   EXPECT_EQ(o->CloseSession(), S_OK);
 }
 

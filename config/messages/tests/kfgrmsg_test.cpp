@@ -171,4 +171,24 @@ TEST(Format, MissingOrMalformedInsertsGiveNoText) {
   EXPECT_EQ(kfgrmsg::format_message("%1!ld!", two), "1");  // length modifiers are accepted
 }
 
+// The routines' insert words name their field in each language; a word's number stays after
+// it, and a word the catalogue does not know stands as it is.
+TEST_F(Catalogue, InsertWordsNameTheirFieldInEachLanguage) {
+  const struct {
+    const char* word;
+    Language lang;
+    const char* want;
+  } cases[] = {
+      {"search mode recall", Language::English, "distribution of the recall keys"},
+      {"search mode recall", Language::German, "Verteilung der Wiederanruftasten"},
+      {"search mode recall", Language::French, "répartition des touches de rappel"},
+      {"firm 5", Language::German, "Mandant/Bereich 5"},
+      {"key 12", Language::French, "touche 12"},
+      {"firm", Language::English, "tenant/division"},
+      {"odd 5", Language::German, "odd 5"},
+      {"", Language::German, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kfgrmsg::field_text(c.word, c.lang), c.want) << c.word;
+}
+
 }  // namespace

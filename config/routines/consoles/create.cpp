@@ -43,13 +43,6 @@ kfgr_result_t<T>& with_text(kfgr_result_t<T>& r, uint32_t code, const char* text
   return r;
 }
 
-bool is_console_type(uint32_t hw) {
-  switch (hw) {
-    case 6: case 9: case 12: case 17: case 18: case 21: case 25: case 28: return true;
-    default: return false;
-  }
-}
-
 struct Layout {
   uint32_t S = 0, U = 0, N = 0, K = 0, L = 0;
 };
@@ -840,16 +833,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     if (text) return with_text(r, code, text);
     return static_cast<R&>(kfgr_status_set_error(r, code));
   };
-  if (is_console_type(b.hw)) {
+  if (kfgr_vtel_console_type(b.hw)) {
     auto info = kfgr__vs_eginfo2_get(vid(b.egid));
     if (!info.ok) return failed(info.errorinfo.code);
     uint32_t adapter = info.value.adapter;
     if ((adapter & 0x2000) && lay.L > 8) return failed(458);
     uint32_t wanted = adapter | addon_bits(b.hw, lay.L);
     if (wanted != adapter) {
+      // The key block needs add-on key modules: a terminal that takes none refuses them, and
+      // the refusal names the key block.
       info.value.adapter = wanted;
       auto set = kfgr__vs_eginfo2_set(info.value);
-      if (!set.ok) return failed(set.errorinfo.code);
+      if (!set.ok) return failed(set.errorinfo.code, "keypad");
     }
   } else if (b.hw == 0 && b.eg[DBX__A04001_TYP_OFFSET] == 1) {
     uint8_t bgkey[2] = {reac[0], reac[1]};

@@ -1,5 +1,6 @@
 // Console data: the default record, the list of consoles, changing a console's settings and
 // taking a terminal back from console to plain terminal.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -285,8 +286,10 @@ kfgr_result_t<vs_vteldatsearchinfo_t> kfgr__vs_vteldatsearch_next(vs_vteldatsear
     for (uint32_t i = 0; i < n && made < batch; ++i) {
       const uint8_t* e = block.data() + 12 + i * 20;
       uint32_t egid = get_u32(e, 0);
+      // A console is a system telephone (type 1) or a terminal of a console hardware type:
+      // the handsets creation makes consoles of are listed like the telephones.
       uint8_t mark = e[15];
-      if (e[13] != 1 || mark < 2 || mark > 4) {
+      if ((e[13] != 1 && !kfgr_vtel_console_type(e[14])) || mark < 2 || mark > 4) {
         last = egid;
         tenant = 1;
         continue;
@@ -339,6 +342,17 @@ kfgr_result_t<T> data_fail(uint32_t code) {
   kfgr_result_t<T> r;
   kfgr_status_set_error(r, code);
   return r;
+}
+// A refused field, named by its insert word.
+kfgr_result_t<vs_bool_t> field_fail(const char* field) {
+  kfgr_result_t<vs_bool_t> r;
+  kfgr_status_set_error_text(r, 12, field);
+  return r;
+}
+kfgr_result_t<vs_bool_t> tenant_fail(uint32_t tenant) {
+  char firm[16];
+  std::snprintf(firm, sizeof firm, "firm %u", tenant);
+  return field_fail(firm);
 }
 
 // The overflow numbers of a request: each empty or a terminal's or key's number of group 1.
@@ -501,23 +515,31 @@ uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
+  // Each refused field is named as creation names it.
   const uint32_t tenant = in.firmainfo.fanr;
-  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || in.vtelzuschaltung < 1 ||
-      in.vtelzuschaltung > 3)
-    return data_fail<vs_bool_t>(12);
+  if (tenant < 1 || tenant > 4) return tenant_fail(tenant);
+  if (in.vtelartmask < 1 || in.vtelartmask > 2) return field_fail("no vtel");
+  if (in.vtelzuschaltung < 1 || in.vtelzuschaltung > 3) return field_fail("verm-zusch");
   uint32_t standby = 0, grouped = 0;
   if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return data_fail<vs_bool_t>(code);
   const bool is_grouped = in.vtelartmask == VS_VTELART_GRUPPIERT;
-  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return data_fail<vs_bool_t>(12);
-  for (int64_t m : {static_cast<int64_t>(in.sassuchart_extern), static_cast<int64_t>(in.sassuchart_intern),
-                    static_cast<int64_t>(in.sassuchart_wied)})
-    if (m < 1 || m > 2) return data_fail<vs_bool_t>(12);
+  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return field_fail("no vtel");
+  const struct {
+    int64_t value;
+    const char* field;
+  } searches[] = {{in.sassuchart_extern, "search mode external"},
+                  {in.sassuchart_intern, "search mode internal"},
+                  {in.sassuchart_wied, "search mode recall"}},
+    multiples[] = {{in.mehrfach_extern, "multiple external"},
+                   {in.mehrfach_intern, "multiple internal"},
+                   {in.mehrfach_wied, "multiple recall"}};
+  for (const auto& m : searches)
+    if (m.value < 1 || m.value > 2) return field_fail(m.field);
   if (grouped == 1)
-    for (int64_t m : {static_cast<int64_t>(in.mehrfach_extern), static_cast<int64_t>(in.mehrfach_intern),
-                      static_cast<int64_t>(in.mehrfach_wied)})
-      if (m < 0 || m > 2) return data_fail<vs_bool_t>(12);
+    for (const auto& m : multiples)
+      if (m.value < 0 || m.value > 2) return field_fail(m.field);
   uint32_t egid = get_u32(in.egid.id, 0);
-  if (!egid) return data_fail<vs_bool_t>(12);
+  if (!egid) return field_fail("terminal");
   if (uint32_t code = overflow_check(in)) return data_fail<vs_bool_t>(code);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
@@ -593,7 +615,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   const uint32_t tenant = in.firmainfo.fanr;
   uint32_t egid = get_u32(in.egid.id, 0);
-  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return data_fail<vs_bool_t>(12);
+  if (tenant < 1 || tenant > 4) return tenant_fail(tenant);
+  if (in.vtelartmask < 1 || in.vtelartmask > 2) return field_fail("no vtel");
+  if (!egid) return field_fail("terminal");
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
   char number[5] = {};

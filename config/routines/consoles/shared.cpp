@@ -1,4 +1,5 @@
 // Console counts, console marks and authorisations, and the key positions consoles use.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,12 +71,14 @@ uint32_t kfgr_vtel_kennz_set(uint32_t egid, uint8_t mark) {
   return kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_VTEL_KENNZEICHEN, &mark, kfgr::client()) == 0 ? 0 : 11;
 }
 
+bool kfgr_vtel_console_type(uint32_t hw_type) {
+  constexpr uint32_t kTypes[] = {6, 9, 12, 17, 18, 21, 25, 28};
+  return std::find(std::begin(kTypes), std::end(kTypes), hw_type) != std::end(kTypes);
+}
+
 uint32_t kfgr_vtel_key_number(uint32_t hw_type, uint32_t index) {
-  switch (hw_type) {
-    case 6: case 9: case 12: case 17: case 18: case 21: case 25: case 28:
-      return index + 1 < 10 ? index + 1 : index + 2;
-    default: return index + 1;
-  }
+  if (!kfgr_vtel_console_type(hw_type)) return index + 1;
+  return index + 1 < 10 ? index + 1 : index + 2;
 }
 
 uint32_t kfgr_eg_taid_list_get(uint32_t egid, uint32_t* ids, uint32_t count) {

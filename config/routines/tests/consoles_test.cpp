@@ -73,6 +73,58 @@ TEST_F(Consoles, RequestsAreCheckedFieldByField) {
   EXPECT_EQ(census(), before);
 }
 
+// Changing and deleting a console name the refused field as creation does, before anything is
+// read or written.
+TEST_F(Consoles, SettingsAndErasureNameTheRefusedField) {
+  struct Case {
+    const char* what;
+    bool erase;
+    void (*bend)(vs_vteldatinfo_t&);
+    const char* insert;
+  } const cases[] = {
+      {"tenant", false, [](vs_vteldatinfo_t& in) { in.firmainfo.fanr = 7; }, "firm 7"},
+      {"mode", false, [](vs_vteldatinfo_t& in) { in.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(4); },
+       "verm-zusch"},
+      {"tenant, erased", true, [](vs_vteldatinfo_t& in) { in.firmainfo.fanr = 0; }, "firm 0"},
+      {"kind, erased", true, [](vs_vteldatinfo_t& in) { in.vtelartmask = static_cast<vs_vtelart_t>(3); }, "no vtel"},
+      {"terminal, erased", true, [](vs_vteldatinfo_t& in) { in.egid = vs_id_t{}; }, "terminal"},
+  };
+  const auto before = census();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_vteldatinfo_t in = request("201");
+    platform::put_u32(in.egid.id, 0, 1);
+    c.bend(in);
+    auto r = c.erase ? kfgr__vs_vteldat_erase(in) : kfgr__vs_vteldat_set(in);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 12u);
+    ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+    EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), c.insert);
+  }
+  EXPECT_EQ(census(), before);
+  // With the tenant's console there, its search modes and multiples are looked at, each by name.
+  console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  const vs_vteldatinfo_t listed = kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  struct Field {
+    void (*bend)(vs_vteldatinfo_t&);
+    const char* insert;
+  } const fields[] = {
+      {[](vs_vteldatinfo_t& in) { in.sassuchart_intern = static_cast<vs_sassuchart_t>(0); }, "search mode internal"},
+      {[](vs_vteldatinfo_t& in) { in.sassuchart_wied = static_cast<vs_sassuchart_t>(3); }, "search mode recall"},
+      {[](vs_vteldatinfo_t& in) { in.mehrfach_wied = static_cast<vs_mehrfach_t>(3); }, "multiple recall"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.insert);
+    vs_vteldatinfo_t in = listed;
+    f.bend(in);
+    auto r = kfgr__vs_vteldat_set(in);
+    ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+    EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), f.insert);
+  }
+}
+
 TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
   // The tenant's own hunt group with a member at position 2 and none at 1: the console's number
   // key, joining as member 2 in one of the last steps, meets the taken position.
@@ -606,3 +658,38 @@ TEST_F(Consoles, AGroupedConsoleInEveryTenantGetsItsOwnTeam) {
 }
 
 }  // namespace
+
+// Handsets of the console hardware types become consoles as system telephones do: the listing
+// gives them back (the folder's rows), and erasing one leaves the terminal a plain handset.
+TEST_F(Consoles, AConsoleOnAHandsetIsListedAndErased) {
+  struct Case {
+    uint32_t type, hw, port;
+    const char* number;
+  } const cases[] = {{VS_EGTYP_PP_QZ44, 12, 9, "205"}, {VS_EGTYP_PP_QZ45, 17, 10, "206"}, {VS_EGTYP_PP_QZ43, 18, 11, "207"}, {VS_EGTYP_PP_QZ49, 21, 12, "208"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto made = kfgr__vs_eg_create2(info(controller_id_, c.port, c.type, c.number, c.hw));
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    const uint32_t egid = id_of(made.value.egid);
+    vs_vteldatinfo_t in = request(c.number);
+    in.fkttaste_anruferliste = vs_bool_true;
+    auto console = kfgr__vs_vteldat_create(in);
+    ASSERT_EQ(console.ok, 1u) << console.errorinfo.code;
+    auto begin = kfgr__vs_vteldatsearch_begin();
+    auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+    ASSERT_EQ(list.ok, 1u);
+    ASSERT_EQ(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+    const vs_vteldatinfo_t listed = list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+    EXPECT_EQ(id_of(listed.egid), egid);
+    EXPECT_EQ(static_cast<uint32_t>(listed.egtyphw), c.hw);
+    EXPECT_EQ(listed.anztasten_extern, 3u);
+    EXPECT_EQ(listed.fkttaste_anruferliste, vs_bool_true);
+    auto erased = kfgr__vs_vteldat_erase(listed);
+    ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+    begin = kfgr__vs_vteldatsearch_begin();
+    EXPECT_EQ(kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_len, 0u);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+    EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  }
+}

@@ -570,8 +570,11 @@ TEST_F(ActiveTest, CentralShowsFourRowsAndOpensTheSettingsDialog) {
   EXPECT_EQ(folder->CompareIDs(0, bad, items[0]), E_FAIL);
   shell::free_list(bad);
 
-  // The settings dialog is no part of this system: the creation event, nothing refreshed.
+  // The settings dialog is no part of this system: the creation event and a box that says so,
+  // nothing refreshed.
+  host.expect_message("The dialog for the central settings is not installed on this computer", ui::IDOK);
   EXPECT_EQ(invoke(folder.get(), {}, ID_PROPERTIES), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(events().size(), 1u);
   EXPECT_EQ(server_->count("aktlmzentreinstinfo_get"), 1u);
 

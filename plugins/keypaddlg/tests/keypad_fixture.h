@@ -30,6 +30,7 @@ struct Terminal {
   vs_egtyphw_t hw = VS_EGTYPHW_YW56;
   unsigned flags = 0x200000u | 0x1000u | 0x20u;  // system telephone of a model that carries keypads
   std::vector<std::pair<unsigned, vs_tatyp_t>> keys = {};  // position, type
+  vs_egtyp_t type = VS_EGTYP_KEYTEL;
 };
 
 // A keypad record of terminal `number` in `tenant`.
@@ -147,7 +148,7 @@ class KeypadTest : public CoreTest {
       info.rnr = *n;
       if (auto it = terminals.find(Number(*n)); it != terminals.end()) {
         info.rnrtyp = VS_RNRINFOTYP_EG;
-        info.egtyp = VS_EGTYP_KEYTEL;
+        info.egtyp = it->second.type;
         info.egtyphw = it->second.hw;
         put(info.bez.bez, ("Desk " + Number(*n)).c_str());
       }
@@ -160,7 +161,7 @@ class KeypadTest : public CoreTest {
         eg.egid = id_of(it->second.id);
         eg.bgid = id_of(900);
         eg.rnr = *n;
-        eg.egtyp = VS_EGTYP_KEYTEL;
+        eg.egtyp = it->second.type;
         eg.egtyphw = it->second.hw;
         put(eg.username.tlnname, ("Desk " + Number(*n)).c_str());
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ferovan/dialog_classes.h"
+#include "frvtools/enumtexts.h"
 #include "keypad_fixture.h"
 #include "keypaddlg.h"
 #include "ui/property_sheet.h"
@@ -287,6 +288,55 @@ TEST_F(KeypadDialogTest, TerminalOffersOnlyFreeTenants) {
     });
     EXPECT_EQ(dialog->DoModal(0), S_FALSE);
   }
+}
+
+// A terminal whose keypad takes the only tenant that can be chosen is refused on the page in
+// words, before the system is asked.
+TEST_F(KeypadDialogTest, ATerminalWithNoTenantLeftIsRefusedOnThePage) {
+  tenants = false;
+  keypads = {Keypad("20", 1, VS_VTELART_GRUPPIERT)};
+  online(10);
+  auto dialog = Dialog();
+  host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+    sheet.active_page()->type(IDC_NUMBER, "20");
+    host.expect_message("The terminal 20 already carries a VTel keypad in every tenant/division", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(host.pending(), 0u);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  EXPECT_EQ(server_->count("vteldat_create"), 0u);
+}
+
+// A handset takes no add-on key module: only its own key block is offered, and once that is in
+// use the page refuses it in words.
+TEST_F(KeypadDialogTest, AHandsetOffersOnlyItsOwnKeyBlock) {
+  terminals["40"] = Terminal{40, VS_EGTYPHW_QZ44, 0x10000u, {}, VS_EGTYP_PP_QZ44};
+  terminals["41"] = Terminal{41, VS_EGTYPHW_QZ44, 0x10000u, {{2, VS_TATYP_EX}}, VS_EGTYP_PP_QZ44};
+  online(10);
+  auto dialog = Dialog();
+  host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = *sheet.active_page();
+    general.type(IDC_NUMBER, "40");
+    std::vector<std::string> blocks;
+    for (const ui::ComboItem& item : general.ctl(IDC_BLOCK).items) blocks.push_back(item.text);
+    char own[200] = {};
+    FrvGetStringFromVTelTastenblock(own, sizeof own, VS_VTELTASTENBLOCK_EG);
+    EXPECT_EQ(blocks, std::vector<std::string>{own});
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = *sheet.active_page();
+    general.type(IDC_NUMBER, "41");
+    EXPECT_TRUE(general.ctl(IDC_BLOCK).items.empty());
+    host.expect_message("No key block of the terminal 41 is free for a VTel keypad.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(host.pending(), 0u);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  EXPECT_EQ(server_->count("vteldat_create"), 0u);
 }
 
 // A number that leads to no suitable terminal is refused on the page; no default record means

@@ -13,10 +13,10 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
-#include "ferovan/search.h"
 #include "frvtools/options.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "stored_keypads.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -89,20 +89,7 @@ class KeypadsBrowserTest : public zlt::testing::ModuleTest {
   std::vector<vs_vteldatinfo_t> stored() {
     std::vector<vs_vteldatinfo_t> out;
     in_own_session([&](telvo::ITelvo10* s) {
-      Ferovan::SearchRange<vs_vteldatsearchinfo_t> search(
-          [&](vs_cookie_t** cursor) { return s->vteldatsearch_begin(cursor); },
-          [&](vs_cookie_t* cursor, vs_vteldatsearchinfo_t** batch) {
-            vs_vteldatsearch_next_arg_t arg{*cursor, 8};
-            return s->vteldatsearch_next(&arg, batch);
-          },
-          [&](vs_cookie_t* cursor) {
-            vs_bool_t* ended = nullptr;
-            const com::HRESULT hr = s->vteldatsearch_end(*cursor, &ended);
-            com::CoTaskMemFree(ended);
-            return hr;
-          });
-      for (auto batch : search) out.insert(out.end(), batch.begin(), batch.end());
-      EXPECT_EQ(search.finish(), S_OK);
+      out = frvkeypads_test::StoredKeypads(s);
     });
     return out;
   }

@@ -289,11 +289,8 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
   // The kind's dialog object; when it cannot be made (no module provides the class) the event
   // is written and the user is told in a box.
   HRESULT OpenDialog(HWND invoking, platform::com::ComPtr<typename K::Dialog>* dialog) {
-    const HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, dialog);
-    if (platform::com::FAILED(hr))
-      platform::ui::message_box(invoking, platform::ui::load_string(IDS_NO_DIALOG), platform::ui::load_string(IDS_KIND_NAME),
-                                platform::ui::MB_OK | platform::ui::MB_ICONERROR);
-    return hr;
+    return Ferovan::OpenDialogObject(K::kDialogClass, dialog, invoking, platform::ui::load_string(IDS_NO_DIALOG),
+                                     platform::ui::load_string(IDS_KIND_NAME));
   }
 
   HRESULT New(HWND invoking) {

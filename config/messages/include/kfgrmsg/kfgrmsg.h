@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 extern "C" {
 
@@ -27,5 +29,9 @@ Language thread_language();
 // The text of `id` in `lang` (English where the variant has none), or null when the id has no
 // text. The text lives for the process.
 const char* catalogue_text(uint32_t id, Language lang);
+
+// The field or reason a routine's insert word names ("search mode recall", "firm 5"), in `lang`;
+// a word the catalogue does not know comes back as it stands.
+std::string field_text(std::string_view insert, Language lang);
 
 }  // namespace kfgrmsg

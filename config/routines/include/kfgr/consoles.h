@@ -19,6 +19,9 @@ uint32_t kfgr_vtel_kennz_set(uint32_t egid, uint8_t mark);
 // them, 0 where a position has no key. 0, 20 when the terminal does not exist, or the key
 // lookup's status.
 uint32_t kfgr_eg_taid_list_get(uint32_t egid, uint32_t* ids, uint32_t count);
+// Whether a hardware type is one of the eight console types (system telephones and the
+// handsets that carry a console's keys).
+bool kfgr_vtel_console_type(uint32_t hw_type);
 // Key number of key index i (0-based) on a hardware type: the eight console types skip key
 // number 10.
 uint32_t kfgr_vtel_key_number(uint32_t hw_type, uint32_t index);

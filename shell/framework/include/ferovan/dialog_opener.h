@@ -1,9 +1,12 @@
 // Opening a dialog or wizard class of another plug-in by class id.
 #pragma once
 
+#include <string_view>
+
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "platform/com/unknown.h"
+#include "ui/host.h"
 
 namespace Ferovan {
 
@@ -26,6 +29,18 @@ platform::com::HRESULT CreateDialogObject(const platform::com::CLSID& clsid, pla
     out->reset();
     FrvReportCIErrorEvent(clsid, I::iid, hr);
   }
+  return hr;
+}
+
+// CreateDialogObject for a command a person chose: when the class cannot be made (no module of
+// this system provides it) the person is told so in a box on `invoking`, `text` under `caption`,
+// besides the event.
+template <class I>
+platform::com::HRESULT OpenDialogObject(const platform::com::CLSID& clsid, platform::com::ComPtr<I>* out,
+                                        platform::ui::Handle invoking, std::string_view text, std::string_view caption) {
+  const platform::com::HRESULT hr = CreateDialogObject(clsid, out);
+  if (platform::com::FAILED(hr))
+    platform::ui::message_box(invoking, text, caption, platform::ui::MB_OK | platform::ui::MB_ICONERROR);
   return hr;
 }
 
