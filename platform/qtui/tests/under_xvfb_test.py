@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The test kit's X servers (under_xvfb.sh): two tests started at the same instant, 50 times, get
 two displays, each server serving its test's clients; a test whose X server stops (SIGSTOP) or
-ends under it is ended within 30 s with words that say what was waited for. Skipped (77)
-without Xvfb.
+ends under it is ended within 30 s with words that say what was waited for; the number of a
+server that ended and was collected, taken by another program meanwhile, gets no signal of the
+kit's (as root, in a process namespace of its own, where the next number can be chosen). Skipped
+(77) without Xvfb.
 
 usage: under_xvfb_test.py
 """
@@ -68,5 +70,57 @@ for what, signal, words in [('stopped', 'STOP', 'gave no set-up answer within 20
     check(p.returncode not in (0, None) and took < 30 and words in out,
           'a client of a %s X server: the test ended within 30 s (%.1f s, status %s) saying %r (%r)'
           % (what, took, p.returncode, words, out[-400:]))
+
+# The server ends and the kit collects it; a program outside the test's process group then takes
+# its number (the test holds out the kit's SIGTERM meanwhile). The kit's end must leave that program alone: it would end it (SIGTERM) otherwise.
+# The program blocks the signals and says the first that comes; SIGWINCH, sent after the kit has
+# ended, comes after a SIGTERM already pending.
+TAKER = r"""
+import os, signal, sys
+said, ready = sys.argv[1:3]
+wanted = {signal.SIGTERM, signal.SIGWINCH}
+signal.signal(signal.SIGTERM, signal.SIG_DFL)
+signal.pthread_sigmask(signal.SIG_BLOCK, wanted)
+with open(ready, 'w') as f:
+    f.write('%d\n' % os.getpid())
+got = signal.sigwait(wanted)
+with open(said, 'w') as f:
+    f.write(signal.Signals(got).name + '\n')
+"""
+TAKEN = r"""
+trap '' TERM  # the kit's end of the test comes while the number is taken; its SIGKILL follows
+server=$UNDER_XVFB_SERVER_PID
+kill -KILL "$server"
+timeout 20 sh -c 'while [ -e /proc/$0 ]; do :; done' "$server" || { echo "the server was not collected"; exit 1; }
+for try in $(seq 50); do
+  rm -f "$WORK/ready"
+  mkfifo "$WORK/ready"
+  echo $((server - 1)) >/proc/sys/kernel/ns_last_pid
+  setsid python3 -c "$TAKER" "$WORK/said" "$WORK/ready" &
+  taker=$(timeout 20 head -n 1 "$WORK/ready")
+  [ "$taker" = "$server" ] && { echo "taken $taker"; exec tail -f /dev/null; }
+  kill -KILL "$taker"
+done
+echo "the number was not taken"
+"""
+DRIVER = r"""
+sh "$KIT" sh -c "$TAKEN" >"$WORK/kit.log" 2>&1
+kill -WINCH "$(sed -n 's/^taken //p' "$WORK/kit.log")" 2>/dev/null
+timeout 20 sh -c 'until [ -s "$0" ]; do :; done' "$WORK/said"
+cat "$WORK/kit.log" "$WORK/said"
+"""
+if os.geteuid() == 0 and subprocess.run(['unshare', '-p', '-f', '--mount-proc', 'true']).returncode == 0:
+    import tempfile
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, KIT=KIT, TAKER=TAKER, TAKEN=TAKEN, WORK=work)
+        try:
+            out = subprocess.run(['unshare', '-p', '-f', '--mount-proc', 'sh', '-c', DRIVER], env=env, timeout=90,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+        except subprocess.TimeoutExpired as e:
+            out = (e.stdout or b'').decode() + '\n(not ended within 90 s)'
+    check('taken ' in out and out.rstrip().endswith('SIGWINCH'),
+          'the number of a collected server, taken by another program, got no signal of the kit (%r)' % out[-600:])
+else:
+    print('skipped: a server\'s number taken after its end (needs root and a process namespace)')
 
 finish('the test kit\'s X servers: all cases passed')
