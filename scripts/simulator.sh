@@ -155,10 +155,18 @@ simulator_start() {
   return 1
 }
 
+# Whether the background job `pid` of this shell still runs (or has ended uncollected): only then
+# may it be signalled, as the number of one collected may be another program's by now.
+simulator_job_runs() {
+  local pid
+  for pid in $(jobs -rp); do [ "$pid" = "$1" ] && return 0; done
+  return 1
+}
+
 # Ends the simulator (it takes its registration back on SIGTERM) and waits for it.
 simulator_stop() {
   [ -n "${SIMULATOR_PID:-}" ] || return 0
-  kill -TERM "$SIMULATOR_PID" 2>/dev/null
+  simulator_job_runs "$SIMULATOR_PID" && kill -TERM "$SIMULATOR_PID" 2>/dev/null
   wait "$SIMULATOR_PID" 2>/dev/null
   SIMULATOR_PID=""
 }
@@ -237,7 +245,7 @@ simulator_rpcbind_end() {
   if [ -n "${SIMULATOR_RPCBIND_STARTED:-}" ]; then
     local pid="$SIMULATOR_RPCBIND_STARTED"
     SIMULATOR_RPCBIND_STARTED=""
-    $sudo kill -TERM "$pid" 2>/dev/null
+    simulator_job_runs "$pid" && $sudo kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     simulator_rpcbind_files_gone "$sudo"
     echo "scripts/run simulator: ended the port mapper (rpcbind) it had started" >&2
@@ -262,7 +270,7 @@ simulator_rpcbind_fresh() {
   program="$(simulator_rpcbind_program)" || return 1
   [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
   if [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
-    $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
+    simulator_job_runs "$SIMULATOR_RPCBIND_STARTED" && $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
     wait "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
   fi
   if [ -n "$SIMULATOR_RPCBIND_SERVICE" ]; then
@@ -292,7 +300,7 @@ simulator_rpcbind_with() {
     SIMULATOR_RPCBIND_STARTED="$pid"
     return 0
   fi
-  $sudo kill -TERM "$pid" 2>/dev/null
+  simulator_job_runs "$pid" && $sudo kill -TERM "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   return 1
 }
