@@ -2,7 +2,8 @@
 """scripts/run's first words as a person types them, on the programs of a tree built already
 (RUN_BUILT: nothing installed or built): the usage for help, a refusal in words of a word that is
 neither a command nor a folder (with nothing made for it), the release refused before anything
-starts, the desktop's display that cannot be opened said in one line, a folder's web
+starts, the desktop's display that cannot be opened said in one line, its offscreen picture the
+owner's alone under umask 000, a folder's web
 configurator; a tree without its folder check, and the scripts' folder check itself, refused in
 words; and, as root, every program's data folder below another account's folder refused with
 nothing written there.
@@ -122,6 +123,20 @@ try:
         listed = open(picture + '.json').read() if os.path.exists(picture + '.json') else ''
         check(result.returncode == 0 and '"text":"Set from a shell"' in listed,
               'the desktop reads the HKLM value reg set (%d: %r)' % (result.returncode, result.stderr[-400:]))
+
+    # The offscreen picture and its description show the user's data: the owner's alone under
+    # umask 000, a description left open to all by an earlier run tightened too.
+    home = tempfile.mkdtemp(dir=work)
+    picture = os.path.join(home, 'open.png')
+    with open(picture + '.json', 'w'):
+        pass
+    os.chmod(picture + '.json', 0o666)
+    drawn = subprocess.run([RUN, 'desktop', picture], cwd=work, env=environment(home), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=120, umask=0)
+    modes = [oct(os.stat(p).st_mode & 0o777) if os.path.exists(p) else None for p in (picture, picture + '.json')]
+    check(drawn.returncode == 0 and modes == ['0o600', '0o600'],
+          'the offscreen picture and its .json under umask 000: 0600 (%d, %s, %r)'
+          % (drawn.returncode, modes, drawn.stderr[-300:]))
 
     # A folder named with a slash: the web configurator's database seeded there and served.
     home = tempfile.mkdtemp(dir=work)

@@ -384,4 +384,20 @@ int open_private_file_at(int dir_fd, const char* name, int flags) {
   return ::openat(dir_fd, name, flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
 }
 
+int write_private_file(const std::string& path, std::string_view bytes) {
+  const int fd = open_private_file(path, O_WRONLY | O_TRUNC);
+  if (fd < 0) return errno;
+  int error = tighten_private_file(fd);
+  for (size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace platform

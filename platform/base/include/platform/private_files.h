@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -56,5 +57,9 @@ bool make_private_subdir(const std::string& path);
 // open(2) with O_CREAT | O_CLOEXEC added: a new file is made 0600; an existing one keeps its mode.
 int open_private_file(const std::string& path, int flags);
 int open_private_file_at(int dir_fd, const char* name, int flags);
+
+// Writes `bytes` as the whole of the file `path`, made 0600 (one of the user's own there already
+// is tightened to its owner's bits first); 0, or the system error number.
+int write_private_file(const std::string& path, std::string_view bytes);
 
 }  // namespace platform
