@@ -21,6 +21,17 @@ struct PrivateDirStatus {
   std::string message;
   bool foreign = false;  // refused because the folder belongs to another user
   std::string foreign_folder;  // then that folder: the one asked for or one above it
+  // Why, for words in another language than the message's: the folder the message names
+  // (`subject`) is another account's (`owner`), shared (sticky, like /tmp), one other accounts
+  // may write or one holding their files; System: the system error `error` met on the way.
+  enum class Why { System,
+                   OtherAccount,
+                   Shared,
+                   OthersWrite,
+                   OthersFiles };
+  Why why = Why::System;
+  std::string subject;
+  uid_t owner = 0;
   bool ok() const { return error == 0; }
 };
 
