@@ -109,15 +109,19 @@ run_simulator() {
     mapped=1111
     mapper_text="the simulator's own port mapper on port 1111 (127.0.0.1 only): type 1111 as the system's \"RPC port mapper\" port (\"RPC-Portmapper\") in its Properties, page Connection (Verbindung)"
   fi
-  echo "telephone-system simulator, release $release: system address 127.0.0.1"
-  echo "  port mapper: $mapper_text"
-  echo "  login: admin / $password (logon port 3100)"
-  echo "  database: $data/db"
-  echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
-  if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
-    echo "The port mapper rpcbind was started for the simulator: it ends with it."
-  fi
-  echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
+  # A reader that has gone (`| head -1`) is no error: the lines it does not take are not said
+  # again as failed writes, and the simulator, watching its output, ends.
+  {
+    echo "telephone-system simulator, release $release: system address 127.0.0.1"
+    echo "  port mapper: $mapper_text"
+    echo "  login: admin / $password (logon port 3100)"
+    echo "  database: $data/db"
+    echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
+    if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
+      echo "The port mapper rpcbind was started for the simulator: it ends with it."
+    fi
+    echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
+  } 2>/dev/null
   local status=0
   wait "$SIMULATOR_PID" || status=$?
   SIMULATOR_PID=""

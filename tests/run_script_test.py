@@ -66,6 +66,8 @@ try:
         (['--port', '8001'], 2, '"--port" is neither a command', 'stderr'),
         (['simulator', '3.1'], 2, 'no simulator of release 3.1 (1.0, 1.2, 2.1', 'stderr'),
         (['desktop', 'a.png', 'b.png'], 2, 'desktop takes one picture file at most', 'stderr'),
+        (['desktop', '--bad'], 2, 'desktop has no option --bad (a picture file beginning with a dash', 'stderr'),
+        (['simulator', '--bad'], 2, 'simulator has no option --bad (it takes a release: 1.0, 1.2', 'stderr'),
     ]
     for args, status, words, stream in cases:
         home = tempfile.mkdtemp(dir=work)

@@ -4,7 +4,8 @@
 # nor disturbed:
 # - its output piped into `head -1`: once head has its line and has gone, the simulator ends
 #   within 5 s, with the rpcbind it started and that rpcbind's files (socket, lock, warm-start
-#   files and their folder); the same with its input closed (`<&-`, served as /dev/null is);
+#   files and their folder), saying nothing of the pipe's end; the same with its input closed
+#   (`<&-`, served as /dev/null is);
 # - its own port mapper answering its check late: said in words, status 1, nothing left running;
 # - a simulator that ends by itself (its port mapper's port taken): its status said, status 1.
 # Needs root (for the namespaces) and rpcbind; skipped (77) without them.
@@ -44,6 +45,8 @@ for input in "a pipe held open" "closed"; do
     fail "input $input: the command ended $(((ended - gone) / 1000000)) ms after its output's reader"
   [ -z "$(left)" ] || fail "input $input: left behind: $(left | tr '\n' ' ')"
   grep -q "Bad file descriptor" "$home/said" && fail "input $input: $(cat "$home/said")"
+  # The reader's end is no error of the command's: it ends quietly.
+  grep -q "Broken pipe" "$home/said" && fail "input $input: the reader's end was said: $(cat "$home/said")"
 done
 
 # 3. The simulator's own port mapper answers its check late: said so, status 1, nothing left.
