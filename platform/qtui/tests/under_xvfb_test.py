@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The test kit's X servers (under_xvfb.sh): two tests started at the same instant, 50 times, get
 two displays, each server serving its test's clients; a test whose X server stops (SIGSTOP) or
-ends under it is ended within 30 s with words that say what was waited for; the number of a
+ends under it is ended within 30 s with words that say what was waited for; a test program of
+the drawing host whose server ends under it ends with Qt's words and its own, status 1, no abort;
+the number of a
 server that ended and was collected, taken by another program meanwhile, gets no signal of the
 kit's (as root, in a process namespace of its own, where the next number can be chosen). Skipped
 (77) without Xvfb.
 
-usage: under_xvfb_test.py
+usage: under_xvfb_test.py [<test program of the drawing host>]
 """
 import os
 import shutil
@@ -21,7 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 KIT = os.path.join(HERE, 'under_xvfb.sh')
 ANSWERS = os.path.join(HERE, 'x_answers.py')
 
-if len(sys.argv) > 1:
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith('-') else None
+if len(sys.argv) > 1 and not PROGRAM:
     print(__doc__.strip().splitlines()[-1] if sys.argv[1] in ('--help', '-h') else 'unknown option ' + sys.argv[1])
     sys.exit(0 if sys.argv[1] in ('--help', '-h') else 2)
 if not shutil.which('Xvfb'):
@@ -70,6 +73,28 @@ for what, signal, words in [('stopped', 'STOP', 'gave no set-up answer within 20
     check(p.returncode not in (0, None) and took < 30 and words in out,
           'a client of a %s X server: the test ended within 30 s (%.1f s, status %s) saying %r (%r)'
           % (what, took, p.returncode, words, out[-400:]))
+
+# A test program of the drawing host in X windows loses its server while a case runs: it ends at
+# once with words and status 1 (Qt's own end there calls exit() on its reading thread, which
+# destroyed the program's statics under its running main thread: "free(): invalid pointer", 134).
+# The program has a session of its own, so that only the loss of its server ends it.
+LOSES = r"""
+trap '' TERM
+setsid "$PROGRAM" >"$WORK/out" 2>&1 &
+program=$!
+timeout 60 sh -c 'until grep -q "^\[ RUN" "$0" 2>/dev/null; do :; done' "$WORK/out"
+kill -KILL "$UNDER_XVFB_SERVER_PID"
+wait "$program"
+echo "status $?" >>"$WORK/out"
+"""
+if PROGRAM:
+    import tempfile
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run(['sh', KIT, 'sh', '-c', LOSES], env=dict(os.environ, PROGRAM=PROGRAM, WORK=work), timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out = open(os.path.join(work, 'out')).read()
+    check(out.rstrip().endswith('status 1') and 'the X server has gone: the program ends' in out,
+          'a test program whose X server ends under it: status 1 with words, no abort (%r)' % out[-400:])
 
 # The server ends and the kit collects it; a program outside the test's process group then takes
 # its number (the test holds out the kit's SIGTERM meanwhile). The kit's end must leave that program alone: it would end it (SIGTERM) otherwise.
