@@ -733,6 +733,36 @@ TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 }
 
+// The window's looks at a logon held asleep the manager between them: a look is one question
+// (the window's own connection asked for its state), not three (a connection asked for, its
+// state, its release), so the manager's threads wake about once a look, not three times.
+TEST_F(OnlineWindowTest, ALookAtAnUnchangedLogonIsOneQuestionToTheManager) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  window.idle_tick();
+  const pid_t manager = manager_pid();
+  ASSERT_GT(manager, 0);
+  // Every thread's voluntary switches: each time one of them went to sleep.
+  auto switches = [manager] {
+    long long all = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(manager) + "/task")) {
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) all += std::atoll(line.c_str() + 24);
+    }
+    return all;
+  };
+  window.idle_tick();
+  const long long before = switches();
+  constexpr int kLooks = 20;
+  for (int i = 0; i < kLooks; ++i) window.idle_tick();
+  EXPECT_LT(switches() - before, 2 * kLooks) << "the manager woke more than twice a look";
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+}
+
 // A person who cancels the wait while the line dials ends the logon quietly: no box, the dial
 // is hung up.
 TEST_F(OnlineWindowTest, CancelWhileTheLineDialsIsQuiet) {
