@@ -562,16 +562,21 @@ namespace {
 
 // A listening socket at `path` (0600), replacing what lies there; -1 on failure.
 int Listen(const std::string& path) {
+  // Bound and listening under a name of its own first, then put at `path` in one step: a client
+  // never meets a socket there that refuses it (one bound, not yet listening).
+  const std::string made = path + ".new";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::strcpy(address.sun_path, path.c_str());
-  ::unlink(path.c_str());
+  if (made.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, made.c_str());
+  ::unlink(made.c_str());
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const mode_t old_mask = ::umask(0177);
   const bool bound = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::umask(old_mask);
-  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 64) != 0) {
+  if (!bound || ::chmod(made.c_str(), 0600) != 0 || ::listen(listener, 64) != 0 ||
+      ::rename(made.c_str(), path.c_str()) != 0) {
+    if (bound) ::unlink(made.c_str());
     if (listener >= 0) ::close(listener);
     return -1;
   }
