@@ -1545,6 +1545,19 @@ bool lock_freed(const std::string& folder) {
   return free;
 }
 
+// TMPDIR as it was, and XDG_RUNTIME_DIR unset, once a test of the manager's folders ends.
+struct FoldersEnvironment {
+  const char* was = std::getenv("TMPDIR");
+  const std::string tmpdir = was ? was : "";
+  ~FoldersEnvironment() {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    if (was)
+      ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+};
+
 }  // namespace
 
 // The folder XDG_RUNTIME_DIR names is used as a login session makes it (the user's own, 0700)
@@ -1556,8 +1569,7 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
   const uid_t other = 65534;
   const std::string top = platform::make_temp_dir("signon-folders");
   ::chmod(top.c_str(), 0755);
-  const char* tmp_was = std::getenv("TMPDIR");
-  const std::string tmp_before = tmp_was ? tmp_was : "";
+  const FoldersEnvironment kept;
   std::string user = std::to_string(::getuid());
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
   auto folder = [&](const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
@@ -1660,11 +1672,6 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
     }
     EXPECT_EQ(snapshot(top), before) << "something was made or changed in a refused folder";
   }
-  ::unsetenv("XDG_RUNTIME_DIR");
-  if (tmp_was)
-    ::setenv("TMPDIR", tmp_before.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
   platform::remove_tree(top);
 }
 
@@ -1674,8 +1681,7 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
 // advise is one that exists, or they say how to make one.
 TEST(RemoteFolders, ARelativeRuntimeFolderCountsAsUnsetAndTmpdirIsNeverMade) {
   const std::string top = platform::make_temp_dir("signon-relative");
-  const char* tmp_was = std::getenv("TMPDIR");
-  const std::string tmp_before = tmp_was ? tmp_was : "";
+  const FoldersEnvironment kept;
   std::string user = std::to_string(::getuid());
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
   const std::string cwd = std::filesystem::current_path();
@@ -1718,11 +1724,6 @@ TEST(RemoteFolders, ARelativeRuntimeFolderCountsAsUnsetAndTmpdirIsNeverMade) {
   }
   EXPECT_FALSE(std::filesystem::exists(missing)) << "the missing TMPDIR was made";
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
-  ::unsetenv("XDG_RUNTIME_DIR");
-  if (tmp_was)
-    ::setenv("TMPDIR", tmp_before.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
   platform::remove_tree(top);
 }
 
