@@ -733,9 +733,10 @@ TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 }
 
-// The window's looks at a logon held asleep the manager between them: a look is one question
-// (the window's own connection asked for its state), not three (a connection asked for, its
-// state, its release), so the manager's threads wake about once a look, not three times.
+// The window's looks at a logon held: a look is one question to the manager (the window's own
+// connection asked for its state), not the catalogue's three (a connection asked for, its state,
+// its release), so the manager's threads wake for a look at most two thirds as often as for the
+// catalogue's, measured side by side (a loaded machine adds wake-ups to both).
 TEST_F(OnlineWindowTest, ALookAtAnUnchangedLogonIsOneQuestionToTheManager) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystem> branch;
@@ -745,21 +746,26 @@ TEST_F(OnlineWindowTest, ALookAtAnUnchangedLogonIsOneQuestionToTheManager) {
   window.idle_tick();
   const pid_t manager = manager_pid();
   ASSERT_GT(manager, 0);
-  // Every thread's voluntary switches: each time one of them went to sleep.
-  auto switches = [manager] {
-    long long all = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(manager) + "/task")) {
-      std::ifstream status(task.path() / "status");
-      for (std::string line; std::getline(status, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) all += std::atoll(line.c_str() + 24);
-    }
-    return all;
-  };
   window.idle_tick();
-  const long long before = switches();
-  constexpr int kLooks = 20;
-  for (int i = 0; i < kLooks; ++i) window.idle_tick();
-  EXPECT_LT(switches() - before, 2 * kLooks) << "the manager woke more than twice a look";
+  // Every thread's voluntary switches while `look` runs 20 times: each time one went to sleep.
+  auto wakes = [manager](const std::function<void()>& look) {
+    auto all = [manager] {
+      long long n = 0;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(manager) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+          if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n += std::atoll(line.c_str() + 24);
+      }
+      return n;
+    };
+    const long long before = all();
+    for (int i = 0; i < 20; ++i) look();
+    return all() - before;
+  };
+  const long long catalogue = wakes([&] { EXPECT_EQ(branch->IsConnected(1, 0), S_OK); });
+  const long long looks = wakes([&] { window.idle_tick(); });
+  EXPECT_LT(looks * 3, catalogue * 2) << looks << " wake-ups for the window's looks, " << catalogue
+                                      << " for the catalogue's";
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
 }
 
