@@ -893,6 +893,27 @@ bool LetGoOnItsFrameTime(int client, VirtualAliveClock& clock, int frame_ms) {
   return false;
 }
 
+// A socket path takes what a socket address holds and no byte more: a folder whose socket (made
+// first under its own name, socket.new) just fits is served; one a byte longer is refused, nothing
+// bound there.
+TEST_F(RemoteTest, AFolderWhoseSocketPathDoesNotFitIsRefused) {
+  constexpr size_t kRoom = sizeof(sockaddr_un::sun_path);  // with the name's closing zero
+  const std::string made = "/frvsignon/socket.new";
+  for (const auto& [length, status] : {std::pair<size_t, int>{kRoom - 1, 0}, {kRoom, 1}}) {
+    SCOPED_TRACE(length);
+    if (runtime_.size() + 2 + made.size() > length) GTEST_SKIP() << "the temporary folder's name is too long";
+    const std::string folder = runtime_ + "/" + std::string(length - runtime_.size() - made.size() - 1, 'f');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    DaemonOptions options;
+    options.folder = folder + "/frvsignon";
+    options.idle_ms = 100;
+    EXPECT_EQ(RunDaemon(options), status);
+    struct stat st {};
+    EXPECT_NE(::lstat((options.folder + "/socket.new").c_str(), &st), 0) << "a socket was left at its own name";
+    platform::remove_tree(folder);
+  }
+}
+
 // At its idle end the manager takes its socket away first, so that no one else comes; a client
 // that came meanwhile is served, and the manager goes on: whoever comes next reaches it on a new
 // socket at the same path, the user's alone.
