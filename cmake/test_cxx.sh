@@ -11,16 +11,22 @@ project=$2
 shift 2
 header=""
 output=""
-next_is_output=""
+depfile=""
+next=""
 for arg do
   shift
-  if [ -n "$next_is_output" ]; then output=$arg; next_is_output=""; fi
+  case $next in
+    output) output=$arg ;;
+    depfile) depfile=$arg ;;
+  esac
+  next=""
   case $arg in
     "$project") arg=$clang ;;
     -Wno-format-truncation | -Wno-stringop-* | -Wno-subobject-linkage | -Wno-maybe-uninitialized | --param=ggc-*)
       continue ;;
     c++-header) header=1 ;;
-    -o) next_is_output=1 ;;
+    -o) next=output ;;
+    -MF) next=depfile ;;
   esac
   set -- "$@" "$arg"
 done
@@ -28,8 +34,14 @@ done
 # instead of again in every source that includes it (about a tenth of a test source's time).
 # The header made before is removed first: clang would take it up for the header's own -include
 # and refuse it as out of date once the options changed (another number of cores changes them).
+# It holds no times of its inputs (a header taken from the compiler cache was made from files of
+# other times); clang then checks their sizes only, and the build makes it again whenever an
+# input's time or size changed (pch_inputs.py: the inputs noted here, checked before each build).
 if [ -n "$header" ]; then
   [ -n "$output" ] && rm -f "$output"
-  set -- "$@" -Xclang -fpch-instantiate-templates
+  "$@" -Xclang -fpch-instantiate-templates -Xclang -fno-pch-timestamp -Wno-return-type-c-linkage \
+    -Wno-inconsistent-missing-override || exit
+  [ -z "$output" ] || [ -z "$depfile" ] || exec python3 "$(dirname "$0")/pch_inputs.py" record "$depfile" "$output.inputs"
+  exit 0
 fi
 exec "$@" -Wno-return-type-c-linkage -Wno-inconsistent-missing-override

@@ -109,15 +109,19 @@ run_simulator() {
     mapped=1111
     mapper_text="the simulator's own port mapper on port 1111 (127.0.0.1 only): type 1111 as the system's \"RPC port mapper\" port (\"RPC-Portmapper\") in its Properties, page Connection (Verbindung)"
   fi
-  echo "telephone-system simulator, release $release: system address 127.0.0.1"
-  echo "  port mapper: $mapper_text"
-  echo "  login: admin / $password (logon port 3100)"
-  echo "  database: $data/db"
-  echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
-  if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
-    echo "The port mapper rpcbind was started for the simulator: it ends with it."
-  fi
-  echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
+  # A reader that has gone (`| head -1`) is no error: the lines it does not take are not said
+  # again as failed writes, and the simulator, watching its output, ends.
+  {
+    echo "telephone-system simulator, release $release: system address 127.0.0.1"
+    echo "  port mapper: $mapper_text"
+    echo "  login: admin / $password (logon port 3100)"
+    echo "  database: $data/db"
+    echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
+    if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
+      echo "The port mapper rpcbind was started for the simulator: it ends with it."
+    fi
+    echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
+  } 2>/dev/null
   local status=0
   wait "$SIMULATOR_PID" || status=$?
   SIMULATOR_PID=""
@@ -155,10 +159,18 @@ simulator_start() {
   return 1
 }
 
+# Whether the background job `pid` of this shell still runs (or has ended uncollected): only then
+# may it be signalled, as the number of one collected may be another program's by now.
+simulator_job_runs() {
+  local pid
+  for pid in $(jobs -rp); do [ "$pid" = "$1" ] && return 0; done
+  return 1
+}
+
 # Ends the simulator (it takes its registration back on SIGTERM) and waits for it.
 simulator_stop() {
   [ -n "${SIMULATOR_PID:-}" ] || return 0
-  kill -TERM "$SIMULATOR_PID" 2>/dev/null
+  simulator_job_runs "$SIMULATOR_PID" && kill -TERM "$SIMULATOR_PID" 2>/dev/null
   wait "$SIMULATOR_PID" 2>/dev/null
   SIMULATOR_PID=""
 }
@@ -237,7 +249,7 @@ simulator_rpcbind_end() {
   if [ -n "${SIMULATOR_RPCBIND_STARTED:-}" ]; then
     local pid="$SIMULATOR_RPCBIND_STARTED"
     SIMULATOR_RPCBIND_STARTED=""
-    $sudo kill -TERM "$pid" 2>/dev/null
+    simulator_job_runs "$pid" && $sudo kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     simulator_rpcbind_files_gone "$sudo"
     echo "scripts/run simulator: ended the port mapper (rpcbind) it had started" >&2
@@ -262,7 +274,7 @@ simulator_rpcbind_fresh() {
   program="$(simulator_rpcbind_program)" || return 1
   [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
   if [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
-    $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
+    simulator_job_runs "$SIMULATOR_RPCBIND_STARTED" && $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
     wait "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
   fi
   if [ -n "$SIMULATOR_RPCBIND_SERVICE" ]; then
@@ -292,7 +304,7 @@ simulator_rpcbind_with() {
     SIMULATOR_RPCBIND_STARTED="$pid"
     return 0
   fi
-  $sudo kill -TERM "$pid" 2>/dev/null
+  simulator_job_runs "$pid" && $sudo kill -TERM "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   return 1
 }

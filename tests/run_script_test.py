@@ -2,7 +2,8 @@
 """scripts/run's first words as a person types them, on the programs of a tree built already
 (RUN_BUILT: nothing installed or built): the usage for help, a refusal in words of a word that is
 neither a command nor a folder (with nothing made for it), the release refused before anything
-starts, the desktop's display that cannot be opened said in one line, a folder's web
+starts, the desktop's display that cannot be opened said in one line, its offscreen picture the
+owner's alone under umask 000, zltbrowser started alone on a root, a folder's web
 configurator; a tree without its folder check, and the scripts' folder check itself, refused in
 words; and, as root, every program's data folder below another account's folder refused with
 nothing written there.
@@ -65,6 +66,8 @@ try:
         (['--port', '8001'], 2, '"--port" is neither a command', 'stderr'),
         (['simulator', '3.1'], 2, 'no simulator of release 3.1 (1.0, 1.2, 2.1', 'stderr'),
         (['desktop', 'a.png', 'b.png'], 2, 'desktop takes one picture file at most', 'stderr'),
+        (['desktop', '--bad'], 2, 'desktop has no option --bad (a picture file beginning with a dash', 'stderr'),
+        (['simulator', '--bad'], 2, 'simulator has no option --bad (it takes a release: 1.0, 1.2', 'stderr'),
     ]
     for args, status, words, stream in cases:
         home = tempfile.mkdtemp(dir=work)
@@ -122,6 +125,38 @@ try:
         listed = open(picture + '.json').read() if os.path.exists(picture + '.json') else ''
         check(result.returncode == 0 and '"text":"Set from a shell"' in listed,
               'the desktop reads the HKLM value reg set (%d: %r)' % (result.returncode, result.stderr[-400:]))
+
+    # The offscreen picture and its description show the user's data: the owner's alone under
+    # umask 000, a description left open to all by an earlier run tightened too.
+    home = tempfile.mkdtemp(dir=work)
+    picture = os.path.join(home, 'open.png')
+    with open(picture + '.json', 'w'):
+        pass
+    os.chmod(picture + '.json', 0o666)
+    drawn = subprocess.run([RUN, 'desktop', picture], cwd=work, env=environment(home), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=120, umask=0)
+    modes = [oct(os.stat(p).st_mode & 0o777) if os.path.exists(p) else None for p in (picture, picture + '.json')]
+    check(drawn.returncode == 0 and modes == ['0o600', '0o600'],
+          'the offscreen picture and its .json under umask 000: 0600 (%d, %s, %r)'
+          % (drawn.returncode, modes, drawn.stderr[-300:]))
+
+    # zltbrowser started alone on a root, after scripts/run desktop registered the modules: the
+    # root its --help offers opens; one it cannot show names what is missing and what to do.
+    zltbrowser = os.path.join(BUILD, 'bin', 'zltbrowser')
+    hives = os.path.join(home, 'data', 'Halbrick', 'Tessavo', 'desktop')
+    for what, root, more, status, words in [
+            ('the catalogue', '{A307142C-06BD-11D3-AD86-00E02935D8C8}', {}, 0, 'written'),
+            ('a class nobody registered', '{A307142C-06BD-11D3-AD86-00E02935D8C9}', {}, 1,
+             'is not registered for this user: start the desktop once with scripts/run desktop'),
+            ('hives named, modules not', '{A307142C-06BD-11D3-AD86-00E02935D8C8}', {'OSTIVA_DATA_DIR': hives}, 1,
+             'set OSTIVA_MODULE_DIR to the folder that holds it')]:
+        env = environment(home, QT_QPA_PLATFORM='offscreen', **more)
+        env.pop('RUN_BUILT')
+        shown = subprocess.run([zltbrowser, '--root', root, '--screenshot', os.path.join(home, 'alone.png')], cwd=work,
+                               env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        check(shown.returncode == status and words in shown.stdout + shown.stderr,
+              'zltbrowser --root alone, %s: status %d, says %r (%d, %r)'
+              % (what, status, words, shown.returncode, (shown.stdout + shown.stderr)[-400:]))
 
     # A folder named with a slash: the web configurator's database seeded there and served.
     home = tempfile.mkdtemp(dir=work)

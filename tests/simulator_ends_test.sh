@@ -4,9 +4,11 @@
 # nor disturbed:
 # - its output piped into `head -1`: once head has its line and has gone, the simulator ends
 #   within 5 s, with the rpcbind it started and that rpcbind's files (socket, lock, warm-start
-#   files and their folder); the same with its input closed (`<&-`, served as /dev/null is);
+#   files and their folder), saying nothing of the pipe's end; the same with its input closed
+#   (`<&-`, served as /dev/null is);
 # - its own port mapper answering its check late: said in words, status 1, nothing left running;
-# - a simulator that ends by itself (its port mapper's port taken): its status said, status 1.
+# - a simulator that ends by itself (its port mapper's port taken): its status said, status 1;
+# - the script's stop after the simulator has ended signals no program that took its number.
 # Needs root (for the namespaces) and rpcbind; skipped (77) without them.
 # Usage: simulator_ends_test.sh <source dir> <build dir>
 set -u
@@ -44,6 +46,8 @@ for input in "a pipe held open" "closed"; do
     fail "input $input: the command ended $(((ended - gone) / 1000000)) ms after its output's reader"
   [ -z "$(left)" ] || fail "input $input: left behind: $(left | tr '\n' ' ')"
   grep -q "Bad file descriptor" "$home/said" && fail "input $input: $(cat "$home/said")"
+  # The reader's end is no error of the command's: it ends quietly.
+  grep -q "Broken pipe" "$home/said" && fail "input $input: the reader's end was said: $(cat "$home/said")"
 done
 
 # 3. The simulator's own port mapper answers its check late: said so, status 1, nothing left.
@@ -69,6 +73,40 @@ wait "$holder" 2>/dev/null
 [ "$status" -eq 1 ] || fail "ended by itself: status $status, not 1"
 grep -q "the simulator ended before it served (status 4)" "$home/said" ||
   fail "ended by itself: its status not said: $(cat "$home/said")"
+
+# 5. A simulator that ended and was collected is never signalled: the program that took its
+# number meanwhile is left alone by the script's stop (in this process namespace, as root, the
+# next number can be chosen). The taker blocks the signals and writes the first that comes; its
+# SIGWINCH, sent after the stop, comes after a SIGTERM already pending.
+taker_said="$home/taker"
+# shellcheck disable=SC2016
+taker='import os, signal, sys
+wanted = {signal.SIGTERM, signal.SIGWINCH}
+signal.signal(signal.SIGTERM, signal.SIG_DFL)
+signal.pthread_sigmask(signal.SIG_BLOCK, wanted)
+with open(sys.argv[1] + ".pid", "w") as f: f.write("%d\n" % os.getpid())
+got = signal.sigwait(wanted)
+with open(sys.argv[1], "w") as f: f.write(signal.Signals(got).name + "\n")'
+(
+  source "$source_dir/scripts/simulator.sh"
+  sh -c 'exit 0' &
+  SIMULATOR_PID=$!
+  wait "$SIMULATOR_PID"
+  for _ in $(seq 20); do
+    rm -f "$taker_said.pid"
+    echo $((SIMULATOR_PID - 2)) >/proc/sys/kernel/ns_last_pid
+    (python3 -c "$taker" "$taker_said" &)
+    timeout 20 sh -c 'until [ -s "$0" ]; do :; done' "$taker_said.pid"
+    [ "$(cat "$taker_said.pid")" = "$SIMULATOR_PID" ] && break
+    kill -KILL "$(cat "$taker_said.pid")"
+  done
+  [ "$(cat "$taker_said.pid")" = "$SIMULATOR_PID" ] || { echo "the number was not taken"; exit 1; }
+  simulator_stop
+  kill -WINCH "$(cat "$taker_said.pid")"
+  timeout 20 sh -c 'until [ -s "$0" ]; do :; done' "$taker_said"
+) || fail "a stop after the simulator's end: the number could not be taken"
+[ "$(cat "$taker_said" 2>/dev/null)" = SIGWINCH ] ||
+  fail "a stop after the simulator's end signalled the program that took its number: $(cat "$taker_said" 2>/dev/null)"
 
 [ "$failures" -eq 0 ] && echo "the simulator's end: all cases passed"
 exit $((failures > 0))

@@ -26,11 +26,22 @@ PrivateDirStatus failed(int error, std::string message) {
   return status;
 }
 
+// A refusal of the folder `path` for another reason than a system error.
+PrivateDirStatus refused(PrivateDirStatus::Why why, const std::string& path, std::string message) {
+  PrivateDirStatus status = failed(EPERM, std::move(message));
+  status.why = why;
+  status.subject = path;
+  return status;
+}
+
 PrivateDirStatus another_users(const std::string& path, uid_t uid, const char* what = "") {
-  PrivateDirStatus status = failed(EPERM, path + " belongs to another user (uid " + std::to_string(uid) + ")" + what +
-                                              ": private data is kept only in a folder of the user's own");
+  PrivateDirStatus status =
+      refused(PrivateDirStatus::Why::OtherAccount, path,
+              path + " belongs to another user (uid " + std::to_string(uid) + ")" + what +
+                  ": private data is kept only in a folder of the user's own");
   status.foreign = true;
   status.foreign_folder = path;
+  status.owner = uid;
   return status;
 }
 
@@ -112,9 +123,10 @@ class Walk {
       const Reached& at = folders_.back();
       const std::string shown = below(at.shown, name);
       if (others_may_change(at.st))
-        return failed(EPERM, at.shown +
-                                 " may be changed by other accounts (written by its group or by all, not sticky): "
-                                 "private data is kept only below folders of the user's own");
+        return refused(PrivateDirStatus::Why::OthersWrite, at.shown,
+                       at.shown +
+                           " may be changed by other accounts (written by its group or by all, not sticky): "
+                           "private data is kept only below folders of the user's own");
       struct stat st {};
       if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
@@ -279,17 +291,19 @@ PrivateDirStatus settle(int fd, const std::string& path) {
   // A folder others may enter: the program's own from an earlier release or a loose umask is
   // tightened with what it holds; a shared one is not the program's to close.
   if ((st.st_mode & S_ISVTX) != 0)
-    return failed(EPERM, path +
-                             " is a shared folder (sticky, like /tmp): private data is kept only in a "
-                             "folder of its own; name a new folder below it");
+    return refused(PrivateDirStatus::Why::Shared, path,
+                   path +
+                       " is a shared folder (sticky, like /tmp): private data is kept only in a "
+                       "folder of its own; name a new folder below it");
   bool others = false;
   std::vector<std::string> loose_files;
   if (const int error = list_entries(fd, me, &others, &loose_files); error != 0)
     return failed(error, "cannot read what " + path + " holds, to make it private: " + std::strerror(error));
   if (others)
-    return failed(EPERM, path +
-                             " holds files of other users: private data is kept only in a folder of its "
-                             "own; name a new folder below it");
+    return refused(PrivateDirStatus::Why::OthersFiles, path,
+                   path +
+                       " holds files of other users: private data is kept only in a folder of its "
+                       "own; name a new folder below it");
   if (::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
     const int error = errno;
     return failed(error, "cannot make " + path + " private: " + std::strerror(error));
@@ -346,9 +360,11 @@ PrivateDirStatus check_private_dir(const std::string& given) {
   ::close(fd);
   if (st.st_uid != ::geteuid() && st.st_uid != 0) return another_users(path, st.st_uid);
   if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid())) {
-    const char* why = (st.st_mode & S_ISVTX) != 0 ? " is a shared folder (sticky, like /tmp)"
-                                                  : " may be changed by other accounts (written by its group or by all)";
-    return failed(EPERM, path + why + ": private data is kept only in a folder of the user's own");
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    const char* why = sticky ? " is a shared folder (sticky, like /tmp)"
+                             : " may be changed by other accounts (written by its group or by all)";
+    return refused(sticky ? PrivateDirStatus::Why::Shared : PrivateDirStatus::Why::OthersWrite, path,
+                   path + why + ": private data is kept only in a folder of the user's own");
   }
   return {};
 }
@@ -382,6 +398,22 @@ int open_private_file(const std::string& path, int flags) {
 
 int open_private_file_at(int dir_fd, const char* name, int flags) {
   return ::openat(dir_fd, name, flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+}
+
+int write_private_file(const std::string& path, std::string_view bytes) {
+  const int fd = open_private_file(path, O_WRONLY | O_TRUNC);
+  if (fd < 0) return errno;
+  int error = tighten_private_file(fd);
+  for (size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 }  // namespace platform

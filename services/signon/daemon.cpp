@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/error_words.h"
 #include "platform/language.h"
 #include "platform/private_files.h"
 #include "platform/trace.h"
@@ -182,26 +183,102 @@ std::string ProtocolMismatchText(const Protocol& manager, const Protocol& progra
 
 namespace {
 
-// Why the manager's folder cannot be used, in the process's language: `which` 0 for the folder
-// XDG_RUNTIME_DIR names, 1 for the stand-in where it is not set; %1 the folder, %2 the reason.
-std::string FolderProblem(int which, const std::string& folder, const std::string& reason) {
-  static const char* const kTexts[2][3] = {
-      {"XDG_RUNTIME_DIR names the folder %1, which the connection manager cannot use (%2). Set XDG_RUNTIME_DIR "
-       "to a folder of your own with mode 0700, such as /run/user/%3.",
-       "XDG_RUNTIME_DIR nennt den Ordner %1, den der Verbindungsmanager nicht verwenden kann (%2). Setzen Sie "
-       "XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, etwa /run/user/%3.",
-       "XDG_RUNTIME_DIR désigne le dossier %1, que le gestionnaire de connexions ne peut pas utiliser (%2). "
-       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par exemple /run/user/%3."},
-      {"XDG_RUNTIME_DIR is not set, and the folder %1 that stands in for it cannot be used (%2). Set "
-       "XDG_RUNTIME_DIR to a folder of your own with mode 0700, such as /run/user/%3.",
-       "XDG_RUNTIME_DIR ist nicht gesetzt, und der Ordner %1, der an seine Stelle tritt, ist nicht verwendbar "
-       "(%2). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, etwa /run/user/%3.",
-       "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (%2). "
-       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par exemple /run/user/%3."}};
-  std::string text = kTexts[which][static_cast<int>(platform::process_language())];
-  for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", folder}, {"%2", reason}, {"%3", std::to_string(::getuid())}})
-    text.replace(text.find(mark), 2, value);
+// The reason a folder check gave, in the process's language: English as the check words it.
+std::string FolderReason(const platform::PrivateDirStatus& status) {
+  using Why = platform::PrivateDirStatus::Why;
+  const platform::Language language = platform::process_language();
+  if (language == platform::Language::English) return status.message;
+  if (status.why == Why::System) return platform::error_reason(status.error, language, platform::FileUse::Write);
+  static const char* const kWhy[4][2] = {
+      {"%1 gehört einem anderen Benutzer (uid %2): private Daten liegen nur in einem Ordner des Benutzers selbst",
+       "%1 appartient à un autre utilisateur (uid %2) : les données privées ne sont gardées que dans un dossier de "
+       "l'utilisateur lui-même"},
+      {"%1 ist ein gemeinsamer Ordner (mit Sticky-Bit, wie /tmp)", "%1 est un dossier partagé (sticky, comme /tmp)"},
+      {"%1 kann von anderen Konten geändert werden (von seiner Gruppe oder von allen beschreibbar)",
+       "%1 peut être modifié par d'autres comptes (accessible en écriture à son groupe ou à tous)"},
+      {"%1 enthält Dateien anderer Benutzer", "%1 contient des fichiers d'autres utilisateurs"}};
+  std::string text = kWhy[static_cast<int>(status.why) - 1][language == platform::Language::German ? 0 : 1];
+  text.replace(text.find("%1"), 2, status.subject);
+  if (const size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, std::to_string(status.owner));
   return text;
+}
+
+// A folder the words may name as XDG_RUNTIME_DIR's: the login session's where there is one, else
+// one to make in the home folder.
+std::string RuntimeAdvice() {
+  const platform::Language language = platform::process_language();
+  const int l = static_cast<int>(language);
+  const std::string session = "/run/user/" + std::to_string(::getuid());
+  struct stat st {};
+  if (::stat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    static const char* const kSuch[3] = {"such as ", "etwa ", "par exemple "};
+    return kSuch[l] + session;
+  }
+  std::string home;
+  if (const char* set = std::getenv("HOME"); set && *set == '/')
+    home = set;
+  else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+    home = entry->pw_dir;
+  static const char* const kMade[3] = {"one made with: mkdir -m 0700 %1/.runtime (there is no /run/user/%2 here)",
+                                       "etwa einen mit mkdir -m 0700 %1/.runtime angelegten (/run/user/%2 gibt es "
+                                       "hier nicht)",
+                                       "par exemple un dossier créé par mkdir -m 0700 %1/.runtime (/run/user/%2 "
+                                       "n'existe pas ici)"};
+  std::string text = kMade[l];
+  text.replace(text.find("%1"), 2, home.empty() ? "~" : home);
+  text.replace(text.find("%2"), 2, std::to_string(::getuid()));
+  return text;
+}
+
+// Why the manager's folder cannot be used, in the process's language: `which` 0 for the folder
+// XDG_RUNTIME_DIR names, 1 for the stand-in where it is not set, 2 for the stand-in where it names
+// no absolute path (%4, taken as unset); %1 the folder, %2 the reason, %3 a folder to use.
+std::string FolderProblem(int which, const std::string& folder, const std::string& reason) {
+  static const char* const kTexts[3][3] = {
+      {"XDG_RUNTIME_DIR names the folder %1, which the connection manager cannot use (%2). Set XDG_RUNTIME_DIR "
+       "to a folder of your own with mode 0700, %3.",
+       "XDG_RUNTIME_DIR nennt den Ordner %1, den der Verbindungsmanager nicht verwenden kann (%2). Setzen Sie "
+       "XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, %3.",
+       "XDG_RUNTIME_DIR désigne le dossier %1, que le gestionnaire de connexions ne peut pas utiliser (%2). "
+       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, %3."},
+      {"XDG_RUNTIME_DIR is not set, and the folder %1 that stands in for it cannot be used (%2). Set "
+       "XDG_RUNTIME_DIR to a folder of your own with mode 0700, %3.",
+       "XDG_RUNTIME_DIR ist nicht gesetzt, und der Ordner %1, der an seine Stelle tritt, ist nicht verwendbar "
+       "(%2). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, %3.",
+       "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (%2). "
+       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, %3."},
+      {"XDG_RUNTIME_DIR names %4, no absolute path, and is taken as unset; the folder %1 that stands in for it "
+       "cannot be used (%2). Set XDG_RUNTIME_DIR to a folder of your own with mode 0700, %3.",
+       "XDG_RUNTIME_DIR nennt %4, keinen absoluten Pfad, und gilt als nicht gesetzt; der Ordner %1, der an seine "
+       "Stelle tritt, ist nicht verwendbar (%2). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den "
+       "Rechten 0700, %3.",
+       "XDG_RUNTIME_DIR désigne %4, qui n'est pas un chemin absolu, et compte comme non défini ; le dossier %1 qui "
+       "le remplace n'est pas utilisable (%2). Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, "
+       "%3."}};
+  std::string text = kTexts[which][static_cast<int>(platform::process_language())];
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", folder},
+                                    {"%2", reason},
+                                    {"%3", RuntimeAdvice()},
+                                    {"%4", runtime ? runtime : ""}})
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// The reason for a TMPDIR that names no folder, in the process's language (it is never made).
+std::string MissingTmpdir(const std::string& tmp) {
+  static const char* const kTexts[3] = {"TMPDIR names %1, which is no folder here",
+                                        "TMPDIR nennt %1, das hier kein Ordner ist",
+                                        "TMPDIR désigne %1, qui n'est pas un dossier ici"};
+  std::string text = kTexts[static_cast<int>(platform::process_language())];
+  text.replace(text.find("%1"), 2, tmp);
+  return text;
+}
+
+// Whether XDG_RUNTIME_DIR is set to no absolute path, and so taken as unset.
+bool RuntimeDirIgnored() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && *runtime != '/';
 }
 
 }  // namespace
@@ -211,32 +288,38 @@ std::string SignonFolder(std::string* problem, bool make) {
     if (problem) *problem = FolderProblem(which, folder, reason);
     return std::string();
   };
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+  // Only an absolute path counts (as the XDG rules say): a relative one is taken as unset.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
     // The session's folder is not the manager's to change: it is used as it is, or refused.
     std::string given(runtime);
     while (given.size() > 1 && given.back() == '/') given.pop_back();
     if (const platform::PrivateDirStatus checked = platform::check_private_dir(given); !checked.ok())
-      return refused(0, given, checked.message);
+      return refused(0, given, FolderReason(checked));
     const std::string folder = given + "/frvsignon";
     if (make)
       if (const platform::PrivateDirStatus made = platform::make_private_dir(folder); !made.ok())
-        return refused(0, given, made.message);
+        return refused(0, given, FolderReason(made));
     return folder;
   }
+  const int which = RuntimeDirIgnored() ? 2 : 1;
   std::string user = std::to_string(::getuid());
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) user = entry->pw_name;
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && *tmp ? tmp : "/tmp");
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string above = folder;
   folder += "/runtime-" + user;
   if (!make) {
     // Only to look for a manager that runs: a folder that is missing holds none.
     const platform::PrivateDirStatus checked = platform::check_private_dir(folder);
     if (checked.ok() || checked.error == ENOENT) return folder + "/frvsignon";
-    return refused(1, folder, checked.message);
+    return refused(which, folder, FolderReason(checked));
   }
+  // The temporary folder is the system's or the session's: used where it is, never made.
+  struct stat st {};
+  if (::stat(above.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return refused(which, folder, MissingTmpdir(above));
   const platform::PrivateDirStatus made = platform::make_private_dir(folder);
-  if (!made.ok()) return refused(1, folder, made.message);
+  if (!made.ok()) return refused(which, folder, FolderReason(made));
   return folder + "/frvsignon";
 }
 
@@ -479,16 +562,21 @@ namespace {
 
 // A listening socket at `path` (0600), replacing what lies there; -1 on failure.
 int Listen(const std::string& path) {
+  // Bound and listening under a name of its own first, then put at `path` in one step: a client
+  // never meets a socket there that refuses it (one bound, not yet listening).
+  const std::string made = path + ".new";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::strcpy(address.sun_path, path.c_str());
-  ::unlink(path.c_str());
+  if (made.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, made.c_str());
+  ::unlink(made.c_str());
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const mode_t old_mask = ::umask(0177);
   const bool bound = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::umask(old_mask);
-  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 64) != 0) {
+  if (!bound || ::chmod(made.c_str(), 0600) != 0 || ::listen(listener, 64) != 0 ||
+      ::rename(made.c_str(), path.c_str()) != 0) {
+    if (bound) ::unlink(made.c_str());
     if (listener >= 0) ::close(listener);
     return -1;
   }
@@ -780,6 +868,20 @@ std::string SwappedText(const std::string& folder) {
   return text;
 }
 
+// The words for an XDG_RUNTIME_DIR of no absolute path, taken as unset: the manager serves `folder`.
+std::string IgnoredRuntimeText(const std::string& folder) {
+  static const char* const kTexts[3] = {
+      "XDG_RUNTIME_DIR names %1, no absolute path: it is taken as unset, and the connection manager serves in %2.",
+      "XDG_RUNTIME_DIR nennt %1, keinen absoluten Pfad: es gilt als nicht gesetzt, und der Verbindungsmanager "
+      "arbeitet in %2.",
+      "XDG_RUNTIME_DIR désigne %1, qui n'est pas un chemin absolu : il compte comme non défini, et le "
+      "gestionnaire de connexions travaille dans %2."};
+  std::string text = kTexts[static_cast<int>(platform::process_language())];
+  text.replace(text.find("%1"), 2, std::getenv("XDG_RUNTIME_DIR"));
+  text.replace(text.find("%2"), 2, folder);
+  return text;
+}
+
 }  // namespace
 
 int RunDaemon(const DaemonOptions& options) {
@@ -812,11 +914,17 @@ int RunDaemon(const DaemonOptions& options) {
     g_bound.ino = socket_st.st_ino;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, EndBySignal);
   }
-  // The folder and the socket are watched: one moved, removed or replaced under the manager (by
-  // hand, or by whoever may change the folder above) leads no client to it any more.
+  // The folder and the socket are watched, and the runtime folder that holds them: one moved,
+  // removed or replaced under the manager (by hand, or by whoever may change the folder above)
+  // leads no client to it any more.
+  const std::string runtime = folder.substr(0, std::max<size_t>(1, folder.find_last_of('/')));
+  struct stat runtime_st {};
+  ::lstat(runtime.c_str(), &runtime_st);
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch >= 0)
+  if (watch >= 0) {
     ::inotify_add_watch(watch, folder.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_DELETE | IN_MOVED_FROM);
+    ::inotify_add_watch(watch, runtime.c_str(), IN_MOVE_SELF | IN_DELETE_SELF);
+  }
   bool swapped = false;
   // The events of the manager's own changes of the folder are read before anything else happens.
   auto drain = [watch] {
@@ -827,7 +935,7 @@ int RunDaemon(const DaemonOptions& options) {
   };
   // Whether the socket at `path` is still the one served; says so once when it is not.
   auto still_ours = [&] {
-    if (!swapped && Same(folder, folder_st) && Same(path, socket_st)) return true;
+    if (!swapped && Same(runtime, runtime_st) && Same(folder, folder_st) && Same(path, socket_st)) return true;
     if (!swapped) {
       swapped = true;
       const std::string text = SwappedText(folder);
@@ -839,6 +947,11 @@ int RunDaemon(const DaemonOptions& options) {
   };
   drain();
   platform::trace(Trace(), 3, "connection manager serves %s", path.c_str());
+  if (RuntimeDirIgnored()) {
+    const std::string text = IgnoredRuntimeText(folder);
+    const EventSink& events = options.manager.events ? options.manager.events : EventSink(ProcessEvents);
+    events(2, 0xC0000014, {text});  // warning, EVTID_CONNECTION_ERROR
+  }
   if (options.ready) options.ready();
 
   ComPtr<IConnectionManager3> manager;

@@ -19,6 +19,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "platform/shell/toolbar.h"
+#include "signon/interfaces.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "zltbrowser/texts.h"
@@ -406,11 +407,19 @@ std::optional<std::string> Browser::check_logon(bool tell) {
     logon_object_ = nullptr;
     return std::nullopt;
   }
-  if (!logon_seen_ || logon_seen_->system != info.id || !logon_object_) {
+  const bool looked = logon_seen_ && logon_seen_->system == info.id && logon_object_;
+  if (!looked) {
     logon_object_ = nullptr;
     system->GetConnectionObject(1, 0, logon_object_.put());
   }
-  const HRESULT asked = system->IsConnected(1, 0);
+  // After the first look the connection the window holds answers by itself: one question to the
+  // manager, not the catalogue's three (a connection asked for, its state, its release). One
+  // that cannot answer (its manager has ended) leaves the look to the catalogue.
+  HRESULT asked = E_FAIL;
+  signon::ConnectionState state{};
+  if (auto held = looked ? logon_object_.as<signon::IConnection>() : nullptr; held && held->GetState(&state) == S_OK)
+    asked = state.bLoggedIn ? S_OK : S_FALSE;
+  if (FAILED(asked)) asked = system->IsConnected(1, 0);
   if (FAILED(asked)) return std::nullopt;  // what the manager did not say changes nothing
   const bool held = asked == S_OK;
   const bool same = logon_seen_ && logon_seen_->system == info.id;

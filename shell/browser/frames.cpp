@@ -7,6 +7,7 @@
 #include "frvtools/session.h"
 #include "outside_drag.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/idlist.h"
@@ -331,10 +332,13 @@ int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const 
                        const std::string& png, int status) {
   if (qtui::Frame* frame = browser ? frames.frame_of(browser) : nullptr) {
     frame->show_modals(&host);
-    const bool written = frame->save_png(png);
-    if (written) {
+    bool written = frame->save_png(png);
+    // The description shows the user's data as the picture does: the owner's alone (made so
+    // empty, then written in pieces).
+    if (written && (written = platform::write_private_file(png + ".json", {}) == 0)) {
       std::ofstream json(png + ".json");
       frame->write_json(json);
+      written = json.flush().good();
     }
     frame->show_modals(nullptr);
     if (written) {

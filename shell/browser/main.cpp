@@ -104,9 +104,9 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A start with nothing named uses the registrations scripts/run desktop made in the user's data
-// folder when the environment names none and the installation has none; a program of a build tree
-// then loads the tree's modules.
+// A start with nothing named, or with a root named, uses the registrations scripts/run desktop
+// made in the user's data folder when the environment names none and the installation has none;
+// a program of a build tree then loads the tree's modules.
 void use_the_users_registrations() {
   if (set("OSTIVA_DATA_DIR") || is_file(platform::install_data_dir() + "/hkcr.reg")) return;
   std::string data;
@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zltbrowser: %s is not a class id\n", options.root.c_str());
       return 2;
     }
+    use_the_users_registrations();
     shell::make_junction_item(*clsid, &start);
   } else if (!options.file.empty()) {
     char resolved[PATH_MAX];
@@ -204,7 +205,19 @@ int main(int argc, char** argv) {
     const bool nothing_registered = alone && !browser;
     if (nothing_registered) browser = app.open_window(nullptr, &hr);
     if (!browser) {
-      std::fprintf(stderr, "zltbrowser: the folder cannot be shown: 0x%08X\n", static_cast<unsigned>(hr));
+      // What is missing and what to do, where the folder's class is not registered or its module
+      // lies outside the modules' folder.
+      const std::string name = options.root.empty() ? options.file : options.root;
+      char code[16];
+      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+      std::string text;
+      if (hr == platform::com::REGDB_E_CLASSNOTREG)
+        text = zlt::host_text(zlt::HostText::RootNotRegistered, {name});
+      else if (hr == platform::com::E_ACCESSDENIED)
+        text = zlt::host_text(zlt::HostText::RootModuleOutside, {name, platform::install_module_dir()});
+      else
+        text = zlt::host_text(zlt::HostText::RootNotShown, {name, code});
+      std::fprintf(stderr, "zltbrowser: %s\n", text.c_str());
       return 1;
     }
     status = zlt::open_steps(*browser, options.open, picture);

@@ -203,6 +203,25 @@ TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
   EXPECT_EQ(mode_of(dir_ + "/sub/inner"), 0600u);
 }
 
+// A whole file written privately: made 0600 without a umask, one left open to all tightened and
+// its longer content replaced; a file in a folder that is not there is the system's error.
+TEST_F(PrivateFilesTest, AFileWrittenWholeIsTheOwnersAloneAndHoldsOnlyWhatWasWritten) {
+  ::umask(0);
+  const std::string bytes(100000, 'x');
+  EXPECT_EQ(platform::write_private_file(dir_ + "/new", bytes), 0);
+  EXPECT_EQ(mode_of(dir_ + "/new"), 0600u);
+  std::ofstream(dir_ + "/open") << std::string(200000, 'y');
+  ::chmod((dir_ + "/open").c_str(), 0666);
+  EXPECT_EQ(platform::write_private_file(dir_ + "/open", "short"), 0);
+  EXPECT_EQ(mode_of(dir_ + "/open"), 0600u);
+  std::ifstream in(dir_ + "/open");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "short");
+  EXPECT_EQ(fs::file_size(dir_ + "/new"), bytes.size());
+  EXPECT_EQ(platform::write_private_file(dir_ + "/one", "1"), 0);
+  EXPECT_EQ(fs::file_size(dir_ + "/one"), 1u);
+  EXPECT_EQ(platform::write_private_file(dir_ + "/missing/file", "x"), ENOENT);
+}
+
 // At the edge of the descriptor limit each step that cannot open what it needs says so in its own
 // words: a loose folder of the user's own is never taken for one holding other users' files, and
 // nothing is changed by a step that failed. Each limit in a child process of its own.

@@ -6,10 +6,10 @@
 
 #include <QImage>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "form.h"
+#include "platform/private_files.h"
 
 namespace platform::qtui {
 
@@ -65,10 +65,8 @@ bool write_picture_png(const QImage& picture, const std::string& path) {
   put_chunk(out, "IHDR", header.data(), header.size());
   put_chunk(out, "IDAT", packed.data(), packed.size());
   put_chunk(out, "IEND", nullptr, 0);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  return std::fclose(file) == 0 && written;
+  // A picture shows the user's data: the owner's alone, like the rest of it.
+  return platform::write_private_file(path, {reinterpret_cast<const char*>(out.data()), out.size()}) == 0;
 }
 
 }  // namespace platform::qtui

@@ -75,10 +75,33 @@ bool keep_freed_memory() {
   return true;
 }
 
+// Qt's handler of messages before the program's own.
+QtMessageHandler g_qt_messages = nullptr;
+
+// Qt says that the X server's connection broke on its thread that reads the connection, and then
+// calls exit() there: the program's statics are destroyed under its main thread, which may still
+// use them (a test program then aborts, "free(): invalid pointer"). The process ends at once
+// instead, with Qt's line and its own, status 1 as Qt's exit gives.
+void messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_qt_messages) g_qt_messages(type, context, text);
+  if (type != QtWarningMsg || !text.startsWith(QStringLiteral("The X11 connection broke"))) return;
+  static const char* const kEnds[3] = {"the X server has gone: the program ends\n",
+                                       "der X-Server ist nicht mehr da: das Programm endet\n",
+                                       "le serveur X a disparu : le programme s'arrête\n"};
+  const ui::Lang lang = ui::language();
+  std::fflush(stdout);
+  std::fputs(kEnds[lang == ui::Lang::De ? 1 : lang == ui::Lang::Fr ? 2
+                                                                   : 0],
+             stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv)
     : impl_((keep_freed_memory(), std::make_unique<Impl>(argc, argv))) {
+  if (!g_qt_messages) g_qt_messages = qInstallMessageHandler(messages);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSize(8);

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The test kit's X servers (under_xvfb.sh): two tests started at the same instant, 50 times, get
 two displays, each server serving its test's clients; a test whose X server stops (SIGSTOP) or
-ends under it is ended within 30 s with words that say what was waited for. Skipped (77)
-without Xvfb.
+ends under it is ended within 30 s with words that say what was waited for; a test program of
+the drawing host whose server ends under it ends with Qt's words and its own, status 1, no abort;
+the number of a
+server that ended and was collected, taken by another program meanwhile, gets no signal of the
+kit's (as root, in a process namespace of its own, where the next number can be chosen). Skipped
+(77) without Xvfb.
 
-usage: under_xvfb_test.py
+usage: under_xvfb_test.py [<test program of the drawing host>]
 """
 import os
 import shutil
@@ -19,7 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 KIT = os.path.join(HERE, 'under_xvfb.sh')
 ANSWERS = os.path.join(HERE, 'x_answers.py')
 
-if len(sys.argv) > 1:
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith('-') else None
+if len(sys.argv) > 1 and not PROGRAM:
     print(__doc__.strip().splitlines()[-1] if sys.argv[1] in ('--help', '-h') else 'unknown option ' + sys.argv[1])
     sys.exit(0 if sys.argv[1] in ('--help', '-h') else 2)
 if not shutil.which('Xvfb'):
@@ -68,5 +73,79 @@ for what, signal, words in [('stopped', 'STOP', 'gave no set-up answer within 20
     check(p.returncode not in (0, None) and took < 30 and words in out,
           'a client of a %s X server: the test ended within 30 s (%.1f s, status %s) saying %r (%r)'
           % (what, took, p.returncode, words, out[-400:]))
+
+# A test program of the drawing host in X windows loses its server while a case runs: it ends at
+# once with words and status 1 (Qt's own end there calls exit() on its reading thread, which
+# destroyed the program's statics under its running main thread: "free(): invalid pointer", 134).
+# The program has a session of its own, so that only the loss of its server ends it.
+LOSES = r"""
+trap '' TERM
+setsid "$PROGRAM" >"$WORK/out" 2>&1 &
+program=$!
+timeout 60 sh -c 'until grep -q "^\[ RUN" "$0" 2>/dev/null; do :; done' "$WORK/out"
+kill -KILL "$UNDER_XVFB_SERVER_PID"
+wait "$program"
+echo "status $?" >>"$WORK/out"
+"""
+if PROGRAM:
+    import tempfile
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run(['sh', KIT, 'sh', '-c', LOSES], env=dict(os.environ, PROGRAM=PROGRAM, WORK=work), timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out = open(os.path.join(work, 'out')).read()
+    check(out.rstrip().endswith('status 1') and 'the X server has gone: the program ends' in out,
+          'a test program whose X server ends under it: status 1 with words, no abort (%r)' % out[-400:])
+
+# The server ends and the kit collects it; a program outside the test's process group then takes
+# its number (the test holds out the kit's SIGTERM meanwhile). The kit's end must leave that program alone: it would end it (SIGTERM) otherwise.
+# The program blocks the signals and says the first that comes; SIGWINCH, sent after the kit has
+# ended, comes after a SIGTERM already pending.
+TAKER = r"""
+import os, signal, sys
+said, ready = sys.argv[1:3]
+wanted = {signal.SIGTERM, signal.SIGWINCH}
+signal.signal(signal.SIGTERM, signal.SIG_DFL)
+signal.pthread_sigmask(signal.SIG_BLOCK, wanted)
+with open(ready, 'w') as f:
+    f.write('%d\n' % os.getpid())
+got = signal.sigwait(wanted)
+with open(said, 'w') as f:
+    f.write(signal.Signals(got).name + '\n')
+"""
+TAKEN = r"""
+trap '' TERM  # the kit's end of the test comes while the number is taken; its SIGKILL follows
+server=$UNDER_XVFB_SERVER_PID
+kill -KILL "$server"
+timeout 20 sh -c 'while [ -e /proc/$0 ]; do :; done' "$server" || { echo "the server was not collected"; exit 1; }
+for try in $(seq 50); do
+  rm -f "$WORK/ready"
+  mkfifo "$WORK/ready"
+  echo $((server - 1)) >/proc/sys/kernel/ns_last_pid
+  setsid python3 -c "$TAKER" "$WORK/said" "$WORK/ready" &
+  taker=$(timeout 20 head -n 1 "$WORK/ready")
+  [ "$taker" = "$server" ] && { echo "taken $taker"; exec tail -f /dev/null; }
+  kill -KILL "$taker"
+done
+echo "the number was not taken"
+"""
+DRIVER = r"""
+sh "$KIT" sh -c "$TAKEN" >"$WORK/kit.log" 2>&1
+kill -WINCH "$(sed -n 's/^taken //p' "$WORK/kit.log")" 2>/dev/null
+timeout 20 sh -c 'until [ -s "$0" ]; do :; done' "$WORK/said"
+cat "$WORK/kit.log" "$WORK/said"
+"""
+if os.geteuid() == 0 and subprocess.run(['unshare', '-p', '-f', '--mount-proc', 'true']).returncode == 0:
+    import tempfile
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, KIT=KIT, TAKER=TAKER, TAKEN=TAKEN, WORK=work)
+        try:
+            out = subprocess.run(['unshare', '-p', '-f', '--mount-proc', 'sh', '-c', DRIVER], env=env, timeout=90,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+        except subprocess.TimeoutExpired as e:
+            out = (e.stdout or b'').decode() + '\n(not ended within 90 s)'
+    check('taken ' in out and out.rstrip().endswith('SIGWINCH'),
+          'the number of a collected server, taken by another program, got no signal of the kit (%r)' % out[-600:])
+else:
+    print('skipped: a server\'s number taken after its end (needs root and a process namespace)')
 
 finish('the test kit\'s X servers: all cases passed')

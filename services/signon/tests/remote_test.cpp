@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -892,6 +893,27 @@ bool LetGoOnItsFrameTime(int client, VirtualAliveClock& clock, int frame_ms) {
   return false;
 }
 
+// A socket path takes what a socket address holds and no byte more: a folder whose socket (made
+// first under its own name, socket.new) just fits is served; one a byte longer is refused, nothing
+// bound there.
+TEST_F(RemoteTest, AFolderWhoseSocketPathDoesNotFitIsRefused) {
+  constexpr size_t kRoom = sizeof(sockaddr_un::sun_path);  // with the name's closing zero
+  const std::string made = "/frvsignon/socket.new";
+  for (const auto& [length, status] : {std::pair<size_t, int>{kRoom - 1, 0}, {kRoom, 1}}) {
+    SCOPED_TRACE(length);
+    if (runtime_.size() + 2 + made.size() > length) GTEST_SKIP() << "the temporary folder's name is too long";
+    const std::string folder = runtime_ + "/" + std::string(length - runtime_.size() - made.size() - 1, 'f');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    DaemonOptions options;
+    options.folder = folder + "/frvsignon";
+    options.idle_ms = 100;
+    EXPECT_EQ(RunDaemon(options), status);
+    struct stat st {};
+    EXPECT_NE(::lstat((options.folder + "/socket.new").c_str(), &st), 0) << "a socket was left at its own name";
+    platform::remove_tree(folder);
+  }
+}
+
 // At its idle end the manager takes its socket away first, so that no one else comes; a client
 // that came meanwhile is served, and the manager goes on: whoever comes next reaches it on a new
 // socket at the same path, the user's alone.
@@ -1544,6 +1566,19 @@ bool lock_freed(const std::string& folder) {
   return free;
 }
 
+// TMPDIR as it was, and XDG_RUNTIME_DIR unset, once a test of the manager's folders ends.
+struct FoldersEnvironment {
+  const char* was = std::getenv("TMPDIR");
+  const std::string tmpdir = was ? was : "";
+  ~FoldersEnvironment() {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    if (was)
+      ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+};
+
 }  // namespace
 
 // The folder XDG_RUNTIME_DIR names is used as a login session makes it (the user's own, 0700)
@@ -1555,8 +1590,7 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
   const uid_t other = 65534;
   const std::string top = platform::make_temp_dir("signon-folders");
   ::chmod(top.c_str(), 0755);
-  const char* tmp_was = std::getenv("TMPDIR");
-  const std::string tmp_before = tmp_was ? tmp_was : "";
+  const FoldersEnvironment kept;
   std::string user = std::to_string(::getuid());
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
   auto folder = [&](const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
@@ -1566,37 +1600,42 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
     if (owner != ::geteuid()) EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
     return path;
   };
+  // The words of a reason in English, German and French.
+  using Reason = std::array<const char*, 3>;
+  const Reason kNone{"", "", ""};
+  const Reason kSticky{"is a shared folder (sticky, like /tmp)", "ist ein gemeinsamer Ordner (mit Sticky-Bit, wie /tmp)",
+                       "est un dossier partagé (sticky, comme /tmp)"};
+  const Reason kOpen{"may be changed by other accounts", "kann von anderen Konten geändert werden",
+                     "peut être modifié par d'autres comptes"};
+  const Reason kTheirs{"belongs to another user (uid 65534)", "gehört einem anderen Benutzer (uid 65534)",
+                       "appartient à un autre utilisateur (uid 65534)"};
   struct Case {
     const char* what;
     std::string runtime;  // XDG_RUNTIME_DIR; empty: unset, the stand-in in `tmp`
     std::string tmp;
     std::string watched;  // the folder refused, named in the words (empty: used)
-    const char* reason;   // the words of the reason
+    Reason reason;        // the words of the reason
     bool root_only;
   };
   std::vector<Case> cases;
-  cases.push_back({"the user's own 0700", folder("own", 0700), "", "", "", false});
-  cases.push_back({"1777", folder("sticky", 01777), "", top + "/sticky", "is a shared folder (sticky, like /tmp)", false});
-  cases.push_back({"0777 of the user's", folder("open", 0777), "", top + "/open", "may be changed by other accounts", false});
+  cases.push_back({"the user's own 0700", folder("own", 0700), "", "", kNone, false});
+  cases.push_back({"1777", folder("sticky", 01777), "", top + "/sticky", kSticky, false});
+  cases.push_back({"0777 of the user's", folder("open", 0777), "", top + "/open", kOpen, false});
   {
     const std::string stand_in = folder("tmp-good", 0700);
-    cases.push_back({"unset, the stand-in good", "", stand_in, "", "", false});
+    cases.push_back({"unset, the stand-in good", "", stand_in, "", kNone, false});
   }
   if (root) {
-    cases.push_back({"another account's", folder("theirs", 0700, other), "", top + "/theirs",
-                     "belongs to another user (uid 65534)", true});
+    cases.push_back({"another account's", folder("theirs", 0700, other), "", top + "/theirs", kTheirs, true});
     const std::string above = folder("above", 0755, other);
     EXPECT_EQ(::mkdir((above + "/mine").c_str(), 0700), 0);
-    cases.push_back({"below another account's", above + "/mine", "", above + "/mine",
-                     "belongs to another user (uid 65534)", true});
+    cases.push_back({"below another account's", above + "/mine", "", above + "/mine", kTheirs, true});
     EXPECT_EQ(::symlink((above + "/mine").c_str(), (top + "/link").c_str()), 0);
-    cases.push_back({"a link into another account's", top + "/link", "", top + "/link",
-                     "belongs to another user (uid 65534)", true});
+    cases.push_back({"a link into another account's", top + "/link", "", top + "/link", kTheirs, true});
     const std::string bad = folder("tmp-bad", 0755);
     EXPECT_EQ(::mkdir((bad + "/runtime-" + user).c_str(), 0700), 0);
     EXPECT_EQ(::chown((bad + "/runtime-" + user).c_str(), other, other), 0);
-    cases.push_back({"unset, the stand-in another account's", "", bad, bad + "/runtime-" + user,
-                     "belongs to another user (uid 65534)", true});
+    cases.push_back({"unset, the stand-in another account's", "", bad, bad + "/runtime-" + user, kTheirs, true});
   }
   struct Words {
     const char* lang;
@@ -1627,13 +1666,15 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
       continue;
     }
     const auto before = snapshot(top);
-    for (const Words& w : languages) {
+    for (size_t l = 0; l < std::size(languages); ++l) {
+      const Words& w = languages[l];
       SCOPED_TRACE(w.lang);
       const platform::testing::CapturedRun run = start_in(w.lang);
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_NE(run.err.find(w.set), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(c.watched), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(c.reason), std::string::npos) << "the reason is left out: " << run.err;
+      EXPECT_NE(run.err.find(c.reason[l]), std::string::npos) << "the reason is left out: " << run.err;
+      if (l != 0) EXPECT_EQ(run.err.find(c.reason[0]), std::string::npos) << "the reason stays English: " << run.err;
       EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;
     }
     // The program's logon: the same words in its failure (what its login box shows).
@@ -1648,15 +1689,62 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
       EXPECT_EQ(hr, E_FAIL);
       const std::string why = error_text();
       EXPECT_NE(why.find(languages[0].set), std::string::npos) << why;
-      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+      EXPECT_NE(why.find(c.reason[0]), std::string::npos) << why;
     }
     EXPECT_EQ(snapshot(top), before) << "something was made or changed in a refused folder";
   }
-  ::unsetenv("XDG_RUNTIME_DIR");
-  if (tmp_was)
-    ::setenv("TMPDIR", tmp_before.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  platform::remove_tree(top);
+}
+
+// XDG_RUNTIME_DIR is taken only as an absolute path: a relative one counts as unset (the stand-in
+// in TMPDIR is used, nothing is made below the working folder, and the manager says so in an
+// event); a TMPDIR that names no folder is refused in words and never made; the folder the words
+// advise is one that exists, or they say how to make one.
+TEST(RemoteFolders, ARelativeRuntimeFolderCountsAsUnsetAndTmpdirIsNeverMade) {
+  const std::string top = platform::make_temp_dir("signon-relative");
+  const FoldersEnvironment kept;
+  std::string user = std::to_string(::getuid());
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(::chdir(top.c_str()), 0);
+  ASSERT_EQ(::mkdir((top + "/tmp").c_str(), 0700), 0);
+  ::setenv("TMPDIR", (top + "/tmp").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", "run", 1);
+  ::setenv("FRV_EVENTLOG_FILE", (top + "/events.log").c_str(), 1);
+  const platform::testing::CapturedRun used = start_in("C.UTF-8");
+  ::unsetenv("FRV_EVENTLOG_FILE");
+  EXPECT_EQ(used.status, 0) << used.err;
+  const std::string stand_in = top + "/tmp/runtime-" + user + "/frvsignon";
+  struct stat st {};
+  EXPECT_EQ(::lstat((stand_in + "/socket").c_str(), &st), 0) << "the stand-in was not used";
+  EXPECT_FALSE(std::filesystem::exists(top + "/run")) << "the relative folder was made below the working folder";
+  std::ifstream in(top + "/events.log");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("XDG_RUNTIME_DIR names run, no absolute path: it is taken as unset"), std::string::npos) << said;
+  EXPECT_TRUE(lock_freed(stand_in)) << "the manager did not end after its idle time";
+
+  const std::string missing = top + "/missing";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  const std::string session = "/run/user/" + std::to_string(::getuid());
+  for (const char* lang : {"C.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    const platform::testing::CapturedRun refused = start_in(lang);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find(lang[0] == 'C' ? "TMPDIR names " + missing + ", which is no folder here"
+                                              : "TMPDIR nennt " + missing + ", das hier kein Ordner ist"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find(lang[0] == 'C' ? "no absolute path, and is taken as unset"
+                                              : "keinen absoluten Pfad, und gilt als nicht gesetzt"),
+              std::string::npos)
+        << refused.err;
+    // A folder advised exists; without one the words say how to make it.
+    const bool advised = refused.err.find(session + ".") != std::string::npos;
+    EXPECT_EQ(advised, std::filesystem::is_directory(session)) << refused.err;
+    if (!advised) EXPECT_NE(refused.err.find("mkdir -m 0700 "), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "the missing TMPDIR was made";
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
   platform::remove_tree(top);
 }
 
@@ -1698,32 +1786,44 @@ TEST_F(RemoteTest, AManagerEndedBySigtermLeavesNoSocket) {
   EXPECT_GT(manager_pid(folder() + "/socket"), 0);
 }
 
-// The manager's folder moved away and another put in its place while the manager runs: the
-// manager says so (an error event naming the folder), takes no program there and ends, leaving
-// nothing in the new folder; the next start serves there. Nobody talks to the manager meanwhile:
-// the folder's change alone wakes it.
+// The manager's folder, or the runtime folder that holds it, moved away and another put in its
+// place while the manager runs: the manager says so (an error event naming the folder), takes no
+// program there and ends, leaving nothing in the new folder; the next start serves there. Nobody
+// talks to the manager meanwhile: the folder's change alone wakes it.
 TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
-  const std::string events = runtime_ + "/events.log";
-  ::setenv("FRV_EVENTLOG_FILE", events.c_str(), 1);
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-  const int started = start_manager("20000");
-  ::unsetenv("LC_ALL");
-  ::unsetenv("FRV_EVENTLOG_FILE");
-  ASSERT_EQ(started, 0);
-  ASSERT_TRUE(lock_held()) << "no manager runs";
-  ASSERT_EQ(::rename(folder().c_str(), (runtime_ + "/moved").c_str()), 0);
-  ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
-  EXPECT_TRUE(lock_freed(runtime_ + "/moved/lock")) << "the manager went on for 10 s after its folder was swapped";
-  std::ifstream in(events);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(said.find("Der Ordner " + folder() + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
-            std::string::npos)
-      << said;
-  EXPECT_TRUE(std::filesystem::is_empty(folder())) << "the swapped manager put something into the new folder";
-  struct stat st {};
-  EXPECT_EQ(::lstat((runtime_ + "/moved/socket").c_str(), &st), 0) << "the manager removed a socket no longer its own";
-  ASSERT_EQ(start_manager(), 0);
-  EXPECT_GT(manager_pid(folder() + "/socket"), 0);
+  const std::string events = runtime_ + ".events.log";
+  struct Swap {
+    const char* what;
+    bool runtime;  // the runtime folder (XDG_RUNTIME_DIR) is moved, not the manager's own
+  };
+  for (const Swap& c : {Swap{"its own folder", false}, Swap{"the runtime folder above it", true}}) {
+    SCOPED_TRACE(c.what);
+    ::setenv("FRV_EVENTLOG_FILE", events.c_str(), 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const int started = start_manager("20000");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("FRV_EVENTLOG_FILE");
+    ASSERT_EQ(started, 0);
+    ASSERT_TRUE(lock_held()) << "no manager runs";
+    const std::string from = c.runtime ? runtime_ : folder(), to = from + ".moved";
+    const std::string old = c.runtime ? to + "/frvsignon" : to;
+    ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0);
+    ASSERT_EQ(::mkdir(from.c_str(), 0700), 0);
+    EXPECT_TRUE(lock_freed(old + "/lock")) << "the manager went on for 10 s after its folder was swapped";
+    std::ifstream in(events);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("Der Ordner " + folder() + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(std::filesystem::is_empty(from)) << "the swapped manager put something into the new folder";
+    struct stat st {};
+    EXPECT_EQ(::lstat((old + "/socket").c_str(), &st), 0) << "the manager removed a socket no longer its own";
+    ASSERT_EQ(start_manager(), 0);
+    EXPECT_GT(manager_pid(folder() + "/socket"), 0);
+    EXPECT_TRUE(manager_ended());
+    platform::remove_tree(to);
+    std::remove(events.c_str());
+  }
 }
 
 // Asking for a connection and reading its state and login, as the desktop's list does for each

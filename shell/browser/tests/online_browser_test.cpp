@@ -733,6 +733,42 @@ TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 }
 
+// The window's looks at a logon held: a look is one question to the manager (the window's own
+// connection asked for its state), not the catalogue's three (a connection asked for, its state,
+// its release), so the manager's threads wake for a look at most two thirds as often as for the
+// catalogue's, measured side by side (a loaded machine adds wake-ups to both).
+TEST_F(OnlineWindowTest, ALookAtAnUnchangedLogonIsOneQuestionToTheManager) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  window.idle_tick();
+  const pid_t manager = manager_pid();
+  ASSERT_GT(manager, 0);
+  window.idle_tick();
+  // Every thread's voluntary switches while `look` runs 20 times: each time one went to sleep.
+  auto wakes = [manager](const std::function<void()>& look) {
+    auto all = [manager] {
+      long long n = 0;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(manager) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+          if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n += std::atoll(line.c_str() + 24);
+      }
+      return n;
+    };
+    const long long before = all();
+    for (int i = 0; i < 20; ++i) look();
+    return all() - before;
+  };
+  const long long catalogue = wakes([&] { EXPECT_EQ(branch->IsConnected(1, 0), S_OK); });
+  const long long looks = wakes([&] { window.idle_tick(); });
+  EXPECT_LT(looks * 3, catalogue * 2) << looks << " wake-ups for the window's looks, " << catalogue
+                                      << " for the catalogue's";
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+}
+
 // A person who cancels the wait while the line dials ends the logon quietly: no box, the dial
 // is hung up.
 TEST_F(OnlineWindowTest, CancelWhileTheLineDialsIsQuiet) {

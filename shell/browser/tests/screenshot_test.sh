@@ -17,13 +17,14 @@ for other in "$@"; do "$regsvr" "$(basename "$other")"; done
 if "$browser" 2>"$work/err"; then echo "started without a display"; exit 1; fi
 grep -q "a display is needed" "$work/err"
 
-# A root that is no class id, and one no module serves, are refused with their reasons.
+# A root that is no class id, and one no module serves, are refused with their reasons (for the
+# latter, what to do).
 if "$browser" --root nonsense --screenshot "$work/x.png" 2>"$work/err"; then echo "took a bad root"; exit 1; fi
 grep -q "nonsense is not a class id" "$work/err"
 if "$browser" --root "{5A1D00FF-7E57-4D00-8A00-0000000000FF}" --screenshot "$work/x.png" 2>"$work/err"; then
   echo "showed an unknown root"; exit 1
 fi
-grep -q "the folder cannot be shown: 0x80040154" "$work/err"
+grep -q "{5A1D00FF-7E57-4D00-8A00-0000000000FF} is not registered for this user: start the desktop once with scripts/run desktop" "$work/err"
 test ! -e "$work/x.png"
 
 png="$out/zltbrowser-demo.png"

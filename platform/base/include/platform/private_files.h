@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,6 +21,17 @@ struct PrivateDirStatus {
   std::string message;
   bool foreign = false;  // refused because the folder belongs to another user
   std::string foreign_folder;  // then that folder: the one asked for or one above it
+  // Why, for words in another language than the message's: the folder the message names
+  // (`subject`) is another account's (`owner`), shared (sticky, like /tmp), one other accounts
+  // may write or one holding their files; System: the system error `error` met on the way.
+  enum class Why { System,
+                   OtherAccount,
+                   Shared,
+                   OthersWrite,
+                   OthersFiles };
+  Why why = Why::System;
+  std::string subject;
+  uid_t owner = 0;
   bool ok() const { return error == 0; }
 };
 
@@ -56,5 +68,9 @@ bool make_private_subdir(const std::string& path);
 // open(2) with O_CREAT | O_CLOEXEC added: a new file is made 0600; an existing one keeps its mode.
 int open_private_file(const std::string& path, int flags);
 int open_private_file_at(int dir_fd, const char* name, int flags);
+
+// Writes `bytes` as the whole of the file `path`, made 0600 (one of the user's own there already
+// is tightened to its owner's bits first); 0, or the system error number.
+int write_private_file(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

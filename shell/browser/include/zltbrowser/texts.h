@@ -27,6 +27,9 @@ enum class HostText {
   LogonLost,
   NothingRegistered,
   WaitingTitle,
+  RootNotRegistered,
+  RootModuleOutside,
+  RootNotShown,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
