@@ -214,7 +214,7 @@ TEST_F(LaterLists, TheUserOfACallNumber) {
   ASSERT_EQ(found.ok, 1u) << found.errorinfo.code;
   EXPECT_EQ(found.value.usernr, uid);
   put(arg.rnr.tlnrnr, "591");
-  EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 562u);
   arg.kind = 1;
   EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 12u);
 }

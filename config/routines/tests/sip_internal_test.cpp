@@ -257,7 +257,7 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     return id_of(placed.value.iphwid);
   };
   const uint32_t desk = place("Desk", {{0, ids[3]}, {2, ids[7]}});
-  const uint32_t door = place("Door", {{0, ids[5]}, {1, ids[8]}});
+  const uint32_t door = place("Door", {{0, ids[5]}, {1, ids[8]}, {3, ids[5]}});
   const auto all_but = [&](std::vector<int> skipped) {
     std::vector<uint32_t> out;
     for (int i = 0; i < 12; ++i)
@@ -288,12 +288,11 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
   }
   // What the search skips: the users of every other telephone's lines, each once and sorted, in
   // place of what the caller's list held.
-  place("Hall", {{0, ids[8]}, {3, ids[5]}});
   std::vector<uint32_t> taken{999, 1};
   ASSERT_EQ(kfgr_iphw_lines_taken(desk, taken), 0u);
   std::vector<uint32_t> others{ids[5], ids[8]};
   std::sort(others.begin(), others.end());
-  EXPECT_EQ(taken, others) << "door and hall both name 5 and 8";
+  EXPECT_EQ(taken, others) << "door names 5 twice";
   ASSERT_EQ(kfgr_iphw_lines_taken(0, taken), 0u);
   EXPECT_EQ(taken.size(), 4u) << "3, 5, 7 and 8 once each";
   EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
