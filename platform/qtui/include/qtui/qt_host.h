@@ -37,10 +37,13 @@ class QtHost : public ui::NonInteractiveHost {
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;
+  // Starts the browser program (`FRV_BROWSER`, else xdg-open) with `path`; false when it cannot.
+  bool open_document(const std::string& path) override;
   ui::Clock& clock() override;
 
  private:
   std::unique_ptr<QtClock> clock_;
+  std::vector<int> browsers_;  // started, not yet collected
 };
 
 // The host of a run that draws its window into a picture and ends (zltbrowser --screenshot): it
@@ -69,6 +72,8 @@ class ScreenshotHost : public QtHost {
   std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
   unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
                        const ui::Rect* exclude) override;
+  // A picture run opens nothing.
+  bool open_document(const std::string& path) override { return ui::NonInteractiveHost::open_document(path); }
 
   // What was shown, in order.
   const std::vector<Shown>& shown() const { return shown_; }
