@@ -354,6 +354,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
  protected:
   bool on_init_dialog() override {
     users_ = sip::ReadUsers(record_.iphwid);
+    KeepUnofferedUsers();
     return PropertyPage::on_init_dialog();
   }
   bool on_set_active() override {
@@ -406,6 +407,32 @@ class SipPhoneLinesPage : public ui::PropertyPage {
   }
 
  private:
+  // A line's user that the system does not offer for this telephone (one another telephone's
+  // line has as well) is listed all the same, so that the line shows it and keeps it.
+  void KeepUnofferedUsers() {
+    const unsigned n = std::min(record_.linecount, 9u);
+    for (unsigned i = 0; i < n; ++i) {
+      const vs_id_t& id = record_.lines[i].sipuserid;
+      if (frvtools::id_value(id) == 0 ||
+          std::any_of(users_.begin(), users_.end(), [&](const sip::SipUser& u) { return std::memcmp(u.id.id, id.id, 4) == 0; }))
+        continue;
+      std::string text = std::to_string(frvtools::id_value(id));
+      try {
+        frvtools::TelvoSession session;
+        auto t11 = session.as<telvo::ITelvo11>();
+        if (!t11) throw com::ComError(com::E_NOINTERFACE);
+        vs_sipuserinfo_t* user = nullptr;
+        check_call(t11->sipuserinfo_get(id, &user));
+        if (user) text = sip::Field(user->rnr.tlnrnr, 4) + ", " + sip::Field(user->sipid.name, 32);
+        com::CoTaskMemFree(user);
+        session.end();
+      } catch (const com::ComError& e) {
+        FrvReportError(0, e);
+      }
+      users_.push_back({id, text});
+    }
+  }
+
   IphwRecord& record_;
   std::vector<sip::SipUser> users_;
 };
@@ -413,7 +440,9 @@ class SipPhoneLinesPage : public ui::PropertyPage {
 class CSipPhoneSheet final : public ui::PropertySheet {
  public:
   explicit CSipPhoneSheet(const IphwRecord& record)
-      : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_SIP_CAPTION)), record_(record) {
+      : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_SIP_CAPTION)),
+        record_(record),
+        stored_(record) {
     auto general = std::make_unique<SipPhoneGeneralPage>(record_);
     pages_.push_back(general.get());
     add_page(ui::make_page_handle(std::move(general), {}));
@@ -433,11 +462,18 @@ class CSipPhoneSheet final : public ui::PropertySheet {
   // A failed write keeps the sheet open with the page still modified.
   // Each modified page writes the whole record once, in page order; the later writes send what
   // the earlier one returned.
+  // A record equal to the one last read or written is not written again: OK without a change
+  // writes nothing.
   bool on_applied() override {
     ui::ModuleScope scope(module_resources());
     for (ui::PropertyPage* page : pages_) {
       if (!page->is_created() || !page->modified()) continue;
+      if (std::memcmp(&record_, &stored_, sizeof record_) == 0) {
+        page->set_modified(false);
+        continue;
+      }
       if (!WriteRecord(record_, modal_owner())) return false;
+      stored_ = record_;
       wrote_ = true;
       page->set_modified(false);
     }
@@ -446,6 +482,7 @@ class CSipPhoneSheet final : public ui::PropertySheet {
 
  private:
   IphwRecord record_;
+  IphwRecord stored_;  // as last read or written
   std::vector<ui::PropertyPage*> pages_;
   bool wrote_ = false;
 };
