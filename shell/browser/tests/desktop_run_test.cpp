@@ -2534,6 +2534,113 @@ TEST_P(DesktopObjectsTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThe
   EXPECT_EQ(id_value(flur->lines[1].sipuserid), 0u);
 }
 
+// Open (the double click) on SIP telephones whose page the web configurator cannot show: one
+// without a SIP user on its first line, one whose first line's user (661) no user of the web
+// configurator has. Each time a box says why in German and no browser is started (the stand-in
+// browser of `FRV_BROWSER` records each address it is given). The second telephone's sheet,
+// its Lines page looked at and OK pressed without a change, leaves the telephone as it was.
+TEST_P(DesktopObjectsTest, ASipTelephoneWithoutAPageSaysWhyAndItsSheetWithoutAChangeWritesNothing) {
+  namespace com = platform::com;
+  const auto id_value = [](const vs_id_t& id) {
+    uint32_t v;
+    std::memcpy(&v, id.id, 4);
+    return v;
+  };
+  vs_iphwinfo4_t hall{};
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_sipusergroupinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipusergroupinfo_default(&proposal), S_OK);
+    vs_sipusergroupinfo_t g = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::snprintf(g.name.tlnname, sizeof g.name.tlnname, "Buero");
+    std::snprintf(g.domain.domainname, sizeof g.domain.domainname, "sip.example");
+    vs_sipusergroupinfo_t* group = nullptr;
+    ASSERT_EQ(server->sipusergroup_create(&g, &group), S_OK);
+    vs_sipuserinfo_t* d = nullptr;
+    ASSERT_EQ(server->sipuserinfo_default(&d), S_OK);
+    vs_sipuserinfo_t u = *d;
+    com::CoTaskMemFree(d);
+    u.usergroupid = group->id;
+    com::CoTaskMemFree(group);
+    std::memset(u.rnr.tlnrnr, 0, sizeof u.rnr.tlnrnr);
+    std::memcpy(u.rnr.tlnrnr, "661", 3);
+    std::snprintf(u.sipid.name, sizeof u.sipid.name, "konto661");
+    std::snprintf(u.username.name, sizeof u.username.name, "konto661");
+    std::snprintf(u.password.name, sizeof u.password.name, "geheim1");
+    vs_sipuserinfo_t* user = nullptr;
+    ASSERT_EQ(server->sipuser_create(&u, &user), S_OK);
+    for (const char* name : {"Empfang", "Flur"}) {
+      vs_iphwinfo4_t* phone = nullptr;
+      // Of two types, so that their rows read apart.
+      const bool flur = std::string(name) == "Flur";
+      ASSERT_EQ(server->iphwinfo4_default(static_cast<vs_iphwtyp_t>(flur ? 37 : 40), nullptr, &phone), S_OK);
+      vs_iphwinfo4_t p = *phone;
+      com::CoTaskMemFree(phone);
+      std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "%s", name);
+      if (flur) p.lines[0].sipuserid = user->id;
+      vs_iphwinfo4_t* made = nullptr;
+      ASSERT_EQ(server->iphw_create4(&p, &made), S_OK) << name;
+      if (std::string(name) == "Flur") hall = *made;
+      com::CoTaskMemFree(made);
+    }
+    com::CoTaskMemFree(user);
+  });
+  const std::string addresses = home_ + "/browser-addresses";
+  const std::string browser = home_ + "/browser";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << addresses << "'\n";
+  ::chmod(browser.c_str(), 0700);
+  ::setenv("FRV_BROWSER", browser.c_str(), 1);
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  const auto open_box = [&](const std::string& row) {
+    std::string box;
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    EXPECT_TRUE(window.double_click_list_row(row)) << ::testing::PrintToString(window.list_rows());
+    return box;
+  };
+  const std::vector<std::string> rows = window.list_rows();
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  const std::string empfang = "Corvinal 4120i", flur = rows[0] == empfang ? rows[1] : rows[0];
+  const std::string no_user = open_box(empfang);
+  EXPECT_NE(no_user.find("Das SIP-Telefon Empfang hat auf seiner ersten Leitung keinen SIP-Benutzer"), std::string::npos)
+      << no_user;
+  const std::string no_web_user = open_box(flur);
+  EXPECT_NE(no_web_user.find("Kein Benutzer der Web-Konfiguration hat die Rufnummer 661"), std::string::npos)
+      << no_web_user;
+  EXPECT_EQ(zlt::testing::read_file(addresses), "") << "no page, no browser";
+
+  std::string line;
+  window.handle_modal([&](ModalWindow& w) {
+    const auto pages = w.pages();
+    const auto lines = std::find(pages.begin(), pages.end(), "Leitungen");
+    ASSERT_NE(lines, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(w.select_page(static_cast<int>(lines - pages.begin())));
+    for (const auto& f : w.fields())
+      if (line.empty() && f.value.find("661") != std::string::npos) line = f.value;
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu(flur, "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(line, "661, konto661") << "the first line shows its user";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  vs_iphwinfo4_t back{};
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_iphwinfo4_t* read = nullptr;
+    ASSERT_EQ(server->iphwinfo4_get(hall.iphwid, &read), S_OK);
+    back = *read;
+    com::CoTaskMemFree(read);
+  });
+  EXPECT_EQ(id_value(back.lines[0].sipuserid), id_value(hall.lines[0].sipuserid));
+  EXPECT_EQ(std::memcmp(&back, &hall, sizeof back), 0) << "OK without a change wrote nothing";
+  ::unsetenv("FRV_BROWSER");
+}
+
 // An internal entry to a number no subscriber has: the box says that the internal entry is
 // missing (not that the book cannot be written), the sheet stays with what was typed, and the
 // book holds nothing.
