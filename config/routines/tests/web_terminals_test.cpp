@@ -154,19 +154,15 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
 }
 
 TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
-  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "203", 6));
-  ASSERT_EQ(c.ok, 1u);
-  const uint32_t carol = id_of(c.value.egid);
   uint32_t a1 = create(sip_phone(42, alice_));
-  uint32_t a2 = create(sip_phone(39, 0));
+  uint32_t a2 = create(sip_phone(39, alice_));
   vs_iphwinfo4_t shared = sip_phone(38, bob_);
-  shared.lines[5].sipuserid = kfgr_id_make(bob_);
+  shared.lines[5].sipuserid = kfgr_id_make(alice_);
   uint32_t both = create(shared);
-  uint32_t b1 = create(sip_phone(40, carol));
+  uint32_t b1 = create(sip_phone(40, bob_));
   for (uint32_t batch : {1u, 2u, 10u}) {
-    EXPECT_EQ(search(3, alice_, batch), (std::set<uint32_t>{a1})) << batch;
-    EXPECT_EQ(search(3, bob_, batch), (std::set<uint32_t>{both})) << batch;
-    EXPECT_EQ(search(3, carol, batch), (std::set<uint32_t>{b1})) << batch;
+    EXPECT_EQ(search(3, alice_, batch), (std::set<uint32_t>{a1, a2, both})) << batch;
+    EXPECT_EQ(search(3, bob_, batch), (std::set<uint32_t>{both, b1})) << batch;
   }
   EXPECT_TRUE(search(3, 424242, 10).empty());
   EXPECT_EQ(kfgr__vs_iphwsearch_begin2({7, 0, {}}).errorinfo.code, 12u);
@@ -404,13 +400,13 @@ TEST_F(WebTerminals, SearchListsEachDeviceAsItsOwnReadDoes) {
     vs_iphwinfo4_t p = kfgr__vs_iphwinfo4_get(devices[i]).value;
     p.language = static_cast<vs_language_t>(1);
     p.ringtone = 4;
-    p.lines[2].sipuserid = kfgr_id_make(i == 0 ? bob_ : 0);
+    p.lines[2].sipuserid = kfgr_id_make(bob_);
     auto set = kfgr__vs_iphwinfo4_set(p);
     ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
   }
   create(sip_phone(42, alice_));
   compare(devices.size() + 1);
   // More telephone records than a batch reads whole.
-  for (int i = 0; i < 32; ++i) create(sip_phone(39, 0));
+  for (int i = 0; i < 32; ++i) create(sip_phone(39, i % 2 ? alice_ : bob_));
   compare(devices.size() + 33);
 }

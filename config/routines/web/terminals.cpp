@@ -213,11 +213,12 @@ kfgr_msgparam_t text_insert(uint32_t number, const char* text, size_t length) {
 }
 
 // A SIP user is on the lines of one telephone only: 0, or kLineUserTaken with the inserts naming
-// the first of the record's users that another telephone's line has and that telephone.
+// the first of the record's SIP users that another telephone's line has and that telephone. (A
+// line naming another kind of terminal, as the web pages' devices of a subscriber do, is free.)
 uint32_t line_users_free(const vs_iphwinfo4_t& in) {
   std::vector<uint32_t> wanted;
   for (const vs_iphwline_t& line : in.lines)
-    if (id_of(line.sipuserid)) wanted.push_back(id_of(line.sipuserid));
+    if (kfgr_sipuser_stored(id_of(line.sipuserid))) wanted.push_back(id_of(line.sipuserid));
   if (wanted.empty()) return 0;
   std::sort(wanted.begin(), wanted.end());
   uint32_t holder = 0, user = 0;

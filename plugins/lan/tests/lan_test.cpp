@@ -1026,9 +1026,9 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
 }
 
 
-// The Lines page offers the telephone's SIP users; an unknown user reads "<undefined>"; each
-// changed page writes the record once, in page order, the later write sending what the earlier
-// one returned.
+// The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
+// telephone has) is read and shown all the same, so that it is kept; the changed record is
+// written once, and a later page holding what that write returned writes nothing more.
 TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   objects = {iphw(2, 37, "Desk")};
   objects[0].linecount = 2;
@@ -1063,6 +1063,14 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     return *out = answer, S_OK;
   });
   server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+  server_->on<&ITelvo11::sipuserinfo_get>([](vs_id_t id, vs_sipuserinfo_t** out) {
+    EXPECT_EQ(key_of(id), 99u);
+    vs_sipuserinfo_t u{};
+    u.id = id;
+    put(u.rnr.tlnrnr, "299");
+    put(u.sipid.name, "cleo");
+    return *out = task_copy(u), S_OK;
+  });
   std::vector<vs_iphwinfo4_t> written;
   server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
     written.push_back(*in);
@@ -1077,7 +1085,7 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     ASSERT_EQ(sheet.page_count(), 3);
     ASSERT_TRUE(sheet.select_page(2));
     ui::PropertyPage& lines = *sheet.active_page();
-    EXPECT_EQ(lines.text(104), "<undefined>");
+    EXPECT_EQ(lines.text(104), "299, cleo");  // another telephone's user, shown all the same
     EXPECT_EQ(lines.text(105), "201, anna");
     EXPECT_EQ(lines.text(138), "2");
     EXPECT_FALSE(lines.is_enabled(106));  // line 3 is not used
@@ -1085,11 +1093,11 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
-  ASSERT_EQ(written.size(), 2u);  // General (changed from the start), then Lines
+  // General (changed from the start) writes the record; Lines then holds what that write
+  // returned and writes nothing more.
+  ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 12u);
-  EXPECT_EQ(written[1].toneset, 1);  // the record the first write returned
-  EXPECT_EQ(key_of(written[1].lines[0].sipuserid), 12u);
-  EXPECT_EQ(key_of(written[1].lines[1].sipuserid), 11u);
+  EXPECT_EQ(key_of(written[0].lines[1].sipuserid), 11u);
   EXPECT_EQ(host.pending(), 0u);
 }
 
