@@ -3,7 +3,8 @@
 // only when the person has answered; printing goes through the print dialog (or, with
 // OSTIVA_PRINT_TO set, into that PDF file), popup menus are tracked with Qt, and progress windows
 // are shown application-modal while the caller works (each call on them lets Qt draw the window
-// and see its Cancel). Help behaves as in the non-interactive host. Needs a qtui::Application.
+// and see its Cancel). Help behaves as in the non-interactive host; documents and addresses go
+// to the browser program (`FRV_BROWSER`, else xdg-open). Needs a qtui::Application.
 // Its clock is real time whose window timers fire from Qt's event loop (modal loops included),
 // after which what they changed is drawn. Widgets are made on the GUI thread alone: a box or
 // dialog asked for from another thread is refused (fatal with thread checks on) and answered as
