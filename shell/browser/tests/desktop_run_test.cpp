@@ -19,6 +19,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +37,10 @@
 #include "english_texts.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
+#include "../../tools/tests/webconfig_support.h"
+#include "frvtools/webconfig.h"
+#include "platform/proc.h"
+#include "web_client.h"
 #include "platform/language.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -2532,6 +2540,103 @@ TEST_P(DesktopObjectsTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThe
   ASSERT_NE(flur, nullptr) << phones.size() << " telephones";
   EXPECT_EQ(id_value(flur->lines[0].sipuserid), users[0]) << "the user chosen last for the first line";
   EXPECT_EQ(id_value(flur->lines[1].sipuserid), 0u);
+}
+
+// Open (the double click) on a SIP telephone whose first line's SIP user (661, made as the
+// Internes SIP folder makes one) has a user of the web configurator with its number: the offline
+// system's web configurator is started and the stand-in browser of `FRV_BROWSER` is handed the
+// telephone's page, which that web configurator answers, after the user's login, with the
+// telephone's overview: its model, its first line's number and the user's name.
+TEST_P(DesktopObjectsTest, ASipTelephonesOpenHandsTheBrowserItsPageInTheWebConfigurator) {
+  namespace com = platform::com;
+  uint32_t phone = 0;
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_sipusergroupinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipusergroupinfo_default(&proposal), S_OK);
+    vs_sipusergroupinfo_t g = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::snprintf(g.name.tlnname, sizeof g.name.tlnname, "Buero");
+    std::snprintf(g.domain.domainname, sizeof g.domain.domainname, "sip.example");
+    vs_sipusergroupinfo_t* group = nullptr;
+    ASSERT_EQ(server->sipusergroup_create(&g, &group), S_OK);
+    vs_sipuserinfo_t* d = nullptr;
+    ASSERT_EQ(server->sipuserinfo_default(&d), S_OK);
+    vs_sipuserinfo_t u = *d;
+    com::CoTaskMemFree(d);
+    u.usergroupid = group->id;
+    com::CoTaskMemFree(group);
+    std::memset(u.rnr.tlnrnr, 0, sizeof u.rnr.tlnrnr);
+    std::memcpy(u.rnr.tlnrnr, "661", 3);
+    std::snprintf(u.sipid.name, sizeof u.sipid.name, "konto661");
+    std::snprintf(u.username.name, sizeof u.username.name, "konto661");
+    std::snprintf(u.password.name, sizeof u.password.name, "geheim1");
+    vs_sipuserinfo_t* user = nullptr;
+    ASSERT_EQ(server->sipuser_create(&u, &user), S_OK);
+    vs_iphwinfo4_t* made = nullptr;
+    ASSERT_EQ(server->iphwinfo4_default(static_cast<vs_iphwtyp_t>(40), nullptr, &made), S_OK);
+    vs_iphwinfo4_t p = *made;
+    com::CoTaskMemFree(made);
+    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "Flur");
+    p.lines[0].sipuserid = user->id;
+    com::CoTaskMemFree(user);
+    ASSERT_EQ(server->iphw_create4(&p, &made), S_OK);
+    std::memcpy(&phone, made->iphwid.id, 4);
+    com::CoTaskMemFree(made);
+  });
+  // The web configurator's user with the number, made through its routines.
+  const std::string seed_out = home_ + "/seed.out";
+  const int out = ::open(seed_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  platform::SpawnOptions to_file;
+  to_file.stdout_fd = out;
+  std::string error;
+  const int seeder = platform::start_process(BUILD_DIR "/bin/feature_seed",
+                                             {database_, "user", "technik", "Tech-pw-661", "661"}, "", to_file, &error);
+  ::close(out);
+  ASSERT_GT(seeder, 0) << error;
+  ASSERT_EQ(platform::wait_process(seeder).exit_code, 0);
+  const std::string seeded = zlt::testing::read_file(seed_out);
+  ASSERT_EQ(seeded.rfind("uid=", 0), 0u) << seeded;
+  const std::string uid = seeded.substr(4, seeded.find_first_of("\r\n") - 4);
+  const std::string addresses = home_ + "/browser-addresses", browser = home_ + "/browser";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << addresses << "'\n";
+  ::chmod(browser.c_str(), 0700);
+  ::setenv("FRV_BROWSER", browser.c_str(), 1);
+  // The web configurator started by Open runs on a port nobody uses and ends with the test.
+  const int port = webconfig_testing::free_port();
+  frvtools::testing::reset_web_servers(port);
+  struct End {
+    ~End() {
+      frvtools::testing::reset_web_servers();
+      ::unsetenv("FRV_BROWSER");
+    }
+  } end;
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  ASSERT_TRUE(window.double_click_list_row("Corvinal 4120i")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  // The stand-in runs on its own: its line is waited for.
+  std::string address;
+  for (const auto end_at = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       address.empty() && std::chrono::steady_clock::now() < end_at;)
+    if ((address = zlt::testing::read_file(addresses)).empty()) ::poll(nullptr, 0, 20);
+  const std::string page = "/um/users/deepeg.html?userid=" + uid + "&sipphid=" + std::to_string(phone);
+  ASSERT_EQ(address, "http://127.0.0.1:" + std::to_string(port) + page + "\n");
+
+  zlt::testing::WebClient web(port);
+  ASSERT_TRUE(web.log_in("technik", "Tech-pw-661", std::chrono::seconds(30))) << "the started web configurator";
+  const auto frames = web.get(page);
+  ASSERT_EQ(frames.status, 200) << frames.headers;
+  const std::string overview = "/um/users/egview.html?sipphid=" + std::to_string(phone) + "&userid=" + uid + "&Item=1";
+  std::string in_frame = overview;
+  for (size_t at = 0; (at = in_frame.find('&', at)) != std::string::npos; at += 5) in_frame.replace(at, 1, "&amp;");
+  ASSERT_NE(frames.body.find("SRC='" + in_frame), std::string::npos) << frames.body;
+  const auto shown = web.get(overview);
+  ASSERT_EQ(shown.status, 200) << shown.headers;
+  for (const char* text : {"Corvinal 4120i", "661", "technik", "L1:"})
+    EXPECT_NE(shown.body.find(text), std::string::npos) << text << " in\n" << shown.body;
 }
 
 // Open (the double click) on SIP telephones whose page the web configurator cannot show: one
