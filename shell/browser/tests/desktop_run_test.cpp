@@ -2636,7 +2636,7 @@ TEST_P(DesktopObjectsTest, ASipTelephonesOpenHandsTheBrowserItsPageInTheWebConfi
   const auto shown = web.get(overview);
   ASSERT_EQ(shown.status, 200) << shown.headers;
   for (const char* text : {"Corvinal 4120i", "661", "technik", "L1:"})
-    EXPECT_NE(shown.body.find(text), std::string::npos) << text << " in\n" << shown.body;
+    EXPECT_NE(shown.body.find(text), std::string::npos) << text << ": " << shown.body;
 }
 
 // Open (the double click) on SIP telephones whose page the web configurator cannot show: one
