@@ -1027,8 +1027,9 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
 
 
 // The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
-// telephone has) is read and shown all the same, so that it is kept; the changed record is
-// written once, and a later page holding what that write returned writes nothing more.
+// telephone has) is read and shown all the same, so that OK without a change writes nothing;
+// the changed record is written once, and a later page holding what that write returned writes
+// nothing more.
 TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   objects = {iphw(2, 37, "Desk")};
   objects[0].linecount = 2;
@@ -1080,6 +1081,15 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   });
   auto f = hardware();
   list(f.get());
+  // OK without a change (the Lines page looked at) writes nothing, the unoffered user neither.
+  host.expect_message("", ui::IDOK);  // the failed type list
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(2));
+    EXPECT_EQ(sheet.active_page()->text(104), "299, cleo");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_TRUE(written.empty());
   host.expect_message("", ui::IDOK);  // the failed type list
   host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 3);
