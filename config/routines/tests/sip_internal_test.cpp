@@ -297,6 +297,39 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
   EXPECT_EQ(taken.size(), 4u) << "3, 5, 7 and 8 once each";
   EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{4, id(door + 1000)}).errorinfo.code, 20u);
+
+  // A user another telephone's line has is refused for a new telephone and for a changed one,
+  // naming the user's number and that telephone (a name longer than one insert, in two), also
+  // where that telephone comes after the first page of telephones.
+  for (int i = 0; i < 10; ++i) place(("Spare " + std::to_string(i)).c_str(), {});
+  const std::string lobby_name = "Lobby at the north entrance, 2F";  // 31 characters
+  const uint32_t lobby = place(lobby_name.c_str(), {{4, ids[0]}});
+  const auto refused = [&](vs_iphwinfo4_t phone) {
+    auto r = kfgr__vs_iphwinfo4_set(phone);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 561u);
+    std::vector<std::string> inserts;
+    for (u_int i = 0; i < r.errorinfo.params.params_len; ++i) {
+      const kfgr_msgparam_t& p = r.errorinfo.params.params_val[i];
+      EXPECT_EQ(p.number, i + 1);
+      inserts.push_back(std::string(p.text, strnlen(p.text, sizeof p.text)));
+    }
+    return inserts;
+  };
+  vs_iphwinfo4_t hall{};
+  hall.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+  put(hall.name.iphwname, "Hall");
+  hall.language = static_cast<vs_language_t>(2);
+  hall.toneset = 4;
+  hall.time24 = hall.dateformat = hall.timezone = hall.dstoffset = 1;
+  hall.lines[0].sipuserid = id(ids[0]);
+  const std::vector<std::string> named{"570", lobby_name.substr(0, 24), lobby_name.substr(24)};
+  EXPECT_EQ(refused(hall), named);
+  vs_iphwinfo4_t changed = kfgr__vs_iphwinfo4_get(desk).value;
+  changed.lines[8].sipuserid = id(ids[0]);
+  EXPECT_EQ(refused(changed), named);
+  EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(desk).value.lines[8].sipuserid), 0u) << "the refused change wrote nothing";
+  EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(lobby).value.lines[4].sipuserid), ids[0]);
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{9, id(0)}).errorinfo.code, 12u);
 }
 
