@@ -916,18 +916,21 @@ TEST_F(IphwTest, TheDeviceDialogCreatesAndEditsObjects) {
 // Open on an offline system starts the local web configurator first and opens the telephone's
 // page there without a session text of our own (the web configurator's login decides); a
 // selected IP system telephone opens its subscriber's sheet, and both records are read back.
-TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
-  frvtools::testing::reset_web_servers(free_port());
-  // The program started here is ended here (it may not have opened its close signal yet).
-  struct EndServers {
-    ~EndServers() {
-      if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
-        ::kill(pid, SIGTERM);
-        platform::wait_process(pid);
-      }
-      FrvEndWebServers();
+// The local web configurator of a test on a port nobody uses; the program started there is ended
+// with the test (it may not have opened its close signal yet).
+struct LocalWebServers {
+  LocalWebServers() { frvtools::testing::reset_web_servers(free_port()); }
+  ~LocalWebServers() {
+    if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
+      ::kill(pid, SIGTERM);
+      platform::wait_process(pid);
     }
-  } end_servers;
+    FrvEndWebServers();
+  }
+};
+
+TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
+  LocalWebServers servers;
   objects = {iphw(2, 36, "SIP desk"), iphw(3, 1, "Desk IP")};
   objects[0].lines[0].sipuserid = id_of(5);
   objects[1].voipinfo.refid = id_of(40);
@@ -971,6 +974,43 @@ TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
   EXPECT_EQ(asked, "3/123");
   EXPECT_EQ(shown, std::vector<uint32_t>{40});
   EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Read back", "Read back"}));
+}
+
+// Open on a SIP telephone without a SIP user on its first line says so in a box naming the
+// telephone and asks the service nothing; where no browser can be started, the box names the
+// address. Neither is a failure of the command.
+TEST_F(IphwTest, OpenWithoutAPageOrABrowserSaysWhy) {
+  LocalWebServers servers;
+  objects = {iphw(2, 36, "SIP desk"), iphw(3, 36, "SIP hall")};
+  objects[1].lines[0].sipuserid = id_of(5);
+  system(15, true);
+  serve_on_current();
+  int asked = 0;
+  server_->on<&ITelvo11::sipuserinfo_get>([&](vs_id_t id, vs_sipuserinfo_t** out) {
+    ++asked;
+    vs_sipuserinfo_t r{};
+    r.id = id;
+    put(r.rnr.tlnrnr, "123");
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::userinfo_find>([](vs_userinfo_find_arg_t*, vs_userfindinfo_t** out) {
+    vs_userfindinfo_t r{};
+    r.usernr = 42;
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 2u);
+  host.expect_message("The SIP telephone SIP desk has no SIP user on its first line", ui::IDOK);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_IPHW_OPEN), S_OK);
+  EXPECT_EQ(asked, 0);
+  host.document_opens = false;
+  host.expect_message("No browser could be started for the address http://127.0.0.1:", ui::IDOK);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[1]}).get(), ID_IPHW_OPEN), S_OK);
+  std::vector<std::string> captions;
+  for (const auto& step : host.transcript())
+    if (step.kind == "message") captions.push_back(step.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Open SIP telephone", "Open SIP telephone"}));
+  EXPECT_EQ(host.pending(), 0u);
 }
 
 
