@@ -177,10 +177,10 @@ uint32_t check_settings(const vs_iphwinfo4_t& v) {
   return 0;
 }
 
-// Every telephone's lines but those of `except_phone`: `seen`(telephone, SIP user) for each line
-// that names a user. 0, or 11 when the list fails.
-template <class Seen>
-uint32_t each_line_user(uint32_t except_phone, Seen seen) {
+// Every SIP telephone record, in pages: `visit`(record, writable) for each, until one answers a
+// status other than 0. 0, that status, or 11 when the list fails.
+template <class Visit>
+uint32_t each_phone(Visit visit) {
   std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
   for (uint32_t after = 0, first = 1;; first = 0) {
     std::fill(list.begin(), list.end(), 0);
@@ -190,14 +190,25 @@ uint32_t each_line_user(uint32_t except_phone, Seen seen) {
     if (res != DBV_OK) return kViewFailed;
     const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
     for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* rec = list.data() + 12 + i * kPhone;
+      uint8_t* rec = list.data() + 12 + i * kPhone;
       after = get_u32(rec, DBX__A38601_ID_OFFSET);
-      if (after == except_phone) continue;
-      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line)
-        if (const uint32_t user = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line)) seen(after, user);
+      if (const uint32_t st = visit(rec)) return st;
     }
     if (n < kTerminalsCap) return 0;
   }
+}
+
+// Every telephone's lines but those of `except_phone`: `seen`(telephone, SIP user) for each line
+// that names a user. 0, or 11 when the list fails.
+template <class Seen>
+uint32_t each_line_user(uint32_t except_phone, Seen seen) {
+  return each_phone([&](const uint8_t* rec) {
+    const uint32_t phone = get_u32(rec, DBX__A38601_ID_OFFSET);
+    if (phone == except_phone) return 0u;
+    for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line)
+      if (const uint32_t user = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line)) seen(phone, user);
+    return 0u;
+  });
 }
 
 // The inserts of the last refusal of a line whose user another telephone has: the user's call
@@ -387,27 +398,16 @@ uint32_t next_devices(TerminalsSearchState& st, uint32_t wanted, uint32_t* found
 
 uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
   if (sipuser_id == 0) return 0;
-  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
-  for (uint32_t after = 0, first = 1;; first = 0) {
-    std::fill(list.begin(), list.end(), 0);
-    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
-    if (res == DBV_NOT_FOUND) return 0;
-    if (res != DBV_OK) return kViewFailed;
-    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
-    for (uint32_t i = 0; i < n; ++i) {
-      uint8_t* rec = list.data() + 12 + i * kPhone;
-      after = get_u32(rec, DBX__A38601_ID_OFFSET);
-      bool named = false;
-      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line) {
-        if (get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line) != sipuser_id) continue;
-        put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line, 0);
-        named = true;
-      }
-      if (named && dbv386__01_set_ip_phone(&after, rec, client()) != DBV_OK) return kViewFailed;
+  return each_phone([&](uint8_t* rec) {
+    bool named = false;
+    for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line) {
+      if (get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line) != sipuser_id) continue;
+      put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line, 0);
+      named = true;
     }
-    if (n < kTerminalsCap) return 0;
-  }
+    uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
+    return named && dbv386__01_set_ip_phone(&id, rec, client()) != DBV_OK ? kViewFailed : 0u;
+  });
 }
 
 uint32_t kfgr_iphw_lines_taken(uint32_t except_phone, std::vector<uint32_t>& taken) {
