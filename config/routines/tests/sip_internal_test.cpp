@@ -244,7 +244,7 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     ASSERT_EQ(made.ok, 1u) << i << " " << made.errorinfo.code;
     ids.push_back(id_of(made.value.id));
   }
-  const auto place = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
+  const auto record = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
     vs_iphwinfo4_t phone{};
     phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
     put(phone.name.iphwname, name);
@@ -252,7 +252,10 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     phone.toneset = 4;
     phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
     for (auto [line, user] : lines) phone.lines[line].sipuserid = id(user);
-    auto placed = kfgr__vs_iphwinfo4_set(phone);
+    return phone;
+  };
+  const auto place = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
+    auto placed = kfgr__vs_iphwinfo4_set(record(name, lines));
     EXPECT_EQ(placed.ok, 1u) << name;
     return id_of(placed.value.iphwid);
   };
@@ -316,15 +319,8 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     }
     return inserts;
   };
-  vs_iphwinfo4_t hall{};
-  hall.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
-  put(hall.name.iphwname, "Hall");
-  hall.language = static_cast<vs_language_t>(2);
-  hall.toneset = 4;
-  hall.time24 = hall.dateformat = hall.timezone = hall.dstoffset = 1;
-  hall.lines[0].sipuserid = id(ids[0]);
   const std::vector<std::string> named{"570", lobby_name.substr(0, 24), lobby_name.substr(24)};
-  EXPECT_EQ(refused(hall), named);
+  EXPECT_EQ(refused(record("Hall", {{0, ids[0]}})), named);
   vs_iphwinfo4_t changed = kfgr__vs_iphwinfo4_get(desk).value;
   changed.lines[8].sipuserid = id(ids[0]);
   EXPECT_EQ(refused(changed), named);

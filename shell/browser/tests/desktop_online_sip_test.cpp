@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,64 +92,45 @@ class DesktopOnlineSipTest : public zlt::testing::OnlineDesktopTest<DesktopOnlin
       if (!made.ok()) return {};
       users.push_back(sip_id_value(made.r->vs_sipuserinfo_res_t_u.value.id));
     }
-    vs_iphwinfo4_default_args_t type{static_cast<vs_iphwtyp_t>(40), vs_id_t{}};
-    SipAnswer<vs_iphwinfo4_res_t> phone{vs_iphwinfo4_default_10(&type, c), xdr_vs_iphwinfo4_res_t, c};
-    if (!phone.ok()) return {};
-    vs_iphwinfo4_t p = phone.r->vs_iphwinfo4_res_t_u.value;
-    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "Empfang");
-    std::memcpy(p.lines[0].sipuserid.id, &users[2], 4);
-    SipAnswer<vs_iphwinfo4_res_t> placed{vs_iphw_create4_10(&p, c), xdr_vs_iphwinfo4_res_t, c};
-    if (!placed.ok()) return {};
+    if (!place_phone(40, "Empfang", users[2])) return {};
     return users;
   }
 
-  // The first line's user of the simulator's telephone named `name`; 0xFFFFFFFF when it has none
-  // of that name.
-  uint32_t first_line_of(const std::string& name) {
+  // The simulator's telephone named `name`, as its search lists it; nothing when it has none of
+  // that name.
+  std::optional<vs_iphwinfo4_t> phone_named(const std::string& name) {
     CLIENT* c = conn_.handle();
     vs_iphwsearchfilter2_t all{0, 0, vs_id_t{}};
     SipAnswer<vs_cookie_res_t> begun{vs_iphwsearch_begin2_10(&all, c), xdr_vs_cookie_res_t, c};
-    if (!begun.ok()) return 0xFFFFFFFF;
+    if (!begun.ok()) return std::nullopt;
     vs_iphwsearch_next4_args_t next{begun.r->vs_cookie_res_t_u.value, 10};
-    SipAnswer<vs_iphwsearchinfo4listinfo_res_t> batch{vs_iphwsearch_next4_10(&next, c), xdr_vs_iphwsearchinfo4listinfo_res_t, c};
-    if (!batch.ok()) return 0xFFFFFFFF;
+    SipAnswer<vs_iphwsearchinfo4listinfo_res_t> batch{vs_iphwsearch_next4_10(&next, c),
+                                                      xdr_vs_iphwsearchinfo4listinfo_res_t, c};
+    if (!batch.ok()) return std::nullopt;
     const vs_iphwinfo4list_t& list = batch.r->vs_iphwsearchinfo4listinfo_res_t_u.value.iphwinfo4list;
     for (u_int i = 0; i < list.vs_iphwinfo4list_t_len; ++i) {
       const vs_iphwinfo4_t& p = list.vs_iphwinfo4list_t_val[i];
-      if (std::string(p.name.iphwname, strnlen(p.name.iphwname, sizeof p.name.iphwname)) == name)
-        return sip_id_value(p.lines[0].sipuserid);
+      if (std::string(p.name.iphwname, strnlen(p.name.iphwname, sizeof p.name.iphwname)) == name) return p;
     }
-    return 0xFFFFFFFF;
+    return std::nullopt;
   }
-
-  // A telephone of `type` named `name` without line users on the simulator.
-  bool place_phone(int type, const char* name) {
+  // The first line's user of the simulator's telephone named `name`; 0xFFFFFFFF when it has none
+  // of that name.
+  uint32_t first_line_of(const std::string& name) {
+    const auto phone = phone_named(name);
+    return phone ? sip_id_value(phone->lines[0].sipuserid) : 0xFFFFFFFF;
+  }
+  // A telephone of `type` named `name` with `user` (0: none) on its first line, on the simulator.
+  bool place_phone(int type, const char* name, uint32_t user = 0) {
     CLIENT* c = conn_.handle();
     vs_iphwinfo4_default_args_t args{static_cast<vs_iphwtyp_t>(type), vs_id_t{}};
     SipAnswer<vs_iphwinfo4_res_t> phone{vs_iphwinfo4_default_10(&args, c), xdr_vs_iphwinfo4_res_t, c};
     if (!phone.ok()) return false;
     vs_iphwinfo4_t p = phone.r->vs_iphwinfo4_res_t_u.value;
     std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "%s", name);
+    std::memcpy(p.lines[0].sipuserid.id, &user, 4);
     SipAnswer<vs_iphwinfo4_res_t> placed{vs_iphw_create4_10(&p, c), xdr_vs_iphwinfo4_res_t, c};
     return placed.ok();
-  }
-  // The id of the simulator's telephone named `name`; 0 when it has none of that name.
-  uint32_t phone_named(const std::string& name) {
-    CLIENT* c = conn_.handle();
-    vs_iphwsearchfilter2_t all{0, 0, vs_id_t{}};
-    SipAnswer<vs_cookie_res_t> begun{vs_iphwsearch_begin2_10(&all, c), xdr_vs_cookie_res_t, c};
-    if (!begun.ok()) return 0;
-    vs_iphwsearch_next4_args_t next{begun.r->vs_cookie_res_t_u.value, 10};
-    SipAnswer<vs_iphwsearchinfo4listinfo_res_t> batch{vs_iphwsearch_next4_10(&next, c),
-                                                      xdr_vs_iphwsearchinfo4listinfo_res_t, c};
-    if (!batch.ok()) return 0;
-    const vs_iphwinfo4list_t& list = batch.r->vs_iphwsearchinfo4listinfo_res_t_u.value.iphwinfo4list;
-    for (u_int i = 0; i < list.vs_iphwinfo4list_t_len; ++i) {
-      const vs_iphwinfo4_t& p = list.vs_iphwinfo4list_t_val[i];
-      if (std::string(p.name.iphwname, strnlen(p.name.iphwname, sizeof p.name.iphwname)) == name)
-        return sip_id_value(p.iphwid);
-    }
-    return 0;
   }
   // Standard output into the file `path` (0600).
   static platform::SpawnOptions quiet(const std::string& path) {
@@ -156,50 +138,10 @@ class DesktopOnlineSipTest : public zlt::testing::OnlineDesktopTest<DesktopOnlin
     o.stdout_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return o;
   }
-  // A user of the web configurator with `number`, made on the database `folder`; its id, or ""
-  // (with the failure reported).
-  static std::string seed_web_user(const std::string& folder, const std::string& login, const std::string& password,
-                                   const std::string& number) {
-    const std::string out = folder + ".seed";
-    const platform::SpawnOptions to_file = quiet(out);
-    std::string error;
-    const int pid = platform::start_process(BUILD_DIR "/bin/feature_seed", {folder, "user", login, password, number},
-                                            "", to_file, &error);
-    ::close(to_file.stdout_fd);
-    EXPECT_GT(pid, 0) << error;
-    if (pid <= 0 || platform::wait_process(pid).exit_code != 0) return "";
-    const std::string seeded = zlt::testing::read_file(out);
-    EXPECT_EQ(seeded.rfind("uid=", 0), 0u) << seeded;
-    return seeded.rfind("uid=", 0) == 0 ? seeded.substr(4, seeded.find_first_of("\r\n") - 4) : "";
-  }
 
   telvorpc::CRpcConnection conn_;
 };
 
-// The browser of `FRV_BROWSER` for one test: a script of the test's home that writes each
-// address it is given as a line of a file.
-class StandInBrowser {
- public:
-  explicit StandInBrowser(const std::string& home) : file_(home + "/browser-addresses") {
-    const std::string program = home + "/browser";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << file_ << "'\n";
-    ::chmod(program.c_str(), 0700);
-    ::setenv("FRV_BROWSER", program.c_str(), 1);
-  }
-  ~StandInBrowser() { ::unsetenv("FRV_BROWSER"); }
-  std::string addresses() const { return zlt::testing::read_file(file_); }
-  // The first address, waited for (the script runs on its own) for at most 20 s.
-  std::string first_address() const {
-    std::string all;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         all.empty() && std::chrono::steady_clock::now() < end;)
-      if ((all = addresses()).empty()) ::poll(nullptr, 0, 20);
-    return all.substr(0, all.find('\n'));
-  }
-
- private:
-  std::string file_;
-};
 
 struct SipOnlineWindow {
   zlt::testing::RootWindow root;
@@ -207,15 +149,21 @@ struct SipOnlineWindow {
   ~SipOnlineWindow() { zlt::testing::log_off_all_systems(); }
 };
 
+// The simulator's system made and logged on to in `window`, its IP-Hardware folder opened.
+void open_ip_hardware(WindowDriver& window) {
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+}
+
 TEST_F(DesktopOnlineSipTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThePhoneWithItsLine) {
   const std::vector<uint32_t> users = seed();
   ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   SipOnlineWindow online;
   WindowDriver& window = online.window;
-  zlt::testing::make_and_log_on(window, "Simulator");
+  open_ip_hardware(window);
   if (HasFatalFailure()) return;
-  for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
   bool first_free = false, second_free = false, taken_offered = true, made = false;
   std::vector<ModalWindow::Field> lines;
   window.handle_modal([&](ModalWindow& w) {
@@ -250,29 +198,19 @@ TEST_F(DesktopOnlineSipTest, ASipTelephonesOpenWithoutAPageSaysWhy) {
   const std::vector<uint32_t> users = seed();
   ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
   ASSERT_TRUE(place_phone(37, "Tuer"));
-  const StandInBrowser browser(home_);
+  const zlt::testing::StandInBrowser browser(home_);
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   SipOnlineWindow online;
   WindowDriver& window = online.window;
-  zlt::testing::make_and_log_on(window, "Simulator");
+  open_ip_hardware(window);
   if (HasFatalFailure()) return;
-  for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
   const std::vector<std::string> rows = window.list_rows();
   ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
   const std::string with_user = "Corvinal 4120i", without = rows[0] == with_user ? rows[1] : rows[0];
-  const auto open_box = [&](const std::string& row) {
-    std::string box;
-    window.handle_modal([&](ModalWindow& b) {
-      box = b.box_text();
-      b.press("OK");
-    });
-    EXPECT_TRUE(window.double_click_list_row(row)) << ::testing::PrintToString(window.list_rows());
-    return box;
-  };
-  const std::string no_user = open_box(without);
+  const std::string no_user = zlt::testing::box_of_double_click(window, without);
   EXPECT_NE(no_user.find("Das SIP-Telefon Tuer hat auf seiner ersten Leitung keinen SIP-Benutzer"), std::string::npos)
       << no_user;
-  const std::string no_web_user = open_box(with_user);
+  const std::string no_web_user = zlt::testing::box_of_double_click(window, with_user);
   EXPECT_NE(no_web_user.find("Kein Benutzer der Web-Konfiguration hat die Rufnummer 663"), std::string::npos)
       << no_web_user;
   EXPECT_EQ(browser.addresses(), "") << "no page, no browser";
@@ -286,23 +224,23 @@ TEST_F(DesktopOnlineSipTest, ASipTelephonesOpenWithoutAPageSaysWhy) {
 TEST_F(DesktopOnlineSipTest, ASipTelephonesOpenHandsTheBrowserTheSystemsPage) {
   const std::vector<uint32_t> users = seed();
   ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
-  const uint32_t empfang = phone_named("Empfang");
-  ASSERT_NE(empfang, 0u);
+  const auto listed = phone_named("Empfang");
+  ASSERT_TRUE(listed);
+  const uint32_t empfang = sip_id_value(listed->iphwid);
   conn_.Disconnect();
   simulator_.stop();
-  const std::string uid = seed_web_user(home_ + "/simulator", "technik", "Tech-pw-663", "663");
+  const std::string uid = zlt::testing::seed_web_user(home_ + "/simulator", "technik", "Tech-pw-663", "663");
   ASSERT_FALSE(uid.empty());
   zlt::testing::start_simulator(simulator_, home_);
   if (HasFatalFailure()) return;
-  const StandInBrowser browser(home_);
+  const zlt::testing::StandInBrowser browser(home_);
   std::string address;
   {
     platform::qtui::LanguageScope german(platform::ui::Lang::De);
     SipOnlineWindow online;
     WindowDriver& window = online.window;
-    zlt::testing::make_and_log_on(window, "Simulator");
+    open_ip_hardware(window);
     if (HasFatalFailure()) return;
-    for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
     ASSERT_TRUE(window.double_click_list_row("Corvinal 4120i")) << ::testing::PrintToString(window.list_rows());
     address = browser.first_address();
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());

@@ -1,17 +1,26 @@
-// A plain HTTP client of the web configurator on 127.0.0.1 for the desktop tests: GET and POST
-// with the cookies of one browser, and the login through the login form's challenge as the
-// form's script answers it.
+// The web configurator as the desktop tests meet it: a plain HTTP client on 127.0.0.1 (GET and
+// POST with the cookies of one browser, and the login through the login form's challenge as the
+// form's script answers it), the stand-in browser of `FRV_BROWSER` that records the addresses it
+// is handed, and a user of the web configurator made on a database by feature_seed.
 #pragma once
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
+
+#include "desktop_home.h"
+#include "platform/proc.h"
 
 namespace zlt::testing {
 
@@ -99,5 +108,48 @@ class WebClient {
   int port_;
   std::map<std::string, std::string> cookies_;
 };
+
+// The browser of `FRV_BROWSER` for one test: a script of the test's home that writes each
+// address it is given as a line of a file.
+class StandInBrowser {
+ public:
+  explicit StandInBrowser(const std::string& home) : file_(home + "/browser-addresses") {
+    const std::string program = home + "/browser";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << file_ << "'\n";
+    ::chmod(program.c_str(), 0700);
+    ::setenv("FRV_BROWSER", program.c_str(), 1);
+  }
+  ~StandInBrowser() { ::unsetenv("FRV_BROWSER"); }
+  StandInBrowser(const StandInBrowser&) = delete;
+  StandInBrowser& operator=(const StandInBrowser&) = delete;
+  std::string addresses() const { return read_file(file_); }
+  // The first address, waited for (the script runs on its own) for at most 20 s.
+  std::string first_address() const {
+    std::string all;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         all.empty() && std::chrono::steady_clock::now() < end;)
+      if ((all = addresses()).empty()) ::poll(nullptr, 0, 20);
+    return all.substr(0, all.find('\n'));
+  }
+
+ private:
+  std::string file_;
+};
+
+// A user of the web configurator with `number`, made by feature_seed on the database `folder`
+// (which no program may hold); its id, or "" when it could not be made.
+inline std::string seed_web_user(const std::string& folder, const std::string& login, const std::string& password,
+                                 const std::string& number) {
+  const std::string out = folder + ".seed";
+  platform::SpawnOptions to_file;
+  to_file.stdout_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string error;
+  const int pid = platform::start_process(BUILD_DIR "/bin/feature_seed", {folder, "user", login, password, number}, "",
+                                          to_file, &error);
+  ::close(to_file.stdout_fd);
+  if (pid <= 0 || platform::wait_process(pid).exit_code != 0) return "";
+  const std::string seeded = read_file(out);
+  return seeded.rfind("uid=", 0) == 0 ? seeded.substr(4, seeded.find_first_of("\r\n") - 4) : "";
+}
 
 }  // namespace zlt::testing
