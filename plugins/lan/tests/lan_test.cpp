@@ -20,6 +20,7 @@
 #include "frvtools/testing/row_cells.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
@@ -1065,6 +1066,50 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+
+// The Settings page: a language its list does not hold (the system offers 1 and 2) shows nothing
+// and is kept, so that OK without a change writes nothing; a language chosen is written.
+TEST_F(IphwTest, TheSipPhoneSettingsKeepALanguageTheirListCannotShow) {
+  objects = {iphw(2, 37, "Desk")};
+  objects[0].language = static_cast<vs_language_t>(5);
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
+  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    auto* list = task_copy(vs_languagecandlist_t{});
+    list->vs_languagecandlist_t_len = 2;
+    list->vs_languagecandlist_t_val = static_cast<vs_language_t*>(com::CoTaskMemAlloc(2 * sizeof(vs_language_t)));
+    list->vs_languagecandlist_t_val[0] = static_cast<vs_language_t>(1);
+    list->vs_languagecandlist_t_val[1] = static_cast<vs_language_t>(2);
+    return *out = list, S_OK;
+  });
+  server_->answer<&ITelvo11::sipusersearch_begin>(E_FAIL);
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  std::string chosen_text;
+  for (int chosen : {-1, 1}) {
+    host.expect_message("", ui::IDOK);  // the failed type list
+    host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& settings = *sheet.active_page();
+      EXPECT_EQ(settings.text(IDC_SIP_LANGUAGE), "");
+      if (chosen >= 0) {
+        settings.select(IDC_SIP_LANGUAGE, chosen);
+        chosen_text = settings.text(IDC_SIP_LANGUAGE);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  }
+  ASSERT_EQ(written.size(), 1u) << "only the chosen language is written";
+  EXPECT_EQ(FrvEnumText(FrvGetStringFromLanguage, written[0].language), chosen_text);
+  EXPECT_NE(static_cast<int>(written[0].language), 5);
+  EXPECT_EQ(host.pending(), 0u);
+}
 
 // The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
 // telephone has) is read and shown all the same, so that OK without a change writes nothing;
