@@ -8,7 +8,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 import tablereader  # noqa: E402
 
-MAX_ID = 560
+MAX_ID = 562
 LANGS = ("en", "de", "fr")
 
 

@@ -626,7 +626,7 @@ class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlCo
     }
     try {
       for (const vs_id_t& id : phones)
-        if (const HRESULT hr = OpenWebPage(id); com::FAILED(hr)) return hr;
+        if (const HRESULT hr = OpenWebPage(invoking, id); com::FAILED(hr)) return hr;
       if (subscribers.empty()) return S_OK;
       ComPtr<Ferovan::IFrvTlnDialog> dialog;
       HRESULT hr = Ferovan::CreateDialogObject<Ferovan::IFrvTlnDialog>(Ferovan::CLSID_TlnDialog, &dialog);
@@ -658,10 +658,19 @@ class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlCo
     }
   }
 
-  // The web configurator's page of one SIP telephone. An offline system's local web configurator
-  // is started first and its own login decides: the address carries no session text.
-  HRESULT OpenWebPage(const vs_id_t& id) {
+  // The web configurator's page of one SIP telephone: the page of the user of its first line's
+  // SIP user. An offline system's local web configurator is started first and its own login
+  // decides: the address carries no session text. A telephone without a user on its first line
+  // has no page, which a box says.
+  HRESULT OpenWebPage(HWND invoking, const vs_id_t& id) {
     const IphwRecord phone = GetContainer().GetInfoById(id);
+    if (frvtools::id_value(phone.lines[0].sipuserid) == 0) {
+      char text[1024];
+      Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OPEN_NO_USER,
+                                    frvtools::record_text(phone.name.iphwname, sizeof phone.name.iphwname));
+      ui::message_box(invoking, text, ui::load_string(IDS_IPHW_OPEN_CAPTION), ui::MB_OK | ui::MB_ICONINFORMATION);
+      return S_FALSE;
+    }
     const bool offline = FrvIsOffline();
     std::string host = "127.0.0.1", uid;
     uint32_t port = 80;
@@ -710,11 +719,9 @@ class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlCo
       com::CoTaskMemFree(found);
       session.end();
     }
-    uint32_t phone_id = frvtools::id_value(id);
-    if (!offline) {
-      user = __builtin_bswap32(user);
-      phone_id = __builtin_bswap32(phone_id);
-    }
+    // The numbers go as the web configurator reads them, on either road (the service hands both
+    // over in this machine's order).
+    const uint32_t phone_id = frvtools::id_value(id);
     char address[300];
     if (offline)
       std::snprintf(address, sizeof address, "http://%s:%u/um/users/deepeg.html?userid=%u&sipphid=%u", host.c_str(),
@@ -723,7 +730,12 @@ class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlCo
       std::snprintf(address, sizeof address, "http://%s:%u/um/users/deepeg.html?userid=%u&sipphid=%u&uid=%s",
                     host.c_str(), port, user, phone_id, uid.c_str());
     if (offline) check_call(FrvStartWebServer());
-    ui::host().open_document(address);
+    if (!ui::host().open_document(address)) {
+      char text[1024];
+      Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OPEN_NO_BROWSER, address);
+      ui::message_box(invoking, text, ui::load_string(IDS_IPHW_OPEN_CAPTION), ui::MB_OK | ui::MB_ICONWARNING);
+      return S_FALSE;
+    }
     return S_OK;
   }
 };

@@ -71,6 +71,9 @@ inline constexpr int IDS_TYPE = 74;
 inline constexpr int IDS_MAC = 75;
 inline constexpr int IDS_IPHW_DELETE_MANY_CAPTION = 85;
 inline constexpr int IDS_IPHW_DELETE_CAPTION = 93;
+inline constexpr int IDS_IPHW_OPEN_NO_USER = 97;
+inline constexpr int IDS_IPHW_OPEN_CAPTION = 98;
+inline constexpr int IDS_IPHW_OPEN_NO_BROWSER = 99;
 
 inline constexpr int IDM_ROOT_ITEM = 56;
 inline constexpr int IDM_CONNECTION_ITEM = 53;

@@ -203,12 +203,16 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
     record_.statipaddr = static_cast<vs_bool_t>(fixed_ ? 1 : 0);
     record_.voipinfo.mac = vs_macaddr_t{};
     if (!mac_.empty()) FrvParseMacAddress(mac_.c_str(), record_.voipinfo.mac);
-    record_.keymodule = FrvGetKeyModuleFromString(text(IDC_SIP_KEYMODULE).c_str());
-    char address[20];
-    std::snprintf(address, sizeof address, "%u.%u.%u.%u", address_ >> 24, (address_ >> 16) & 0xFF,
-                  (address_ >> 8) & 0xFF, address_ & 0xFF);
-    std::memset(record_.ipaddr.ipaddr, 0, sizeof record_.ipaddr.ipaddr);
-    std::memcpy(record_.ipaddr.ipaddr, address, std::strlen(address));
+    if (cur_sel(IDC_SIP_KEYMODULE) >= 0) record_.keymodule = FrvGetKeyModuleFromString(text(IDC_SIP_KEYMODULE).c_str());
+    // The address the record holds stays as it is written (an empty one empty) unless another
+    // one was typed.
+    if (address_ != FrvParseIPAddress(record_.ipaddr)) {
+      char address[20];
+      std::snprintf(address, sizeof address, "%u.%u.%u.%u", address_ >> 24, (address_ >> 16) & 0xFF,
+                    (address_ >> 8) & 0xFF, address_ & 0xFF);
+      std::memset(record_.ipaddr.ipaddr, 0, sizeof record_.ipaddr.ipaddr);
+      std::memcpy(record_.ipaddr.ipaddr, address, std::strlen(address));
+    }
     return true;
   }
   bool on_command(int id, unsigned code) override {
@@ -322,14 +326,19 @@ class SipPhoneSettingsPage : public ui::PropertyPage {
          FrvEnumText(FrvGetStringFromDstOffset, static_cast<vs_dstoffset_t>(record_.dstoffset)));
     return PropertyPage::on_init_dialog();
   }
+  // A list that shows nothing (its value is not among its entries, or the entries could not be
+  // read) leaves the record's value as it is.
   bool on_kill_active() override {
-    record_.language = FrvGetLanguageFromString(text(IDC_SIP_LANGUAGE).c_str());
-    record_.toneset = static_cast<int>(FrvGetToneSetFromString(text(IDC_SIP_TONESET).c_str()));
-    record_.ringtone = FrvGetRingToneFromString(text(IDC_SIP_RINGTONE).c_str());
-    record_.time24 = cur_sel(IDC_SIP_TIMEFORMAT) > 0 ? 1 : 0;
-    record_.dateformat = static_cast<int>(FrvGetDateFormatFromString(text(IDC_SIP_DATEFORMAT).c_str()));
-    record_.timezone = FrvGetTimeZoneFromString(text(IDC_SIP_TIMEZONE).c_str());
-    record_.dstoffset = static_cast<int>(FrvGetDstOffsetFromString(text(IDC_SIP_DST).c_str()));
+    const auto shown = [&](int id) { return cur_sel(id) >= 0; };
+    if (shown(IDC_SIP_LANGUAGE)) record_.language = FrvGetLanguageFromString(text(IDC_SIP_LANGUAGE).c_str());
+    if (shown(IDC_SIP_TONESET))
+      record_.toneset = static_cast<int>(FrvGetToneSetFromString(text(IDC_SIP_TONESET).c_str()));
+    if (shown(IDC_SIP_RINGTONE)) record_.ringtone = FrvGetRingToneFromString(text(IDC_SIP_RINGTONE).c_str());
+    if (shown(IDC_SIP_TIMEFORMAT)) record_.time24 = cur_sel(IDC_SIP_TIMEFORMAT) > 0 ? 1 : 0;
+    if (shown(IDC_SIP_DATEFORMAT))
+      record_.dateformat = static_cast<int>(FrvGetDateFormatFromString(text(IDC_SIP_DATEFORMAT).c_str()));
+    if (shown(IDC_SIP_TIMEZONE)) record_.timezone = FrvGetTimeZoneFromString(text(IDC_SIP_TIMEZONE).c_str());
+    if (shown(IDC_SIP_DST)) record_.dstoffset = static_cast<int>(FrvGetDstOffsetFromString(text(IDC_SIP_DST).c_str()));
     return true;
   }
   bool on_command(int id, unsigned code) override {
@@ -354,6 +363,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
  protected:
   bool on_init_dialog() override {
     users_ = sip::ReadUsers(record_.iphwid);
+    KeepUnofferedUsers();
     return PropertyPage::on_init_dialog();
   }
   bool on_set_active() override {
@@ -373,7 +383,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
         set_cur_sel(user, selected);
         auto& tones = ctl(ring);
         tones.reset_content();
-        int tone = 0;
+        int tone = -1;  // a tone not in the list is shown as none and kept
         for (int v = -1; v <= 5; ++v) {
           tones.add_string(FrvEnumText(FrvGetStringFromRingTone, v));
           if (v == record_.lines[i].ringtone) tone = v + 1;
@@ -392,7 +402,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
       const int sel = cur_sel(104 + static_cast<int>(i));
       if (sel < 0 || static_cast<size_t>(sel) >= users_.size()) continue;
       record_.lines[i].sipuserid = users_[static_cast<size_t>(sel)].id;
-      record_.lines[i].ringtone = FrvGetRingToneFromString(text(kRingIds[i]).c_str());
+      if (cur_sel(kRingIds[i]) >= 0) record_.lines[i].ringtone = FrvGetRingToneFromString(text(kRingIds[i]).c_str());
     }
     return true;
   }
@@ -406,6 +416,32 @@ class SipPhoneLinesPage : public ui::PropertyPage {
   }
 
  private:
+  // A line's user that the system does not offer for this telephone (one another telephone's
+  // line has as well) is listed all the same, so that the line shows it and keeps it.
+  void KeepUnofferedUsers() {
+    const unsigned n = std::min(record_.linecount, 9u);
+    for (unsigned i = 0; i < n; ++i) {
+      const vs_id_t& id = record_.lines[i].sipuserid;
+      if (frvtools::id_value(id) == 0 ||
+          std::any_of(users_.begin(), users_.end(), [&](const sip::SipUser& u) { return std::memcmp(u.id.id, id.id, 4) == 0; }))
+        continue;
+      std::string text = std::to_string(frvtools::id_value(id));
+      try {
+        frvtools::TelvoSession session;
+        auto t11 = session.as<telvo::ITelvo11>();
+        if (!t11) throw com::ComError(com::E_NOINTERFACE);
+        vs_sipuserinfo_t* user = nullptr;
+        check_call(t11->sipuserinfo_get(id, &user));
+        if (user) text = sip::Field(user->rnr.tlnrnr, 4) + ", " + sip::Field(user->sipid.name, 32);
+        com::CoTaskMemFree(user);
+        session.end();
+      } catch (const com::ComError& e) {
+        FrvReportError(0, e);
+      }
+      users_.push_back({id, text});
+    }
+  }
+
   IphwRecord& record_;
   std::vector<sip::SipUser> users_;
 };
@@ -413,7 +449,9 @@ class SipPhoneLinesPage : public ui::PropertyPage {
 class CSipPhoneSheet final : public ui::PropertySheet {
  public:
   explicit CSipPhoneSheet(const IphwRecord& record)
-      : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_SIP_CAPTION)), record_(record) {
+      : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_SIP_CAPTION)),
+        record_(record),
+        stored_(record) {
     auto general = std::make_unique<SipPhoneGeneralPage>(record_);
     pages_.push_back(general.get());
     add_page(ui::make_page_handle(std::move(general), {}));
@@ -433,11 +471,18 @@ class CSipPhoneSheet final : public ui::PropertySheet {
   // A failed write keeps the sheet open with the page still modified.
   // Each modified page writes the whole record once, in page order; the later writes send what
   // the earlier one returned.
+  // A record equal to the one last read or written is not written again: OK without a change
+  // writes nothing.
   bool on_applied() override {
     ui::ModuleScope scope(module_resources());
     for (ui::PropertyPage* page : pages_) {
       if (!page->is_created() || !page->modified()) continue;
+      if (std::memcmp(&record_, &stored_, sizeof record_) == 0) {
+        page->set_modified(false);
+        continue;
+      }
       if (!WriteRecord(record_, modal_owner())) return false;
+      stored_ = record_;
       wrote_ = true;
       page->set_modified(false);
     }
@@ -446,6 +491,7 @@ class CSipPhoneSheet final : public ui::PropertySheet {
 
  private:
   IphwRecord record_;
+  IphwRecord stored_;  // as last read or written
   std::vector<ui::PropertyPage*> pages_;
   bool wrote_ = false;
 };

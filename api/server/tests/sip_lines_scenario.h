@@ -3,7 +3,9 @@
 // users, one of them on a desk telephone's first line. A new telephone (the null id) may take the
 // two free ones, the desk telephone its own user and those two; the telephone made with one of
 // them reads back with it, and a new telephone is then offered the last free user only. A
-// proposal says how many lines the type uses.
+// proposal says how many lines the type uses. A user another telephone's line has is refused for
+// a new telephone and for a changed one, in words naming the user and the telephone (its whole
+// name, longer than one insert holds); the refused change leaves the telephone as it was.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ inline std::vector<uint32_t> listed(ITelvo15* t, uint32_t kind, uint32_t scope) 
 
 // A SIP telephone of type 40 named `name` with `user` (0: none) on its first line, as made by
 // the wizard's Finish; its id (0 when refused).
-inline uint32_t make_phone(ITelvo15* t, const char* name, uint32_t user) {
+inline uint32_t make_phone(ITelvo15* t, const char* name, uint32_t user, HRESULT expected = S_OK) {
   vs_iphwinfo4_t* proposal = nullptr;
   EXPECT_EQ(t->iphwinfo4_default(static_cast<vs_iphwtyp_t>(40), nullptr, &proposal), S_OK);
   if (!proposal) return 0;
@@ -66,7 +68,7 @@ inline uint32_t make_phone(ITelvo15* t, const char* name, uint32_t user) {
   std::snprintf(phone.name.iphwname, sizeof phone.name.iphwname, "%s", name);
   phone.lines[0].sipuserid = id_from(user);
   vs_iphwinfo4_t* made = nullptr;
-  EXPECT_EQ(t->iphw_create4(&phone, &made), S_OK) << name;
+  EXPECT_EQ(t->iphw_create4(&phone, &made), expected) << name;
   if (!made) return 0;
   const uint32_t id = value_of(made->iphwid);
   free_copy_vs_iphwinfo4_t(made);
@@ -117,7 +119,8 @@ inline void run(ITelvo15* t) {
     users.push_back(value_of(made->id));
     free_copy_vs_sipuserinfo_t(made);
   }
-  const uint32_t desk = make_phone(t, "Desk", users[2]);
+  const char* const kDeskName = "Desk at the entrance, 1st floor";  // 31 characters
+  const uint32_t desk = make_phone(t, kDeskName, users[2]);
   ASSERT_NE(desk, 0u);
 
   EXPECT_EQ(listed(t, 1, 0), users) << "all users";
@@ -135,6 +138,30 @@ inline void run(ITelvo15* t) {
   for (int line = 1; line < 9; ++line) EXPECT_EQ(value_of(back->lines[line].sipuserid), 0u) << line;
   free_copy_vs_iphwinfo4_t(back);
   EXPECT_EQ(listed(t, 4, 0), std::vector<uint32_t>{users[0]}) << "after the hall telephone took its user";
+
+  // The desk's user on a second telephone, new or changed: refused in words, nothing written.
+  const auto refusal = [] {
+    platform::com::ComPtr<IErrorInfo> info;
+    std::u16string text;
+    if (GetErrorInfo(0, info.put()) == S_OK && info) info->GetDescription(&text);
+    return platform::com::utf16_to_utf8(text);
+  };
+  EXPECT_EQ(make_phone(t, "Door", users[2], E_FAIL), 0u);
+  const std::string refused = refusal();
+  EXPECT_NE(refused.find("663"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(kDeskName), std::string::npos) << refused;
+  ASSERT_EQ(t->iphwinfo4_get(id_from(made), &back), S_OK);
+  vs_iphwinfo4_t changed = *back;
+  free_copy_vs_iphwinfo4_t(back);
+  changed.lines[3].sipuserid = id_from(users[2]);
+  vs_iphwinfo4_t* stored = nullptr;
+  EXPECT_EQ(t->iphwinfo4_set(&changed, &stored), E_FAIL);
+  if (stored) free_copy_vs_iphwinfo4_t(stored);
+  EXPECT_NE(refusal().find(kDeskName), std::string::npos);
+  ASSERT_EQ(t->iphwinfo4_get(id_from(made), &back), S_OK);
+  EXPECT_EQ(value_of(back->lines[3].sipuserid), 0u) << "the refused change wrote nothing";
+  free_copy_vs_iphwinfo4_t(back);
+  EXPECT_EQ(listed(t, 4, 0), std::vector<uint32_t>{users[0]}) << "no telephone was made";
 }
 
 }  // namespace sip_lines

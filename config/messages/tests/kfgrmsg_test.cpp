@@ -43,14 +43,14 @@ TEST_F(Catalogue, TextsComeBackUnchangedWithInsertsAndLineFeeds) {
 }
 
 TEST_F(Catalogue, IdsWithoutTextGiveZero) {
-  for (uint32_t id : {26u, 561u, 100000u, 0xFFFFFFFFu}) {
+  for (uint32_t id : {26u, 563u, 100000u, 0xFFFFFFFFu}) {
     int32_t n = -1;
     EXPECT_EQ(load(id, 8192, &n), "") << id;
     EXPECT_EQ(n, 0) << id;
   }
   int ids = 0;
-  for (uint32_t id = 0; id <= 560; ++id) ids += kfgrmsg::catalogue_text(id, Language::English) != nullptr;
-  EXPECT_EQ(ids, 543);
+  for (uint32_t id = 0; id <= 562; ++id) ids += kfgrmsg::catalogue_text(id, Language::English) != nullptr;
+  EXPECT_EQ(ids, 545);
 }
 
 TEST_F(Catalogue, ShortBuffersCutTheTextAndStillTerminate) {
@@ -64,7 +64,7 @@ TEST_F(Catalogue, ShortBuffersCutTheTextAndStillTerminate) {
   EXPECT_EQ(untouched, 'Q');
   EXPECT_EQ(KfgrLoadString(0, nullptr, 100), 0);
   // No text is cut by the caller's buffer of 8192 bytes.
-  for (uint32_t id = 0; id <= 560; ++id)
+  for (uint32_t id = 0; id <= 562; ++id)
     for (Language l : {Language::English, Language::German, Language::French})
       if (const char* t = kfgrmsg::catalogue_text(id, l)) {
         ASSERT_LT(std::strlen(t), 8192u);
@@ -106,7 +106,7 @@ TEST_F(Catalogue, LanguageFollowsTheThread) {
 // Every code with an English text has its German and French one, with the same inserts.
 TEST_F(Catalogue, EveryCodeHasItsTextInTheThreeLanguages) {
   int codes = 0;
-  for (uint32_t id = 0; id <= 560; ++id) {
+  for (uint32_t id = 0; id <= 562; ++id) {
     const char* en = kfgrmsg::catalogue_text(id, Language::English);
     if (!en) continue;
     ++codes;
@@ -118,7 +118,7 @@ TEST_F(Catalogue, EveryCodeHasItsTextInTheThreeLanguages) {
         EXPECT_EQ(std::strstr(en, insert) != nullptr, std::strstr(t, insert) != nullptr) << id << " " << insert;
     }
   }
-  EXPECT_EQ(codes, 543);
+  EXPECT_EQ(codes, 545);
 }
 
 TEST(CatalogueEnvironment, LanguageComesFromTheLocaleVariables) {

@@ -207,6 +207,11 @@ void sip_users_listed(vs_sipuserinfo_t& u) { std::memset(u.password.name, 0, siz
 
 }  // namespace
 
+bool kfgr_sipuser_stored(uint32_t id) {
+  vs_sipuserinfo_t u;
+  return id && read(kSipUser, id, u) == DBV_OK;
+}
+
 kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_default() {
   kfgr_result_t<vs_sipuserinfo_t> r;
   vs_sipuserinfo_t& u = r.value;

@@ -214,7 +214,10 @@ TEST_F(LaterLists, TheUserOfACallNumber) {
   ASSERT_EQ(found.ok, 1u) << found.errorinfo.code;
   EXPECT_EQ(found.value.usernr, uid);
   put(arg.rnr.tlnrnr, "591");
-  EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 20u);
+  auto refused = kfgr__vs_userinfo_find(arg);
+  EXPECT_EQ(refused.errorinfo.code, 562u);  // naming the number
+  ASSERT_EQ(refused.errorinfo.params.params_len, 1u);
+  EXPECT_EQ(std::string(refused.errorinfo.params.params_val[0].text), "591");
   arg.kind = 1;
   EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 12u);
 }

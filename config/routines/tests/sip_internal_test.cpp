@@ -244,7 +244,7 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     ASSERT_EQ(made.ok, 1u) << i << " " << made.errorinfo.code;
     ids.push_back(id_of(made.value.id));
   }
-  const auto place = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
+  const auto record = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
     vs_iphwinfo4_t phone{};
     phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
     put(phone.name.iphwname, name);
@@ -252,12 +252,15 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     phone.toneset = 4;
     phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
     for (auto [line, user] : lines) phone.lines[line].sipuserid = id(user);
-    auto placed = kfgr__vs_iphwinfo4_set(phone);
+    return phone;
+  };
+  const auto place = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
+    auto placed = kfgr__vs_iphwinfo4_set(record(name, lines));
     EXPECT_EQ(placed.ok, 1u) << name;
     return id_of(placed.value.iphwid);
   };
   const uint32_t desk = place("Desk", {{0, ids[3]}, {2, ids[7]}});
-  const uint32_t door = place("Door", {{0, ids[5]}, {1, ids[8]}});
+  const uint32_t door = place("Door", {{0, ids[5]}, {1, ids[8]}, {3, ids[5]}});
   const auto all_but = [&](std::vector<int> skipped) {
     std::vector<uint32_t> out;
     for (int i = 0; i < 12; ++i)
@@ -288,16 +291,41 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
   }
   // What the search skips: the users of every other telephone's lines, each once and sorted, in
   // place of what the caller's list held.
-  place("Hall", {{0, ids[8]}, {3, ids[5]}});
   std::vector<uint32_t> taken{999, 1};
   ASSERT_EQ(kfgr_iphw_lines_taken(desk, taken), 0u);
   std::vector<uint32_t> others{ids[5], ids[8]};
   std::sort(others.begin(), others.end());
-  EXPECT_EQ(taken, others) << "door and hall both name 5 and 8";
+  EXPECT_EQ(taken, others) << "door names 5 twice";
   ASSERT_EQ(kfgr_iphw_lines_taken(0, taken), 0u);
   EXPECT_EQ(taken.size(), 4u) << "3, 5, 7 and 8 once each";
   EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{4, id(door + 1000)}).errorinfo.code, 20u);
+
+  // A user another telephone's line has is refused for a new telephone and for a changed one,
+  // naming the user's number and that telephone (a name longer than one insert, in two), also
+  // where that telephone comes after the first page of telephones.
+  for (int i = 0; i < 10; ++i) place(("Spare " + std::to_string(i)).c_str(), {});
+  const std::string lobby_name = "Lobby at the north entrance, 2F";  // 31 characters
+  const uint32_t lobby = place(lobby_name.c_str(), {{4, ids[0]}});
+  const auto refused = [&](vs_iphwinfo4_t phone) {
+    auto r = kfgr__vs_iphwinfo4_set(phone);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 561u);
+    std::vector<std::string> inserts;
+    for (u_int i = 0; i < r.errorinfo.params.params_len; ++i) {
+      const kfgr_msgparam_t& p = r.errorinfo.params.params_val[i];
+      EXPECT_EQ(p.number, i + 1);
+      inserts.push_back(std::string(p.text, strnlen(p.text, sizeof p.text)));
+    }
+    return inserts;
+  };
+  const std::vector<std::string> named{"570", lobby_name.substr(0, 24), lobby_name.substr(24)};
+  EXPECT_EQ(refused(record("Hall", {{0, ids[0]}})), named);
+  vs_iphwinfo4_t changed = kfgr__vs_iphwinfo4_get(desk).value;
+  changed.lines[8].sipuserid = id(ids[0]);
+  EXPECT_EQ(refused(changed), named);
+  EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(desk).value.lines[8].sipuserid), 0u) << "the refused change wrote nothing";
+  EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(lobby).value.lines[4].sipuserid), ids[0]);
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{9, id(0)}).errorinfo.code, 12u);
 }
 

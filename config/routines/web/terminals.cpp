@@ -17,6 +17,7 @@ constexpr size_t kPhone = DBX__R38601_IP_PHONE_SIZE;
 constexpr size_t kGeneric = DBX__R38701_GENERIC_SIZE;
 constexpr uint32_t kNoTerminal = 20;
 constexpr uint32_t kTerminalsCap = 10;
+constexpr uint32_t kLineUserTaken = 561;  // a SIP user on another telephone's line
 using Phone = uint8_t[kPhone];
 
 bool sip_model(uint32_t t) {
@@ -176,6 +177,89 @@ uint32_t check_settings(const vs_iphwinfo4_t& v) {
   return 0;
 }
 
+// Every SIP telephone record, in pages: `visit`(record, writable) for each, until one answers a
+// status other than 0. 0, that status, or 11 when the list fails.
+template <class Visit>
+uint32_t each_phone(Visit visit) {
+  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
+  for (uint32_t after = 0, first = 1;; first = 0) {
+    std::fill(list.begin(), list.end(), 0);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
+    if (res == DBV_NOT_FOUND) return 0;
+    if (res != DBV_OK) return kViewFailed;
+    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint8_t* rec = list.data() + 12 + i * kPhone;
+      after = get_u32(rec, DBX__A38601_ID_OFFSET);
+      if (const uint32_t st = visit(rec)) return st;
+    }
+    if (n < kTerminalsCap) return 0;
+  }
+}
+
+// Every telephone's lines but those of `except_phone`: `seen`(telephone, SIP user) for each line
+// that names a user. 0, or 11 when the list fails.
+template <class Seen>
+uint32_t each_line_user(uint32_t except_phone, Seen seen) {
+  return each_phone([&](const uint8_t* rec) {
+    const uint32_t phone = get_u32(rec, DBX__A38601_ID_OFFSET);
+    if (phone == except_phone) return 0u;
+    for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line)
+      if (const uint32_t user = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line)) seen(phone, user);
+    return 0u;
+  });
+}
+
+// The inserts of the last refusal of a line whose user another telephone has: the user's call
+// number, then the telephone's name in two parts (an insert holds 24 characters, a name 32).
+kfgr_msgparam_t g_taken_inserts[3];
+
+kfgr_msgparam_t text_insert(uint32_t number, const char* text, size_t length) {
+  kfgr_msgparam_t p{};
+  p.number = number;
+  p.type = KFGR_MSGPARAM_TEXT;
+  std::memcpy(p.text, text, std::min(length, sizeof p.text));
+  return p;
+}
+
+// A SIP user is on the lines of one telephone only: 0, or kLineUserTaken with the inserts naming
+// the first of the record's SIP users that another telephone's line has and that telephone. (A
+// line naming another kind of terminal, as the web pages' devices of a subscriber do, is free.)
+uint32_t line_users_free(const vs_iphwinfo4_t& in) {
+  std::vector<uint32_t> wanted;
+  for (const vs_iphwline_t& line : in.lines)
+    if (kfgr_sipuser_stored(id_of(line.sipuserid))) wanted.push_back(id_of(line.sipuserid));
+  if (wanted.empty()) return 0;
+  std::sort(wanted.begin(), wanted.end());
+  uint32_t holder = 0, user = 0;
+  const uint32_t res = each_line_user(id_of(in.iphwid), [&](uint32_t phone, uint32_t u) {
+    if (!holder && std::binary_search(wanted.begin(), wanted.end(), u)) holder = phone, user = u;
+  });
+  if (res || !holder) return res;
+  vs_iphwinfo4_t other{};
+  auto eg = kfgr__vs_eginfo2_get(make_id(user));
+  if (terminals_read_info(holder, other) || !eg.ok) return kViewFailed;
+  const char* name = other.name.iphwname;
+  const size_t name_length = strnlen(name, sizeof other.name.iphwname);
+  const size_t part = sizeof g_taken_inserts[0].text;
+  g_taken_inserts[0] = text_insert(1, eg.value.rnr.tlnrnr, strnlen(eg.value.rnr.tlnrnr, sizeof eg.value.rnr.tlnrnr));
+  g_taken_inserts[1] = text_insert(2, name, std::min(name_length, part));
+  g_taken_inserts[2] = text_insert(3, name + std::min(name_length, part), name_length - std::min(name_length, part));
+  return kLineUserTaken;
+}
+
+// The failure of a write: its code, with the inserts of a taken line user.
+template <class R>
+R& write_failed(R& r, uint32_t code) {
+  kfgr_status_set_error(r, code);
+  if (code == kLineUserTaken) {
+    r.errorinfo.params.params_len = 3;
+    r.errorinfo.params.params_val = g_taken_inserts;
+  }
+  return r;
+}
+
 uint32_t write_phone(bool exists, uint8_t* rec) {
   uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
   uint32_t res = exists ? dbv386__01_set_ip_phone(&id, rec, client()) : dbv386__01_crt_ip_phone(rec, client());
@@ -185,6 +269,7 @@ uint32_t write_phone(bool exists, uint8_t* rec) {
 // The writes of a set, inside the caller's transaction: 0 or the status; the stored id out.
 uint32_t store(const vs_iphwinfo4_t& in, uint32_t* id_out) {
   if (uint32_t code = check_settings(in)) return code;
+  if (uint32_t code = line_users_free(in)) return code;
   uint32_t id = id_of(in.iphwid);
   Phone rec = {};
   if (id == 0) {
@@ -313,48 +398,21 @@ uint32_t next_devices(TerminalsSearchState& st, uint32_t wanted, uint32_t* found
 
 uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
   if (sipuser_id == 0) return 0;
-  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
-  for (uint32_t after = 0, first = 1;; first = 0) {
-    std::fill(list.begin(), list.end(), 0);
-    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
-    if (res == DBV_NOT_FOUND) return 0;
-    if (res != DBV_OK) return kViewFailed;
-    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
-    for (uint32_t i = 0; i < n; ++i) {
-      uint8_t* rec = list.data() + 12 + i * kPhone;
-      after = get_u32(rec, DBX__A38601_ID_OFFSET);
-      bool named = false;
-      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line) {
-        if (get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line) != sipuser_id) continue;
-        put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line, 0);
-        named = true;
-      }
-      if (named && dbv386__01_set_ip_phone(&after, rec, client()) != DBV_OK) return kViewFailed;
+  return each_phone([&](uint8_t* rec) {
+    bool named = false;
+    for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line) {
+      if (get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line) != sipuser_id) continue;
+      put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line, 0);
+      named = true;
     }
-    if (n < kTerminalsCap) return 0;
-  }
+    uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
+    return named && dbv386__01_set_ip_phone(&id, rec, client()) != DBV_OK ? kViewFailed : 0u;
+  });
 }
 
 uint32_t kfgr_iphw_lines_taken(uint32_t except_phone, std::vector<uint32_t>& taken) {
   taken.clear();
-  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
-  for (uint32_t after = 0, first = 1;; first = 0) {
-    std::fill(list.begin(), list.end(), 0);
-    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
-    if (res == DBV_NOT_FOUND) break;
-    if (res != DBV_OK) return kViewFailed;
-    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* rec = list.data() + 12 + i * kPhone;
-      after = get_u32(rec, DBX__A38601_ID_OFFSET);
-      if (after == except_phone) continue;
-      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line)
-        if (const uint32_t user = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line)) taken.push_back(user);
-    }
-    if (n < kTerminalsCap) break;
-  }
+  if (uint32_t res = each_line_user(except_phone, [&](uint32_t, uint32_t user) { taken.push_back(user); })) return res;
   std::sort(taken.begin(), taken.end());
   taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
   return 0;
@@ -375,7 +433,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   uint32_t id = 0;
-  if (uint32_t code = store(info, &id)) return kfgr_status_set_error(r, code), r;
+  if (uint32_t code = store(info, &id)) return write_failed(r, code);
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   if (uint32_t code = terminals_read_info(id, r.value)) kfgr_status_set_error(r, code);
   return r;
@@ -599,7 +657,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphw_create4(vs_iphwinfo4_t info) {
     set_iphwinfo3(wanted, device.value);
   }
   uint32_t id = 0;
-  if (uint32_t code = store(wanted, &id)) return kfgr_status_set_error(r, code), r;
+  if (uint32_t code = store(wanted, &id)) return write_failed(r, code);
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   if (uint32_t code = terminals_read_info(id, r.value)) kfgr_status_set_error(r, code);
   return r;

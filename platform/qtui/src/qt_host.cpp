@@ -34,6 +34,8 @@
 #include "qt_clock.h"
 #include "progress_window.h"
 #include "screenshot_pictures.h"
+#include "platform/proc.h"
+#include "platform/trace.h"
 #include "platform/system_wait.h"
 #include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
@@ -750,6 +752,24 @@ void QtHost::wait_cursor(bool on) {
 
 void QtHost::beep() {
   if (!off_gui_thread("a beep")) QApplication::beep();
+}
+
+// The browser program: `FRV_BROWSER`, else the desktop's opener. It gets the address (or file) as
+// its one argument, so nothing in it can change what runs; it is not waited for, and the ended
+// ones are collected at the next start.
+bool QtHost::open_document(const std::string& path) {
+  for (auto it = browsers_.begin(); it != browsers_.end();) it = platform::reap_process(*it) ? browsers_.erase(it) : it + 1;
+  const char* setting = std::getenv("FRV_BROWSER");
+  const std::string program = setting && *setting ? setting : "/usr/bin/xdg-open";
+  std::string error;
+  const int pid = platform::start_process(program, {path}, "", &error);
+  if (pid < 0) {
+    static const platform::TraceChannel channel = platform::trace_register("qtui");
+    platform::trace(channel, 1, "document %s not opened: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  browsers_.push_back(pid);
+  return true;
 }
 
 namespace {

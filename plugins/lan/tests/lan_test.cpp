@@ -20,6 +20,7 @@
 #include "frvtools/testing/row_cells.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
@@ -916,18 +917,21 @@ TEST_F(IphwTest, TheDeviceDialogCreatesAndEditsObjects) {
 // Open on an offline system starts the local web configurator first and opens the telephone's
 // page there without a session text of our own (the web configurator's login decides); a
 // selected IP system telephone opens its subscriber's sheet, and both records are read back.
-TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
-  frvtools::testing::reset_web_servers(free_port());
-  // The program started here is ended here (it may not have opened its close signal yet).
-  struct EndServers {
-    ~EndServers() {
-      if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
-        ::kill(pid, SIGTERM);
-        platform::wait_process(pid);
-      }
-      FrvEndWebServers();
+// The local web configurator of a test on a port nobody uses; the program started there is ended
+// with the test (it may not have opened its close signal yet).
+struct LocalWebServers {
+  LocalWebServers() { frvtools::testing::reset_web_servers(free_port()); }
+  ~LocalWebServers() {
+    if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
+      ::kill(pid, SIGTERM);
+      platform::wait_process(pid);
     }
-  } end_servers;
+    FrvEndWebServers();
+  }
+};
+
+TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
+  LocalWebServers servers;
   objects = {iphw(2, 36, "SIP desk"), iphw(3, 1, "Desk IP")};
   objects[0].lines[0].sipuserid = id_of(5);
   objects[1].voipinfo.refid = id_of(40);
@@ -971,6 +975,43 @@ TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
   EXPECT_EQ(asked, "3/123");
   EXPECT_EQ(shown, std::vector<uint32_t>{40});
   EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Read back", "Read back"}));
+}
+
+// Open on a SIP telephone without a SIP user on its first line says so in a box naming the
+// telephone and asks the service nothing; where no browser can be started, the box names the
+// address. Neither is a failure of the command.
+TEST_F(IphwTest, OpenWithoutAPageOrABrowserSaysWhy) {
+  LocalWebServers servers;
+  objects = {iphw(2, 36, "SIP desk"), iphw(3, 36, "SIP hall")};
+  objects[1].lines[0].sipuserid = id_of(5);
+  system(15, true);
+  serve_on_current();
+  int asked = 0;
+  server_->on<&ITelvo11::sipuserinfo_get>([&](vs_id_t id, vs_sipuserinfo_t** out) {
+    ++asked;
+    vs_sipuserinfo_t r{};
+    r.id = id;
+    put(r.rnr.tlnrnr, "123");
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::userinfo_find>([](vs_userinfo_find_arg_t*, vs_userfindinfo_t** out) {
+    vs_userfindinfo_t r{};
+    r.usernr = 42;
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 2u);
+  host.expect_message("The SIP telephone SIP desk has no SIP user on its first line", ui::IDOK);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_IPHW_OPEN), S_OK);
+  EXPECT_EQ(asked, 0);
+  host.document_opens = false;
+  host.expect_message("No browser could be started for the address http://127.0.0.1:", ui::IDOK);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[1]}).get(), ID_IPHW_OPEN), S_OK);
+  std::vector<std::string> captions;
+  for (const auto& step : host.transcript())
+    if (step.kind == "message") captions.push_back(step.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Open SIP telephone", "Open SIP telephone"}));
+  EXPECT_EQ(host.pending(), 0u);
 }
 
 
@@ -1026,9 +1067,54 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
 }
 
 
-// The Lines page offers the telephone's SIP users; an unknown user reads "<undefined>"; each
-// changed page writes the record once, in page order, the later write sending what the earlier
-// one returned.
+// The Settings page: a language its list does not hold (the system offers 1 and 2) shows nothing
+// and is kept, so that OK without a change writes nothing; a language chosen is written.
+TEST_F(IphwTest, TheSipPhoneSettingsKeepALanguageTheirListCannotShow) {
+  objects = {iphw(2, 37, "Desk")};
+  objects[0].language = static_cast<vs_language_t>(5);
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
+  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    auto* list = task_copy(vs_languagecandlist_t{});
+    list->vs_languagecandlist_t_len = 2;
+    list->vs_languagecandlist_t_val = static_cast<vs_language_t*>(com::CoTaskMemAlloc(2 * sizeof(vs_language_t)));
+    list->vs_languagecandlist_t_val[0] = static_cast<vs_language_t>(1);
+    list->vs_languagecandlist_t_val[1] = static_cast<vs_language_t>(2);
+    return *out = list, S_OK;
+  });
+  server_->answer<&ITelvo11::sipusersearch_begin>(E_FAIL);
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  std::string chosen_text;
+  for (int chosen : {-1, 1}) {
+    host.expect_message("", ui::IDOK);  // the failed type list
+    host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& settings = *sheet.active_page();
+      EXPECT_EQ(settings.text(IDC_SIP_LANGUAGE), "");
+      if (chosen >= 0) {
+        settings.select(IDC_SIP_LANGUAGE, chosen);
+        chosen_text = settings.text(IDC_SIP_LANGUAGE);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  }
+  ASSERT_EQ(written.size(), 1u) << "only the chosen language is written";
+  EXPECT_EQ(FrvEnumText(FrvGetStringFromLanguage, written[0].language), chosen_text);
+  EXPECT_NE(static_cast<int>(written[0].language), 5);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
+// telephone has) is read and shown all the same, so that OK without a change writes nothing;
+// the changed record is written once, and a later page holding what that write returned writes
+// nothing more.
 TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   objects = {iphw(2, 37, "Desk")};
   objects[0].linecount = 2;
@@ -1063,6 +1149,14 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     return *out = answer, S_OK;
   });
   server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+  server_->on<&ITelvo11::sipuserinfo_get>([](vs_id_t id, vs_sipuserinfo_t** out) {
+    EXPECT_EQ(key_of(id), 99u);
+    vs_sipuserinfo_t u{};
+    u.id = id;
+    put(u.rnr.tlnrnr, "299");
+    put(u.sipid.name, "cleo");
+    return *out = task_copy(u), S_OK;
+  });
   std::vector<vs_iphwinfo4_t> written;
   server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
     written.push_back(*in);
@@ -1072,12 +1166,21 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   });
   auto f = hardware();
   list(f.get());
+  // OK without a change (the Lines page looked at) writes nothing, the unoffered user neither.
+  host.expect_message("", ui::IDOK);  // the failed type list
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(2));
+    EXPECT_EQ(sheet.active_page()->text(104), "299, cleo");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_TRUE(written.empty());
   host.expect_message("", ui::IDOK);  // the failed type list
   host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 3);
     ASSERT_TRUE(sheet.select_page(2));
     ui::PropertyPage& lines = *sheet.active_page();
-    EXPECT_EQ(lines.text(104), "<undefined>");
+    EXPECT_EQ(lines.text(104), "299, cleo");  // another telephone's user, shown all the same
     EXPECT_EQ(lines.text(105), "201, anna");
     EXPECT_EQ(lines.text(138), "2");
     EXPECT_FALSE(lines.is_enabled(106));  // line 3 is not used
@@ -1085,11 +1188,11 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
-  ASSERT_EQ(written.size(), 2u);  // General (changed from the start), then Lines
+  // General (changed from the start) writes the record; Lines then holds what that write
+  // returned and writes nothing more.
+  ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 12u);
-  EXPECT_EQ(written[1].toneset, 1);  // the record the first write returned
-  EXPECT_EQ(key_of(written[1].lines[0].sipuserid), 12u);
-  EXPECT_EQ(key_of(written[1].lines[1].sipuserid), 11u);
+  EXPECT_EQ(key_of(written[0].lines[1].sipuserid), 11u);
   EXPECT_EQ(host.pending(), 0u);
 }
 

@@ -8,18 +8,28 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "../../tools/tests/webconfig_support.h"
 #include "desktop_home.h"
 #include "desktop_test_fixture.h"
 #include "online_desktop.h"
 #include "peers/telsim_process.h"
 #include "platform/paths.h"
+#include "platform/proc.h"
 #include "qtui/qt_host.h"
 #include "telvo_prog.h"
 #include "telvorpc/connection.h"
 #include "ui/host.h"
+#include "web_client.h"
 #include "window_test_support.h"
 
 namespace {
@@ -82,38 +92,56 @@ class DesktopOnlineSipTest : public zlt::testing::OnlineDesktopTest<DesktopOnlin
       if (!made.ok()) return {};
       users.push_back(sip_id_value(made.r->vs_sipuserinfo_res_t_u.value.id));
     }
-    vs_iphwinfo4_default_args_t type{static_cast<vs_iphwtyp_t>(40), vs_id_t{}};
-    SipAnswer<vs_iphwinfo4_res_t> phone{vs_iphwinfo4_default_10(&type, c), xdr_vs_iphwinfo4_res_t, c};
-    if (!phone.ok()) return {};
-    vs_iphwinfo4_t p = phone.r->vs_iphwinfo4_res_t_u.value;
-    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "Empfang");
-    std::memcpy(p.lines[0].sipuserid.id, &users[2], 4);
-    SipAnswer<vs_iphwinfo4_res_t> placed{vs_iphw_create4_10(&p, c), xdr_vs_iphwinfo4_res_t, c};
-    if (!placed.ok()) return {};
+    if (!place_phone(40, "Empfang", users[2])) return {};
     return users;
   }
 
-  // The first line's user of the simulator's telephone named `name`; 0xFFFFFFFF when it has none
-  // of that name.
-  uint32_t first_line_of(const std::string& name) {
+  // The simulator's telephone named `name`, as its search lists it; nothing when it has none of
+  // that name.
+  std::optional<vs_iphwinfo4_t> phone_named(const std::string& name) {
     CLIENT* c = conn_.handle();
     vs_iphwsearchfilter2_t all{0, 0, vs_id_t{}};
     SipAnswer<vs_cookie_res_t> begun{vs_iphwsearch_begin2_10(&all, c), xdr_vs_cookie_res_t, c};
-    if (!begun.ok()) return 0xFFFFFFFF;
+    if (!begun.ok()) return std::nullopt;
     vs_iphwsearch_next4_args_t next{begun.r->vs_cookie_res_t_u.value, 10};
-    SipAnswer<vs_iphwsearchinfo4listinfo_res_t> batch{vs_iphwsearch_next4_10(&next, c), xdr_vs_iphwsearchinfo4listinfo_res_t, c};
-    if (!batch.ok()) return 0xFFFFFFFF;
+    SipAnswer<vs_iphwsearchinfo4listinfo_res_t> batch{vs_iphwsearch_next4_10(&next, c),
+                                                      xdr_vs_iphwsearchinfo4listinfo_res_t, c};
+    if (!batch.ok()) return std::nullopt;
     const vs_iphwinfo4list_t& list = batch.r->vs_iphwsearchinfo4listinfo_res_t_u.value.iphwinfo4list;
     for (u_int i = 0; i < list.vs_iphwinfo4list_t_len; ++i) {
       const vs_iphwinfo4_t& p = list.vs_iphwinfo4list_t_val[i];
-      if (std::string(p.name.iphwname, strnlen(p.name.iphwname, sizeof p.name.iphwname)) == name)
-        return sip_id_value(p.lines[0].sipuserid);
+      if (std::string(p.name.iphwname, strnlen(p.name.iphwname, sizeof p.name.iphwname)) == name) return p;
     }
-    return 0xFFFFFFFF;
+    return std::nullopt;
+  }
+  // The first line's user of the simulator's telephone named `name`; 0xFFFFFFFF when it has none
+  // of that name.
+  uint32_t first_line_of(const std::string& name) {
+    const auto phone = phone_named(name);
+    return phone ? sip_id_value(phone->lines[0].sipuserid) : 0xFFFFFFFF;
+  }
+  // A telephone of `type` named `name` with `user` (0: none) on its first line, on the simulator.
+  bool place_phone(int type, const char* name, uint32_t user = 0) {
+    CLIENT* c = conn_.handle();
+    vs_iphwinfo4_default_args_t args{static_cast<vs_iphwtyp_t>(type), vs_id_t{}};
+    SipAnswer<vs_iphwinfo4_res_t> phone{vs_iphwinfo4_default_10(&args, c), xdr_vs_iphwinfo4_res_t, c};
+    if (!phone.ok()) return false;
+    vs_iphwinfo4_t p = phone.r->vs_iphwinfo4_res_t_u.value;
+    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "%s", name);
+    std::memcpy(p.lines[0].sipuserid.id, &user, 4);
+    SipAnswer<vs_iphwinfo4_res_t> placed{vs_iphw_create4_10(&p, c), xdr_vs_iphwinfo4_res_t, c};
+    return placed.ok();
+  }
+  // Standard output into the file `path` (0600).
+  static platform::SpawnOptions quiet(const std::string& path) {
+    platform::SpawnOptions o;
+    o.stdout_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return o;
   }
 
   telvorpc::CRpcConnection conn_;
 };
+
 
 struct SipOnlineWindow {
   zlt::testing::RootWindow root;
@@ -121,15 +149,21 @@ struct SipOnlineWindow {
   ~SipOnlineWindow() { zlt::testing::log_off_all_systems(); }
 };
 
+// The simulator's system made and logged on to in `window`, its IP-Hardware folder opened.
+void open_ip_hardware(WindowDriver& window) {
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+}
+
 TEST_F(DesktopOnlineSipTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThePhoneWithItsLine) {
   const std::vector<uint32_t> users = seed();
   ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   SipOnlineWindow online;
   WindowDriver& window = online.window;
-  zlt::testing::make_and_log_on(window, "Simulator");
+  open_ip_hardware(window);
   if (HasFatalFailure()) return;
-  for (const char* step : {"Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
   bool first_free = false, second_free = false, taken_offered = true, made = false;
   std::vector<ModalWindow::Field> lines;
   window.handle_modal([&](ModalWindow& w) {
@@ -155,6 +189,97 @@ TEST_F(DesktopOnlineSipTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesT
   EXPECT_FALSE(taken_offered) << "the user on another telephone's line offered";
   ASSERT_TRUE(made) << "Finish made the telephone";
   EXPECT_EQ(first_line_of("Flur"), users[0]) << "read back from the simulator";
+}
+
+// Open (the double click) on the simulator's SIP telephones, German: the one without a user on
+// its first line and the one whose user (663) no user of the web configurator has each say why in
+// a box, and no browser is started (the stand-in browser of `FRV_BROWSER` records each address).
+TEST_F(DesktopOnlineSipTest, ASipTelephonesOpenWithoutAPageSaysWhy) {
+  const std::vector<uint32_t> users = seed();
+  ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
+  ASSERT_TRUE(place_phone(37, "Tuer"));
+  const zlt::testing::StandInBrowser browser(home_);
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  SipOnlineWindow online;
+  WindowDriver& window = online.window;
+  open_ip_hardware(window);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> rows = window.list_rows();
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  const std::string with_user = "Corvinal 4120i", without = rows[0] == with_user ? rows[1] : rows[0];
+  const std::string no_user = zlt::testing::box_of_double_click(window, without);
+  EXPECT_NE(no_user.find("Das SIP-Telefon Tuer hat auf seiner ersten Leitung keinen SIP-Benutzer"), std::string::npos)
+      << no_user;
+  const std::string no_web_user = zlt::testing::box_of_double_click(window, with_user);
+  EXPECT_NE(no_web_user.find("Kein Benutzer der Web-Konfiguration hat die Rufnummer 663"), std::string::npos)
+      << no_web_user;
+  EXPECT_EQ(browser.addresses(), "") << "no page, no browser";
+}
+
+// Open on the simulator's telephone whose first line's user (663) has a user of the system's web
+// configurator (made on the system's database while the simulator is stopped): the stand-in
+// browser is handed the system's address (port 80) with that user, the telephone and the
+// logon's session text; a web configurator on the system's database, once the simulator has
+// ended, answers that page and query after the user's login with the telephone's overview.
+TEST_F(DesktopOnlineSipTest, ASipTelephonesOpenHandsTheBrowserTheSystemsPage) {
+  const std::vector<uint32_t> users = seed();
+  ASSERT_EQ(users.size(), 3u) << "the simulator's users and telephone";
+  const auto listed = phone_named("Empfang");
+  ASSERT_TRUE(listed);
+  const uint32_t empfang = sip_id_value(listed->iphwid);
+  conn_.Disconnect();
+  simulator_.stop();
+  const std::string uid = zlt::testing::seed_web_user(home_ + "/simulator", "technik", "Tech-pw-663", "663");
+  ASSERT_FALSE(uid.empty());
+  zlt::testing::start_simulator(simulator_, home_);
+  if (HasFatalFailure()) return;
+  const zlt::testing::StandInBrowser browser(home_);
+  std::string address;
+  {
+    platform::qtui::LanguageScope german(platform::ui::Lang::De);
+    SipOnlineWindow online;
+    WindowDriver& window = online.window;
+    open_ip_hardware(window);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.double_click_list_row("Corvinal 4120i")) << ::testing::PrintToString(window.list_rows());
+    address = browser.first_address();
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+  const std::string host = "http://127.0.0.1:80";
+  const std::string front = host + "/um/users/deepeg.html?userid=" + uid + "&sipphid=" + std::to_string(empfang) + "&uid=0x";
+  ASSERT_EQ(address.rfind(front, 0), 0u) << address;
+  EXPECT_EQ(address.size(), front.size() + 8) << "eight hexadecimal digits of the session text: " << address;
+
+  // The system's web configurator, on its database and a port of the test's.
+  simulator_.stop();
+  const int port = webconfig_testing::free_port();
+  std::string error;
+  const platform::SpawnOptions to_file = quiet(home_ + "/zuzo.out");
+  const int web_pid = platform::start_process(
+      BUILD_DIR "/bin/zuzo15",
+      {"/dbpath:" + home_ + "/simulator", "/port:" + std::to_string(port), "/webroot:" BUILD_DIR "/share/web"}, "",
+      to_file, &error);
+  ::close(to_file.stdout_fd);
+  ASSERT_GT(web_pid, 0) << error;
+  struct EndWeb {
+    int pid;
+    ~EndWeb() {
+      platform::terminate_process(pid);
+      platform::wait_process(pid);
+    }
+  } end_web{web_pid};
+  zlt::testing::WebClient web(port);
+  ASSERT_TRUE(web.log_in("technik", "Tech-pw-663", std::chrono::seconds(30)));
+  const auto frames = web.get(address.substr(host.size()));
+  ASSERT_EQ(frames.status, 200) << frames.headers;
+  const std::string overview = "/um/users/egview.html?sipphid=" + std::to_string(empfang) + "&userid=" + uid;
+  ASSERT_NE(frames.body.find("SRC='/um/users/egview.html?sipphid=" + std::to_string(empfang) + "&amp;userid=" + uid),
+            std::string::npos)
+      << frames.body;
+  const auto shown = web.get(overview);
+  ASSERT_EQ(shown.status, 200) << shown.headers;
+  for (const char* text : {"Corvinal 4120i", "663", "technik", "L1:"})
+    EXPECT_NE(shown.body.find(text), std::string::npos) << text << ": " << shown.body;
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +37,10 @@
 #include "english_texts.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
+#include "../../tools/tests/webconfig_support.h"
+#include "frvtools/webconfig.h"
+#include "platform/proc.h"
+#include "web_client.h"
 #include "platform/language.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -2375,6 +2383,59 @@ class DesktopObjectsTest : public DesktopRunTest {
     return false;
   }
   static std::string text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+  static uint32_t id_value(const vs_id_t& id) {
+    uint32_t v;
+    std::memcpy(&v, id.id, 4);
+    return v;
+  }
+  // The group "Buero" and, as the Internes SIP folder makes them, a SIP user "konto<number>" of
+  // it for each number; their ids (none when one could not be made).
+  static std::vector<vs_id_t> make_sip_users(telvo::ITelvo15* server, const std::vector<std::string>& numbers) {
+    namespace com = platform::com;
+    vs_sipusergroupinfo_t* proposal = nullptr;
+    if (server->sipusergroupinfo_default(&proposal) != S_OK) return {};
+    vs_sipusergroupinfo_t g = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::snprintf(g.name.tlnname, sizeof g.name.tlnname, "Buero");
+    std::snprintf(g.domain.domainname, sizeof g.domain.domainname, "sip.example");
+    vs_sipusergroupinfo_t* group = nullptr;
+    if (server->sipusergroup_create(&g, &group) != S_OK) return {};
+    const vs_id_t gid = group->id;
+    com::CoTaskMemFree(group);
+    std::vector<vs_id_t> users;
+    for (const std::string& number : numbers) {
+      vs_sipuserinfo_t* d = nullptr;
+      if (server->sipuserinfo_default(&d) != S_OK) return {};
+      vs_sipuserinfo_t u = *d;
+      com::CoTaskMemFree(d);
+      u.usergroupid = gid;
+      std::memset(u.rnr.tlnrnr, 0, sizeof u.rnr.tlnrnr);
+      std::memcpy(u.rnr.tlnrnr, number.data(), std::min(number.size(), sizeof u.rnr.tlnrnr));
+      std::snprintf(u.sipid.name, sizeof u.sipid.name, "konto%s", number.c_str());
+      std::snprintf(u.username.name, sizeof u.username.name, "konto%s", number.c_str());
+      std::snprintf(u.password.name, sizeof u.password.name, "geheim1");
+      vs_sipuserinfo_t* made = nullptr;
+      if (server->sipuser_create(&u, &made) != S_OK) return {};
+      users.push_back(made->id);
+      com::CoTaskMemFree(made);
+    }
+    return users;
+  }
+  // A SIP telephone of `type` named `name` with `user` (null: none) on its first line, as the
+  // service stored it (all zero when it could not be made).
+  static vs_iphwinfo4_t make_sip_phone(telvo::ITelvo15* server, int type, const char* name, const vs_id_t& user) {
+    vs_iphwinfo4_t* proposal = nullptr;
+    if (server->iphwinfo4_default(static_cast<vs_iphwtyp_t>(type), nullptr, &proposal) != S_OK) return {};
+    vs_iphwinfo4_t p = *proposal;
+    platform::com::CoTaskMemFree(proposal);
+    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "%s", name);
+    p.lines[0].sipuserid = user;
+    vs_iphwinfo4_t* made = nullptr;
+    if (server->iphw_create4(&p, &made) != S_OK) return {};
+    const vs_iphwinfo4_t stored = *made;
+    platform::com::CoTaskMemFree(made);
+    return stored;
+  }
   // The value of the field `name` of the current page ("" when there is none).
   static std::string value_of(ModalWindow& w, const std::string& name) {
     for (const auto& f : w.fields())
@@ -2466,48 +2527,14 @@ TEST_P(DesktopObjectsTest, TheSipUserWizardAsksForAGroupFirstAndMakesTheAccountO
 // reads back through the service with that user on its first line.
 TEST_P(DesktopObjectsTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThePhoneWithItsLine) {
   namespace com = platform::com;
-  const auto id_value = [](const vs_id_t& id) {
-    uint32_t v;
-    std::memcpy(&v, id.id, 4);
-    return v;
-  };
   std::vector<uint32_t> users;
   zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
-    vs_sipusergroupinfo_t* proposal = nullptr;
-    ASSERT_EQ(server->sipusergroupinfo_default(&proposal), S_OK);
-    vs_sipusergroupinfo_t g = *proposal;
-    com::CoTaskMemFree(proposal);
-    std::snprintf(g.name.tlnname, sizeof g.name.tlnname, "Buero");
-    std::snprintf(g.domain.domainname, sizeof g.domain.domainname, "sip.example");
-    vs_sipusergroupinfo_t* group = nullptr;
-    ASSERT_EQ(server->sipusergroup_create(&g, &group), S_OK);
-    for (const char* number : {"661", "662", "663"}) {
-      vs_sipuserinfo_t* d = nullptr;
-      ASSERT_EQ(server->sipuserinfo_default(&d), S_OK);
-      vs_sipuserinfo_t u = *d;
-      com::CoTaskMemFree(d);
-      u.usergroupid = group->id;
-      std::memset(u.rnr.tlnrnr, 0, sizeof u.rnr.tlnrnr);
-      std::memcpy(u.rnr.tlnrnr, number, 3);
-      std::snprintf(u.sipid.name, sizeof u.sipid.name, "konto%s", number);
-      std::snprintf(u.username.name, sizeof u.username.name, "konto%s", number);
-      std::snprintf(u.password.name, sizeof u.password.name, "geheim1");
-      vs_sipuserinfo_t* made = nullptr;
-      ASSERT_EQ(server->sipuser_create(&u, &made), S_OK) << number;
-      users.push_back(id_value(made->id));
-      com::CoTaskMemFree(made);
-    }
-    com::CoTaskMemFree(group);
+    for (const vs_id_t& id : make_sip_users(server, {"661", "662", "663"})) users.push_back(id_value(id));
+    ASSERT_EQ(users.size(), 3u);
     // The third user is on the line of a telephone the system has.
-    vs_iphwinfo4_t* phone = nullptr;
-    ASSERT_EQ(server->iphwinfo4_default(static_cast<vs_iphwtyp_t>(40), nullptr, &phone), S_OK);
-    vs_iphwinfo4_t p = *phone;
-    com::CoTaskMemFree(phone);
-    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "Empfang");
-    std::memcpy(p.lines[0].sipuserid.id, &users[2], 4);
-    vs_iphwinfo4_t* made = nullptr;
-    ASSERT_EQ(server->iphw_create4(&p, &made), S_OK);
-    com::CoTaskMemFree(made);
+    vs_id_t third{};
+    std::memcpy(third.id, &users[2], 4);
+    ASSERT_NE(id_value(make_sip_phone(server, 40, "Empfang", third).iphwid), 0u);
   });
   ASSERT_EQ(users.size(), 3u);
 
@@ -2561,6 +2588,112 @@ TEST_P(DesktopObjectsTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThe
   ASSERT_NE(flur, nullptr) << phones.size() << " telephones";
   EXPECT_EQ(id_value(flur->lines[0].sipuserid), users[0]) << "the user chosen last for the first line";
   EXPECT_EQ(id_value(flur->lines[1].sipuserid), 0u);
+}
+
+// Open (the double click) on a SIP telephone whose first line's SIP user (661, made as the
+// Internes SIP folder makes one) has a user of the web configurator with its number: the offline
+// system's web configurator is started and the stand-in browser of `FRV_BROWSER` is handed the
+// telephone's page, which that web configurator answers, after the user's login, with the
+// telephone's overview: its model, its first line's number and the user's name.
+TEST_P(DesktopObjectsTest, ASipTelephonesOpenHandsTheBrowserItsPageInTheWebConfigurator) {
+  uint32_t phone = 0;
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    const std::vector<vs_id_t> user = make_sip_users(server, {"661"});
+    ASSERT_EQ(user.size(), 1u);
+    phone = id_value(make_sip_phone(server, 40, "Flur", user[0]).iphwid);
+  });
+  ASSERT_NE(phone, 0u);
+  // The web configurator's user with the number, made through its routines.
+  const std::string uid = zlt::testing::seed_web_user(database_, "technik", "Tech-pw-661", "661");
+  ASSERT_FALSE(uid.empty());
+  const zlt::testing::StandInBrowser browser(home_);
+  // The web configurator started by Open runs on a port nobody uses and ends with the test.
+  const int port = webconfig_testing::free_port();
+  frvtools::testing::reset_web_servers(port);
+  struct End {
+    ~End() { frvtools::testing::reset_web_servers(); }
+  } end;
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  ASSERT_TRUE(window.double_click_list_row("Corvinal 4120i")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  const std::string address = browser.first_address();
+  const std::string page = "/um/users/deepeg.html?userid=" + uid + "&sipphid=" + std::to_string(phone);
+  ASSERT_EQ(address, "http://127.0.0.1:" + std::to_string(port) + page);
+
+  zlt::testing::WebClient web(port);
+  ASSERT_TRUE(web.log_in("technik", "Tech-pw-661", std::chrono::seconds(30))) << "the started web configurator";
+  const auto frames = web.get(page);
+  ASSERT_EQ(frames.status, 200) << frames.headers;
+  const std::string overview = "/um/users/egview.html?sipphid=" + std::to_string(phone) + "&userid=" + uid + "&Item=1";
+  std::string in_frame = overview;
+  for (size_t at = 0; (at = in_frame.find('&', at)) != std::string::npos; at += 5) in_frame.replace(at, 1, "&amp;");
+  ASSERT_NE(frames.body.find("SRC='" + in_frame), std::string::npos) << frames.body;
+  const auto shown = web.get(overview);
+  ASSERT_EQ(shown.status, 200) << shown.headers;
+  for (const char* text : {"Corvinal 4120i", "661", "technik", "L1:"})
+    EXPECT_NE(shown.body.find(text), std::string::npos) << text << ": " << shown.body;
+}
+
+// Open (the double click) on SIP telephones whose page the web configurator cannot show: one
+// without a SIP user on its first line, one whose first line's user (661) no user of the web
+// configurator has. Each time a box says why in German and no browser is started (the stand-in
+// browser of `FRV_BROWSER` records each address it is given). The second telephone's sheet,
+// its Lines page looked at and OK pressed without a change, leaves the telephone as it was.
+TEST_P(DesktopObjectsTest, ASipTelephoneWithoutAPageSaysWhyAndItsSheetWithoutAChangeWritesNothing) {
+  namespace com = platform::com;
+  vs_iphwinfo4_t hall{};
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    const std::vector<vs_id_t> user = make_sip_users(server, {"661"});
+    ASSERT_EQ(user.size(), 1u);
+    // Of two types, so that their rows read apart.
+    ASSERT_NE(id_value(make_sip_phone(server, 40, "Empfang", vs_id_t{}).iphwid), 0u);
+    hall = make_sip_phone(server, 37, "Flur", user[0]);
+    ASSERT_NE(id_value(hall.iphwid), 0u);
+  });
+  const zlt::testing::StandInBrowser browser(home_);
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  const std::vector<std::string> rows = window.list_rows();
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  const std::string empfang = "Corvinal 4120i", flur = rows[0] == empfang ? rows[1] : rows[0];
+  const std::string no_user = zlt::testing::box_of_double_click(window, empfang);
+  EXPECT_NE(no_user.find("Das SIP-Telefon Empfang hat auf seiner ersten Leitung keinen SIP-Benutzer"), std::string::npos)
+      << no_user;
+  const std::string no_web_user = zlt::testing::box_of_double_click(window, flur);
+  EXPECT_NE(no_web_user.find("Kein Benutzer der Web-Konfiguration hat die Rufnummer 661"), std::string::npos)
+      << no_web_user;
+  EXPECT_EQ(browser.addresses(), "") << "no page, no browser";
+
+  std::string line;
+  window.handle_modal([&](ModalWindow& w) {
+    const auto pages = w.pages();
+    const auto lines = std::find(pages.begin(), pages.end(), "Leitungen");
+    ASSERT_NE(lines, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(w.select_page(static_cast<int>(lines - pages.begin())));
+    for (const auto& f : w.fields())
+      if (line.empty() && f.value.find("661") != std::string::npos) line = f.value;
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu(flur, "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(line, "661, konto661") << "the first line shows its user";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  vs_iphwinfo4_t back{};
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_iphwinfo4_t* read = nullptr;
+    ASSERT_EQ(server->iphwinfo4_get(hall.iphwid, &read), S_OK);
+    back = *read;
+    com::CoTaskMemFree(read);
+  });
+  EXPECT_EQ(id_value(back.lines[0].sipuserid), id_value(hall.lines[0].sipuserid));
+  EXPECT_EQ(std::memcmp(&back, &hall, sizeof back), 0) << "OK without a change wrote nothing";
 }
 
 // An internal entry to a number no subscriber has: the box says that the internal entry is

@@ -67,6 +67,18 @@ struct RootWindow {
   WindowDriver window = window_of(frames, browser);
 };
 
+// A double click on the list row `row` that puts up a box, answered with OK: the box's text
+// ("" when none came; a missing row fails the test).
+inline std::string box_of_double_click(WindowDriver& window, const std::string& row) {
+  std::string box;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& b) {
+    box = b.box_text();
+    b.press("OK");
+  });
+  EXPECT_TRUE(window.double_click_list_row(row)) << ::testing::PrintToString(window.list_rows());
+  return box;
+}
+
 // The process's widget application on the offscreen platform, made on first use.
 inline void start_offscreen_application() { platform::qtui::testing::start_offscreen_application("zlt_browser_tests"); }
 

@@ -109,6 +109,8 @@ uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id);
 // The SIP users (terminal ids) on the lines of every telephone but `except_phone` (0: of every
 // telephone), sorted and each once, into `taken`: 0, or 11 when a view failed.
 uint32_t kfgr_iphw_lines_taken(uint32_t except_phone, std::vector<uint32_t>& taken);
+// Whether the terminal `id` is a SIP user (its SIP part is stored).
+bool kfgr_sipuser_stored(uint32_t id);
 
 // Removes a SIP telephone kept in its own record (no entry of the MAC table) with its stored
 // settings and picture directory, inside the caller's transaction: 0 done, 20 when the id names

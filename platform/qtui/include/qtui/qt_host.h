@@ -3,7 +3,8 @@
 // only when the person has answered; printing goes through the print dialog (or, with
 // OSTIVA_PRINT_TO set, into that PDF file), popup menus are tracked with Qt, and progress windows
 // are shown application-modal while the caller works (each call on them lets Qt draw the window
-// and see its Cancel). Help behaves as in the non-interactive host. Needs a qtui::Application.
+// and see its Cancel). Help behaves as in the non-interactive host; documents and addresses go
+// to the browser program (`FRV_BROWSER`, else xdg-open). Needs a qtui::Application.
 // Its clock is real time whose window timers fire from Qt's event loop (modal loops included),
 // after which what they changed is drawn. Widgets are made on the GUI thread alone: a box or
 // dialog asked for from another thread is refused (fatal with thread checks on) and answered as
@@ -37,10 +38,13 @@ class QtHost : public ui::NonInteractiveHost {
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;
+  // Starts the browser program (`FRV_BROWSER`, else xdg-open) with `path`; false when it cannot.
+  bool open_document(const std::string& path) override;
   ui::Clock& clock() override;
 
  private:
   std::unique_ptr<QtClock> clock_;
+  std::vector<int> browsers_;  // started, not yet collected
 };
 
 // The host of a run that draws its window into a picture and ends (zltbrowser --screenshot): it
@@ -69,6 +73,8 @@ class ScreenshotHost : public QtHost {
   std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
   unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
                        const ui::Rect* exclude) override;
+  // A picture run opens nothing.
+  bool open_document(const std::string& path) override { return ui::NonInteractiveHost::open_document(path); }
 
   // What was shown, in order.
   const std::vector<Shown>& shown() const { return shown_; }

@@ -15,6 +15,9 @@
 //     group, the trunk group's CC group and maximum, and the VoIP link limit, as
 //     "<kind>|<field>=<value>|...". Waits while the web configurator holds the database (it
 //     holds it during a request only).
+//   feature_seed <database folder> user <login> <password> <number>
+//     makes a user of the administrators' group with that call number (the first administrator
+//     when there is none) and prints "uid=<id>".
 //   feature_seed <database folder> book <user id>
 //     prints one line per entry of the user's telephone book, in the book's order, as
 //     "entry|surname=<text>|given=<text>|numbers=<slot 0>,<slot 1>,<slot 2>,<slot 3>".
@@ -61,6 +64,32 @@ std::string cookie_bytes(const vs_cookie_t& c) {
 int fail(const char* what, uint32_t code = 0) {
   std::fprintf(stderr, "feature_seed: %s (%u)\n", what, code);
   return 1;
+}
+
+// A user of the administrators' group with a call number, made by the first administrator (or
+// being it).
+int make_user(const std::string& login, const std::string& password, const std::string& number) {
+  if (login.empty() || login.size() > 8 || number.empty() || number.size() > 4) return fail("bad login or number");
+  auto groups = kfgr_usergrp_default_ids_get();
+  if (!groups.ok) return fail("no administrators' group", groups.errorinfo.code);
+  uint32_t acting = 0;
+  if (kfgr_full_admin_count() > 0) {
+    char admin[8] = {'a', 'd', 'm', 'i', 'n'};
+    auto found = kfgr__vs_uid_get(admin);
+    if (!found.ok) return fail("no administrator", found.errorinfo.code);
+    acting = found.value;
+  }
+  kfgr_web_userinfo_t u{};
+  std::memcpy(u.loginname, login.data(), login.size());
+  std::memcpy(u.rnr, number.data(), number.size());
+  const std::string digest = web::md5_hex(password);
+  std::memcpy(u.pwcrypted, digest.data(), 32);
+  u.gid = groups.value.role1;
+  u.language = 1;  // German
+  auto made = kfgr__vs_user_create3(acting, u);
+  if (!made.ok) return fail("no user", made.errorinfo.code);
+  std::printf("uid=%u\n", made.value.uid);
+  return 0;
 }
 
 int seed() {
@@ -273,7 +302,7 @@ int show_book(uint32_t uid) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  static const char kUsageText[] = "usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>\n  seeds or shows the browser tests' feature data\n";
+  static const char kUsageText[] = "usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file> | user <login> <password> <number>\n  seeds or shows the browser tests' feature data\n";
   if (const std::optional<int> end = platform::answer_usage(argc, argv, "feature_seed", kUsageText))
     return *end;
   if (argc < 3) return fail("usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>");
@@ -318,6 +347,8 @@ int main(int argc, char** argv) {
     show_systems();
     show_acd();
     show_qos(argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 0);
+  } else if (what == "user" && argc > 5) {
+    status = make_user(argv[3], argv[4], argv[5]);
   } else if (what == "book" && argc > 3) {
     status = show_book(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
   } else {
