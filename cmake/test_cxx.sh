@@ -37,9 +37,12 @@ done
 # It holds no times of its inputs (a header taken from the compiler cache was made from files of
 # other times); clang then checks their sizes only, and the build makes it again whenever an
 # input's time or size changed (pch_inputs.py: the inputs noted here, checked before each build).
+# It is never taken from a compiler cache shared by work trees: it names its headers by their
+# absolute paths, and another tree's header would not be this tree's, so every source including
+# it would define their contents twice.
 if [ -n "$header" ]; then
   [ -n "$output" ] && rm -f "$output"
-  "$@" -Xclang -fpch-instantiate-templates -Xclang -fno-pch-timestamp -Wno-return-type-c-linkage \
+  CCACHE_DISABLE=1 "$@" -Xclang -fpch-instantiate-templates -Xclang -fno-pch-timestamp -Wno-return-type-c-linkage \
     -Wno-inconsistent-missing-override || exit
   [ -z "$output" ] || [ -z "$depfile" ] || exec python3 "$(dirname "$0")/pch_inputs.py" record "$depfile" "$output.inputs"
   exit 0
