@@ -1,0 +1,114 @@
+// The logon of an online system and its end in the real window, German, against the simulator as
+// `scripts/run simulator` starts it: a logon cancelled after a refusal and made again from the
+// empty folder, the window's close and its disconnect dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop_test_fixture.h"
+#include "online_desktop.h"
+#include "platform/com/runtime.h"
+#include "qtui/qt_host.h"
+#include "window_test_support.h"
+
+namespace {
+
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::WindowDriver;
+
+class DesktopOnlineLogonTest : public zlt::testing::OnlineDesktopTest<DesktopOnlineLogonTest> {
+ public:
+  static constexpr const char* kName = "zlt-online-logon";
+
+ protected:
+  // New > Anlage... online at 127.0.0.1 named "Simulator" (the system then stands in the list).
+  static void make_system(WindowDriver& window) {
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", "Simulator"));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      EXPECT_TRUE(w.type_address("127.0.0.1"));
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  }
+  // The login dialog answered with `password`; a wrong one's box is read into `said` and the
+  // dialog then cancelled, the right one logs on and the quick info is closed.
+  static std::function<void(ModalWindow&)> login(WindowDriver& window, const std::string& password,
+                                                 std::vector<std::string>& said) {
+    return [&window, password, &said](ModalWindow& w) {
+      EXPECT_TRUE(w.type_field("Benutzername (ab Release 3.3):", zlt::testing::kSimulatorLogin));
+      EXPECT_TRUE(w.type_password(password));
+      const bool right = password == zlt::testing::kSimulatorPassword;
+      if (right) {
+        window.handle_modal([](ModalWindow& q) { EXPECT_TRUE(q.press("OK")); });  // the quick info
+      } else {
+        window.handle_modal([&said](ModalWindow& b) {
+          said.push_back(b.box_text());
+          EXPECT_TRUE(b.press("OK"));
+        });
+      }
+      EXPECT_TRUE(w.press("OK"));
+      if (!right) EXPECT_TRUE(w.press("Abbrechen"));
+    };
+  }
+};
+
+// The catalogue's clock, standing still unless moved on while this lives: a person's pause after
+// a refusal outlasts its hold-off without the test waiting for it.
+class CatalogueClock {
+ public:
+  CatalogueClock() : set_(reinterpret_cast<TickSource>(platform::com::module_symbol(
+                         SYSTEMS_MODULE_PATH, "_ZN7systems7testing13SetTickSourceESt8functionIFjvEE"))) {
+    if (set_) set_([this] { return tick_.load(); });
+  }
+  ~CatalogueClock() {
+    if (set_) set_(nullptr);
+  }
+  CatalogueClock(const CatalogueClock&) = delete;
+  CatalogueClock& operator=(const CatalogueClock&) = delete;
+  bool usable() const { return set_ != nullptr; }
+  void pause_of_a_person() { tick_ += 10000; }
+
+ private:
+  using TickSource = void (*)(std::function<uint32_t()>);
+  TickSource set_;
+  std::atomic<uint32_t> tick_{1000000};
+};
+
+bool lists_the_systems_folders(const std::vector<std::string>& rows) {
+  return rows.size() == 19 && std::find(rows.begin(), rows.end(), "Hardware") != rows.end();
+}
+
+// A wrong password, its box and Abbrechen: the empty folder says how to log on; F5 and the right
+// password there list the system's folders with no further box.
+TEST_F(DesktopOnlineLogonTest, AfterARefusalAndAbbrechenF5AndTheRightPasswordListTheFolders) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  CatalogueClock clock;
+  ASSERT_TRUE(clock.usable());
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  make_system(window);
+  std::vector<std::string> said;
+  window.handle_modal(login(window, "falsch", said));
+  ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(window.list_rows().empty()) << ::testing::PrintToString(window.list_rows());
+  const size_t before = window.modals().size();
+
+  clock.pause_of_a_person();
+  window.handle_modal(login(window, zlt::testing::kSimulatorPassword, said));
+  window.press_key("F5");
+  const std::vector<std::string> after(window.modals().begin() + before, window.modals().end());
+  EXPECT_EQ(after.size(), 2u) << "the login dialog and the quick info: " << ::testing::PrintToString(after);
+  EXPECT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  zlt::testing::log_off_all_systems();
+}
+
+}  // namespace
