@@ -390,6 +390,11 @@ HRESULT Browser::SetStatusTextSB(const platform::com::WCHAR* text) {
   return S_OK;
 }
 
+std::string Browser::status_text() const {
+  if (!logon_seen_ || logon_seen_->held || status_.empty()) return status_;
+  return status_ + " – " + host_text(HostText::HowToLogOn);
+}
+
 bool Browser::watches_logon() const {
   ComPtr<systems::ISystem> system;
   systems::SYSTEMINFO info{};

@@ -99,6 +99,9 @@ TEST_F(DesktopOnlineLogonTest, AfterARefusalAndAbbrechenF5AndTheRightPasswordLis
   ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
   ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(window.modals());
   EXPECT_TRUE(window.list_rows().empty()) << ::testing::PrintToString(window.list_rows());
+  EXPECT_NE(window.status().find(": getrennt – Mit F5 oder einem Doppelklick auf die Anlage melden Sie sich an."),
+            std::string::npos)
+      << window.status();
   const size_t before = window.modals().size();
 
   clock.pause_of_a_person();
@@ -107,6 +110,8 @@ TEST_F(DesktopOnlineLogonTest, AfterARefusalAndAbbrechenF5AndTheRightPasswordLis
   const std::vector<std::string> after(window.modals().begin() + before, window.modals().end());
   EXPECT_EQ(after.size(), 2u) << "the login dialog and the quick info: " << ::testing::PrintToString(after);
   EXPECT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_EQ(window.status().find("F5"), std::string::npos) << window.status();
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   zlt::testing::log_off_all_systems();
 }

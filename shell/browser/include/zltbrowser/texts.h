@@ -27,6 +27,7 @@ enum class HostText {
   LogonLost,
   NothingRegistered,
   WaitingTitle,
+  HowToLogOn,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
