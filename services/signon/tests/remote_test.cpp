@@ -716,6 +716,77 @@ void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
   (void)!::write(to_parent, &hr, sizeof hr);
 }
 
+// Two programs on one logon: each is told the logins it made itself, through every handle that
+// reaches the connection (asked for again, enumerated, asked for a look with no options); the
+// logout of one takes back only its own, and the logon stays for the other.
+TEST_F(RemoteTest, EachProgramIsToldTheLoginsItHoldsOnASharedLogon) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  const auto held = [](IUnknown* connection) {
+    uint32_t n = 99;
+    ComPtr<IProgramLogins> own;
+    if (!connection || connection->QueryInterface(IProgramLogins::iid, own.put_void()) != S_OK ||
+        own->GetProgramLogins(&n) != S_OK)
+      return 99u;
+    return n;
+  };
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  // The program that logs on first, and off when told.
+  Program other([&](int to_parent) {
+    LogOnAndReport(to_parent, peer.port(), false);
+    ComPtr<IConnectionManager3> theirs;
+    CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, theirs.put_void());
+    ConnectionDescriptor look = descriptor(peer.port());
+    ComPtr<IUnknown> seen;
+    if (theirs) theirs->GetConnection3(&look, seen.put());
+    auto hr = static_cast<HRESULT>(held(seen.get()));
+    (void)!::write(to_parent, &hr, sizeof hr);
+    char word = 0;
+    (void)!::read(go[0], &word, 1);
+    int32_t options = 0;
+    auto connection = seen.as<IConnection4>();
+    hr = connection ? connection->Logout(&options) : E_FAIL;
+    (void)!::write(to_parent, &hr, sizeof hr);
+    hr = static_cast<HRESULT>(held(seen.get()));
+    (void)!::write(to_parent, &hr, sizeof hr);
+    ::pause();
+  });
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_OK));
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(1));
+
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+  auto c = unknown.as<IConnection4>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(held(c.get()), 0u);
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ASSERT_EQ(c->Login2(&credentials), S_FALSE);  // counted on the other program's logon
+  EXPECT_EQ(held(c.get()), 1u);
+  ComPtr<IConnection> listed;
+  ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
+  EXPECT_EQ(held(listed.get()), 1u);
+
+  (void)!::write(go[1], "g", 1);
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_FALSE));
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(0));
+  ComPtr<IUnknown> again;
+  ASSERT_EQ(manager->GetConnection3(&d, again.put()), S_OK);
+  EXPECT_EQ(held(again.get()), 1u);
+  ConnectionState state{};
+  ASSERT_EQ(c->GetState(&state), S_OK);
+  EXPECT_TRUE(state.bLoggedIn);
+  EXPECT_EQ(state.dwLogins, 1u);
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+  EXPECT_EQ(held(again.get()), 0u);
+  other.kill();
+  for (int fd : go) ::close(fd);
+}
+
 // Enumerating and logging all off only ask about the logons there are: with no manager running
 // they answer none and start none (a program that never logged on ends without leaving one
 // behind); with one running, a first call of either reaches it and the logon another program
