@@ -1,11 +1,12 @@
 // The logon of an online system and its end in the real window, German, against the simulator as
 // `scripts/run simulator` starts it: a logon cancelled after a refusal and made again from the
-// empty folder, the window's close and its disconnect dialog.
+// empty folder, the window's close and its disconnect dialog, two programs on one logon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ class CatalogueClock {
   std::atomic<uint32_t> tick_{1000000};
 };
 
+// The logouts of the logon that reached the simulator.
+int logouts(peers::TelsimProcess& simulator) {
+  const std::string answer = simulator.command("logouts");
+  return answer.rfind("logouts ", 0) == 0 ? std::atoi(answer.c_str() + 8) : -1;
+}
+
 bool lists_the_systems_folders(const std::vector<std::string>& rows) {
   return rows.size() == 19 && std::find(rows.begin(), rows.end(), "Hardware") != rows.end();
 }
@@ -114,6 +121,47 @@ TEST_F(DesktopOnlineLogonTest, AfterARefusalAndAbbrechenF5AndTheRightPasswordLis
   EXPECT_EQ(window.status().find("F5"), std::string::npos) << window.status();
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   zlt::testing::log_off_all_systems();
+}
+
+// The window of a logged-on system closed as the window manager's close button closes it: the
+// disconnect dialog's Abbrechen and Escape keep the window and the logon (no logout reaches the
+// simulator); its Trennen logs off and closes the window.
+TEST_F(DesktopOnlineLogonTest, TheDisconnectDialogsAbbrechenAndEscapeKeepTheLogonAndTrennenEndsIt) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  make_system(window);
+  std::vector<std::string> said;
+  window.handle_modal(login(window, zlt::testing::kSimulatorPassword, said));
+  ASSERT_TRUE(window.double_click_list_row("Simulator"));
+  ASSERT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+
+  struct Answer {
+    const char* how;
+    std::function<bool(ModalWindow&)> give;
+  };
+  const Answer keeps[] = {{"Abbrechen", [](ModalWindow& w) { return w.press("Abbrechen"); }},
+                          {"Escape", [](ModalWindow& w) { return w.press_key("Escape"); }}};
+  for (const Answer& a : keeps) {
+    SCOPED_TRACE(a.how);
+    std::string title;
+    window.handle_modal([&](ModalWindow& w) {
+      title = w.title();
+      EXPECT_TRUE(a.give(w));
+    });
+    EXPECT_FALSE(window.close_frame()) << "the window closed";
+    EXPECT_EQ(title, "Trennen");
+    EXPECT_EQ(logouts(simulator_), 0);
+    window.press_key("F5");
+    EXPECT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+    EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  }
+  window.handle_modal([](ModalWindow& w) { EXPECT_TRUE(w.press("Trennen")); });
+  const size_t before = window.modals().size();
+  EXPECT_TRUE(window.close_frame());
+  EXPECT_EQ(window.modals().size(), before + 1) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(logouts(simulator_), 1);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ void FrvWriteBackupFile(const char* backup, const char* databaseFolder);
 bool FrvIsNamespaceWindowTitle(const std::string& title);
 
 namespace frvtools {
+// FrvCloseConnections telling in `cancelled` (when given) whether the person cancelled the
+// disconnect dialog: the logons stand then, and the window that was closing stays. When another
+// program of the user still uses a logon of this program, the logins this program made are
+// logged out and the others' stand; the dialog is asked only when a logon ends with this
+// program.
+platform::com::HRESULT close_connections(platform::ui::Handle owner, bool* cancelled);
 // The host of the windows registers a closer: it is called with a test of window titles and
 // posts a close message to each of its top-level windows whose title passes. Returns a
 // cookie for remove_namespace_window_closer.
