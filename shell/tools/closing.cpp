@@ -197,8 +197,8 @@ namespace {
 // program on it where the manager tells them (each program of the user counts its own there).
 struct HeldLogon {
   ComPtr<signon::IConnection> connection;
-  uint32_t logins = 0;                   // of every program
-  std::optional<uint32_t> program;      // this program's
+  uint32_t logins = 0;              // of every program
+  std::optional<uint32_t> program;  // this program's
 };
 
 // The logons of the login owner the manager lists, or its failure.
