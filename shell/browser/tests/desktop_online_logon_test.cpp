@@ -2,6 +2,9 @@
 // `scripts/run simulator` starts it: a logon cancelled after a refusal and made again from the
 // empty folder, the window's close and its disconnect dialog, two programs on one logon.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,7 @@
 #include "desktop_test_fixture.h"
 #include "online_desktop.h"
 #include "platform/com/runtime.h"
+#include "platform/proc.h"
 #include "qtui/qt_host.h"
 #include "window_test_support.h"
 
@@ -80,6 +84,61 @@ class CatalogueClock {
   using TickSource = void (*)(std::function<uint32_t()>);
   TickSource set_;
   std::atomic<uint32_t> tick_{1000000};
+};
+
+// Another desktop program of the test's user (desktop_peer), told what to do line by line.
+class OtherProgram {
+ public:
+  explicit OtherProgram(uint16_t port_mapper) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    platform::SpawnOptions options;
+    options.stdin_fd = in[0];
+    options.stdout_fd = out[1];
+    pid_ = platform::start_process(BUILD_DIR "/bin/desktop_peer", {std::to_string(port_mapper)}, "", options, &error_);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~OtherProgram() {
+    if (to_ >= 0) ::close(to_);
+    if (pid_ > 0) {
+      platform::terminate_process(pid_);
+      platform::wait_process(pid_);
+    }
+    if (from_ >= 0) ::close(from_);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  // Tells it `line`; its answer (empty when none came within a minute).
+  std::string ask(const std::string& line) {
+    const std::string sent = line + "\n";
+    if (pid_ <= 0 || ::write(to_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) return error_;
+    std::string got;
+    for (char c = 0; c != '\n';) {
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, 60000) != 1 || ::read(from_, &c, 1) != 1) return got;
+      if (c != '\n') got += c;
+    }
+    return got;
+  }
+  // Waits for its end; whether it ended with status 0.
+  bool ended() {
+    const platform::ProcessResult result = platform::wait_process(pid_);
+    pid_ = -1;
+    return result.exit_code == 0;
+  }
+
+ private:
+  int pid_ = -1, to_ = -1, from_ = -1;
+  std::string error_;
 };
 
 // The logouts of the logon that reached the simulator.
@@ -162,6 +221,50 @@ TEST_F(DesktopOnlineLogonTest, TheDisconnectDialogsAbbrechenAndEscapeKeepTheLogo
   EXPECT_EQ(window.modals().size(), before + 1) << ::testing::PrintToString(window.modals());
   EXPECT_EQ(logouts(simulator_), 1);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// Two programs of the user on one logon, made by either: the other program ends (no disconnect
+// dialog, no logout reaches the simulator) and this one still lists the system's folders; its
+// own end then asks the disconnect question, and Trennen logs the system off.
+TEST_F(DesktopOnlineLogonTest, TwoProgramsOnOneLogonOneEndedTheOtherStillListsTheFolders) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  for (const bool here_first : {true, false}) {
+    SCOPED_TRACE(here_first ? "logged on here" : "logged on in the other program");
+    const int logouts_before = logouts(simulator_);
+    zlt::testing::RootWindow root;
+    WindowDriver& window = root.window;
+    if (here_first) make_system(window);
+    OtherProgram other(simulator_.pmap_udp());
+    std::vector<std::string> said;
+    if (here_first) {
+      window.handle_modal(login(window, zlt::testing::kSimulatorPassword, said));
+      ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
+      EXPECT_EQ(other.ask("open Simulator"), "rows 19 modals 0");
+    } else {
+      EXPECT_EQ(other.ask(std::string("open Simulator ") + zlt::testing::kSimulatorPassword), "rows 19 modals 2");
+      const size_t before = window.modals().size();
+      ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
+      EXPECT_EQ(window.modals().size(), before) << ::testing::PrintToString(window.modals());
+    }
+    ASSERT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+
+    EXPECT_EQ(other.ask("close"), "closed 0") << "the other program's end asked a question";
+    EXPECT_TRUE(other.ended());
+    EXPECT_EQ(logouts(simulator_), logouts_before);
+    window.press_key("F5");
+    EXPECT_TRUE(lists_the_systems_folders(window.list_rows())) << ::testing::PrintToString(window.list_rows());
+    EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+
+    std::string asked;
+    window.handle_modal([&](ModalWindow& w) {
+      asked = w.title();
+      EXPECT_TRUE(w.press("Trennen"));
+    });
+    EXPECT_TRUE(window.close_frame());
+    EXPECT_EQ(asked, "Trennen");
+    EXPECT_EQ(logouts(simulator_), logouts_before + 1);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
 }
 
 }  // namespace
