@@ -695,7 +695,8 @@ class CSystemFolder final
       }
       return S_OK;
     }
-    if (!window) return E_FAIL;
+    // Without a window no logon is asked for (the tree's fill): the system stays unopened.
+    if (!window) return FRV_E_LOGON_CANCELLED;
     // An action that found the system unreachable (and said so) offers no logon again.
     if (platform::action_given_up()) return FRV_E_LOGON_CANCELLED;
     systems::LOGININFO login{};
@@ -705,7 +706,8 @@ class CSystemFolder final
     ComPtr<IUnknown> connection;
     HRESULT hr = system_->Connect(static_cast<int32_t>(window), &login, connection.put());
     if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    if (hr != S_OK) return E_FAIL;
+    // Cancelled (after a refusal, say) or held off: the folder is not opened, and says why.
+    if (hr != S_OK) return FRV_E_LOGON_CANCELLED;
 
     const ULONG version = frvtools::telvo_version();
     if (version >= 10 && quick_info_enabled(system_.get())) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_home.h"
 #include "desktop_test_fixture.h"
 #include "online_desktop.h"
 #include "platform/com/runtime.h"
@@ -265,6 +266,30 @@ TEST_F(DesktopOnlineLogonTest, TwoProgramsOnOneLogonOneEndedTheOtherStillListsTh
     EXPECT_EQ(logouts(simulator_), logouts_before + 1);
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   }
+}
+
+// The program drawing its window offscreen into a picture, told to open a feature folder of the
+// online system: the login dialog is answered at once with Abbrechen, and the failed step's box
+// says the logon was cancelled, not an unknown error.
+TEST_F(DesktopOnlineLogonTest, AFolderWhoseLogonWasCancelledOffscreenSaysSo) {
+  {
+    platform::qtui::LanguageScope german(platform::ui::Lang::De);
+    zlt::testing::RootWindow root;
+    make_system(root.window);
+  }
+  const std::string png = home_ + "/cancelled.png";
+  platform::SpawnOptions options;
+  options.set_environment = {"QT_QPA_PLATFORM=offscreen", "LANG=de_DE.UTF-8"};
+  options.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"};
+  std::string error;
+  const int pid = platform::start_process(BUILD_DIR "/bin/zltbrowser",
+                                          {"--screenshot", png, "--open", "Simulator", "--open", "Telefonbuch, Kurzwahl"},
+                                          "", options, &error);
+  ASSERT_GT(pid, 0) << error;
+  EXPECT_EQ(platform::wait_process(pid).exit_code, 1);  // a step failed
+  const std::string json = zlt::testing::read_file(png + ".json");
+  EXPECT_NE(json.find("Der Vorgang wurde vom Benutzer abgebrochen. (0x800704C7)"), std::string::npos) << json;
+  EXPECT_EQ(json.find("Unbekannter Fehler"), std::string::npos) << json;
 }
 
 }  // namespace

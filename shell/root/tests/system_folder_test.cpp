@@ -8,6 +8,7 @@
 #include "frvjournal/frvjournal.h"
 #include "frvtools/permissions.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/session.h"
 #include "frvtop/items.h"
 #include "frvtop/root_folder.h"
 #include "platform/eventlog.h"
@@ -399,10 +400,11 @@ TEST_F(SystemFolderTest, CancelledLogonFailsTheListingWithoutAWindowNoLogonIsTri
   list_root_folder(kShown);
   folder_ = make_folder(system_.get());
   std::vector<CLSID> listed;
-  EXPECT_EQ(list(listed, 0), E_FAIL);
+  // No logon made says so (the window tells it as the cancelled logon it is, not as a failure).
+  EXPECT_EQ(list(listed, 0), FRV_E_LOGON_CANCELLED);
   EXPECT_TRUE(system_->logins.empty());
   system_->connect_result = S_FALSE;
-  EXPECT_EQ(list(listed, 9), E_FAIL);
+  EXPECT_EQ(list(listed, 9), FRV_E_LOGON_CANCELLED);
   EXPECT_EQ(system_->logins.size(), 1u);
 }
 
@@ -459,7 +461,7 @@ TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
 
   // Without a window the new online system cannot log on, but it exists and the key is gone.
   ComPtr<shell::IEnumIDList> items;
-  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), FRV_E_LOGON_CANCELLED);
   ASSERT_EQ(store->systems.size(), 1u);
   const SYSTEMINFO& made = store->systems.begin()->second->info;
   EXPECT_EQ(made.attributes, systems::SYSTEM_ATTRIBUTE_TEMPORARY);
@@ -471,7 +473,7 @@ TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
   EXPECT_FALSE(reg::store().key_exists(reg::Hive::CurrentUser, startup));
 
   // A second folder finds the remembered system instead of making another.
-  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), FRV_E_LOGON_CANCELLED);
   EXPECT_EQ(store->systems.size(), 1u);
   EXPECT_EQ(store->count("CreateSystem"), 1u);
 }
