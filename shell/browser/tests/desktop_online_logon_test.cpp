@@ -32,17 +32,7 @@ class DesktopOnlineLogonTest : public zlt::testing::OnlineDesktopTest<DesktopOnl
   static constexpr const char* kName = "zlt-online-logon";
 
  protected:
-  // New > Anlage... online at 127.0.0.1 named "Simulator" (the system then stands in the list).
-  static void make_system(WindowDriver& window) {
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("Name:", "Simulator"));
-      EXPECT_TRUE(w.press("Online"));
-      ASSERT_TRUE(w.press_sheet("next"));
-      EXPECT_TRUE(w.type_address("127.0.0.1"));
-      EXPECT_TRUE(w.press_sheet("finish"));
-    });
-    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
-  }
+  static void make_system(WindowDriver& window) { zlt::testing::make_online_system(window, "Simulator"); }
   // The login dialog answered with `password`; a wrong one's box is read into `said` and the
   // dialog then cancelled, the right one logs on and the quick info is closed.
   static std::function<void(ModalWindow&)> login(WindowDriver& window, const std::string& password,
