@@ -1,6 +1,7 @@
 #include "zltbrowser/browser.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <cstdio>
 #include <cstring>
@@ -856,16 +857,14 @@ const Menu* Browser::open_popup(size_t position) {
 
 bool Browser::close(bool force) {
   if (!open_) return true;
-  if ((modal_depth_ > 0 || closing_) && !force) return false;
+  if (modal_depth_ > 0 && !force) return false;
   ComPtr<Browser> hold = self_ref();
-  // The program's last window ends its connections before it goes: a disconnect dialog the
-  // person cancels keeps the window and every logon.
+  // The program's last window ends its connections before it goes (its last view then finds
+  // them ended): a disconnect dialog the person cancels keeps the window and every logon.
+  std::optional<frvtools::ConnectionsClosedAhead> ahead;
   if (!force && app_->windows().size() == 1) {
-    bool cancelled = false;
-    closing_ = true;
-    frvtools::close_connections(frame_.handle(), &cancelled);
-    closing_ = false;
-    if (cancelled || !open_) return !open_;
+    ahead.emplace(frame_.handle());
+    if (ahead->cancelled() || !open_) return !open_;
   }
   open_ = false;
   end_view();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -224,9 +225,24 @@ HRESULT held_logons(signon::IConnectionManager* manager, std::vector<HeldLogon>&
   return S_OK;
 }
 
+// Set while a window's connections were closed ahead of its close (ConnectionsClosedAhead).
+std::atomic<int> g_closed_ahead{0};
+
 }  // namespace
 
-HRESULT FrvCloseConnections(ui::Handle owner) { return frvtools::close_connections(owner, nullptr); }
+HRESULT FrvCloseConnections(ui::Handle owner) {
+  if (g_closed_ahead.load() > 0) return S_OK;
+  return frvtools::close_connections(owner, nullptr);
+}
+
+frvtools::ConnectionsClosedAhead::ConnectionsClosedAhead(ui::Handle owner) {
+  close_connections(owner, &cancelled_);
+  if (!cancelled_) ++g_closed_ahead;
+}
+
+frvtools::ConnectionsClosedAhead::~ConnectionsClosedAhead() {
+  if (!cancelled_) --g_closed_ahead;
+}
 
 HRESULT frvtools::close_connections(ui::Handle owner, bool* cancelled) {
   if (cancelled) *cancelled = false;

@@ -716,6 +716,22 @@ void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
   (void)!::write(to_parent, &hr, sizeof hr);
 }
 
+// A connection taken while no manager runs holds no login of this program, and asking so starts
+// no manager.
+TEST_F(RemoteTest, AConnectionWithoutAManagerHoldsNoLoginsAndAskingStartsNone) {
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(4711);
+  ComPtr<IUnknown> taken;
+  ASSERT_EQ(manager->GetConnection3(&d, taken.put()), S_OK);
+  auto own = taken.as<IProgramLogins>();
+  ASSERT_TRUE(own);
+  uint32_t logins = 99;
+  EXPECT_EQ(own->GetProgramLogins(&logins), S_OK);
+  EXPECT_EQ(logins, 0u);
+  EXPECT_FALSE(lock_held()) << "asking for the program's logins started a manager";
+}
+
 // Two programs on one logon: each is told the logins it made itself, through every handle that
 // reaches the connection (asked for again, enumerated, asked for a look with no options); the
 // logout of one takes back only its own, and the logon stays for the other.

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "online_desktop.h"
 #include "platform/language.h"
+#include "platform/usage.h"
 #include "qtui/qt_host.h"
 #include "ui/host.h"
 #include "window_test_support.h"
@@ -39,8 +41,10 @@ std::string listed(zlt::testing::WindowDriver& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] = "usage: desktop_peer <port mapper's UDP port>\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "desktop_peer", kUsage)) return *end;
   if (argc != 2 || std::atoi(argv[1]) <= 0) {
-    std::fprintf(stderr, "usage: desktop_peer <port mapper's UDP port>\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   ::setenv("LANG", "de_DE.UTF-8", 1);

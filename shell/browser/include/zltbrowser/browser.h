@@ -261,7 +261,6 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   platform::com::ComPtr<platform::com::IUnknown> logon_object_;
   int modal_depth_ = 0;
   bool open_ = true;
-  bool closing_ = false;  // the last window's connections are being ended
   uint32_t window_cookie_ = 0;
 };
 

@@ -69,6 +69,20 @@ namespace frvtools {
 // logged out and the others' stand; the dialog is asked only when a logon ends with this
 // program.
 platform::com::HRESULT close_connections(platform::ui::Handle owner, bool* cancelled);
+// The connections of a window that closes next, closed before it goes: close_connections runs
+// at once, and while this lives (unless it was cancelled) FrvCloseConnections, which the
+// window's last view runs as it goes, does nothing more.
+class ConnectionsClosedAhead {
+ public:
+  explicit ConnectionsClosedAhead(platform::ui::Handle owner);
+  ~ConnectionsClosedAhead();
+  ConnectionsClosedAhead(const ConnectionsClosedAhead&) = delete;
+  ConnectionsClosedAhead& operator=(const ConnectionsClosedAhead&) = delete;
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  bool cancelled_ = false;
+};
 // The host of the windows registers a closer: it is called with a test of window titles and
 // posts a close message to each of its top-level windows whose title passes. Returns a
 // cookie for remove_namespace_window_closer.
