@@ -1172,6 +1172,14 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(::kill(killed, SIGKILL), 0);
   ASSERT_TRUE(manager_ended());
   ASSERT_EQ(start_manager(), 0);
+  {
+    // The logins this program held in the killed manager went with it.
+    ComPtr<IUnknown> again;
+    ASSERT_EQ(manager->GetConnection3(&d1, again.put()), S_OK);
+    uint32_t held = 99;
+    EXPECT_EQ(again.as<IProgramLogins>()->GetProgramLogins(&held), S_OK);
+    EXPECT_EQ(held, 0u);
+  }
 
   ComPtr<IUnknown> unknown;
   ASSERT_EQ(manager->GetConnection3(&d2, unknown.put()), S_OK) << "the channel reaches the new manager";
@@ -1198,6 +1206,7 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   EXPECT_TRUE(state.bLoggedIn) << "the old connection's calls reached the new manager's";
   EXPECT_EQ(state.dwLogins, 1u);
   EXPECT_EQ(second.messages().size(), sent);
+
   EXPECT_EQ(c->Logout(&options), S_OK);
   c = nullptr;
   unknown = nullptr;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core_fixture.h"
 #include "frvjournal/frvjournal.h"
 #include "frvtools/permissions.h"
@@ -200,6 +203,26 @@ TEST_F(SystemFolderTest, OnlineSystemListsOnlyTheFoldersItMayShow) {
   EXPECT_EQ(listed, (std::vector<CLSID>{kShown, kVersionEqual}));
   EXPECT_EQ(events_with_id(frvjournal::EVTID_REG_READ_ERROR), 1u);
   EXPECT_EQ(system_->count("Connect"), 0u);  // already logged on
+}
+
+// A system logged on by another program of the user: the listing takes a login of this program
+// there (asking nothing) where the manager says this program holds none, and none where it holds
+// one or where the manager does not count the programs apart.
+TEST_F(SystemFolderTest, ALogonOfAnotherProgramIsTakenOnceByThisOne) {
+  const std::optional<uint32_t> cases[] = {0u, 1u, std::nullopt};
+  for (const std::optional<uint32_t>& held : cases) {
+    SCOPED_TRACE(held ? std::to_string(*held) : "not told");
+    serve_online(0x0000000F);
+    register_feature(kShown, "Subscribers", "x");
+    list_root_folder(kShown);
+    system_->connection = make_fake<FakeConnection>();
+    system_->connection->details = {0x7F000001, 0, 4, 0, 7, 0};  // the system's release
+    system_->connection->program_logins = held;
+    folder_ = make_folder(system_.get());
+    std::vector<CLSID> listed;
+    EXPECT_EQ(list(listed), S_OK);
+    EXPECT_EQ(system_->count("Connect"), held == 0u ? 1u : 0u);
+  }
 }
 
 TEST_F(SystemFolderTest, OfflineSystemHidesItsOfflineZeroFolders) {

@@ -205,6 +205,17 @@ TEST_F(ClosingTest, TheQuestionIsAskedOnceAndItsAnswerUsedForEveryLogout) {
   EXPECT_TRUE(other->logged_in);
 }
 
+// A connection of the owner that is logged off holds nothing to close: no question is asked.
+TEST_F(ClosingTest, ALoggedOffConnectionIsNotAskedAbout) {
+  auto ours = make_fake<FakeConnection>();
+  ours->descriptor.dwID = 1;
+  ours->logged_in = false;
+  ours->logins = 0;
+  manager_->connections = {ours};
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_TRUE(dialog_->initials.empty());
+}
+
 // Logons another program of the user shares (the manager tells this program's share): the end
 // logs out only this program's logins, none of the other program's logon it never used, and the
 // question comes only where a logon ends with this program, its answer on that logout alone.
