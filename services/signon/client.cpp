@@ -780,7 +780,9 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     bound_ = true;
     return S_OK;
   }
-  // The connection as the manager keeps it, whatever handle reaches it: its descriptor there.
+  // The connection as the manager keeps it, whatever handle reaches it: its descriptor there (the
+  // part the manager tells, which leaves out the login id code and the port: connections told
+  // apart by those alone share one count).
   HRESULT Key(std::string& key) {
     ConnectionDescriptor d{};
     const HRESULT hr = Fetch(Op::Descriptor, &d, sizeof d);
