@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -304,6 +305,30 @@ class Channel {
   // handles, set to the generation they belong to.
   // `start`: a manager is started where none runs (a logon's); otherwise the call answers what
   // no manager means (NoManager).
+  // The logins this program holds on the manager's connection `key` (its descriptor as the
+  // manager keeps it), for a handle of `generation`: the manager counts them for this process
+  // whatever channel made them, and took them with it when it ended. `delta` is added (a count
+  // never goes below 0); `clear` forgets them.
+  uint32_t ProgramLogins(const std::string& key, uint64_t generation, int delta = 0, bool clear = false) {
+    if (generation != generation_) return 0;  // a handle of a manager that has ended
+    static std::mutex mutex;
+    static pid_t counted_in = 0;  // the manager the counts are of
+    static std::map<std::string, uint32_t> logins;
+    std::lock_guard guard(mutex);
+    if (manager_pid_ != counted_in) {
+      logins.clear();
+      counted_in = manager_pid_;
+    }
+    uint32_t& n = logins[key];
+    if (clear || (delta < 0 && n < static_cast<uint32_t>(-delta)))
+      n = 0;
+    else
+      n = delta < 0 ? n - static_cast<uint32_t>(-delta) : n + static_cast<uint32_t>(delta);
+    const uint32_t held = n;
+    if (held == 0) logins.erase(key);
+    return held;
+  }
+
   HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true,
                uint64_t* generation = nullptr, bool start = false) {
     const std::chrono::milliseconds bound =
@@ -495,6 +520,9 @@ class Channel {
     }
     fd_ = fd;
     ++generation_;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    manager_pid_ = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
     return {};
   }
 
@@ -594,12 +622,13 @@ class Channel {
   uint64_t generation_ = 0;  // of the manager the channel reached last
   std::deque<Owed> owed_;
   uint64_t sent_ = 0;
+  pid_t manager_pid_ = 0;  // of the manager the channel reached last
 };
 
 // A connection of the manager, by its handle. One asked for while no manager ran has none yet: it
 // answers as a connection nobody logged on to, asking again whether a manager runs now (another
 // program's logon may have started one), and its logon starts the manager and binds it.
-class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, ISupportErrorInfo> {
+class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, IProgramLogins, ISupportErrorInfo> {
  public:
   RemoteConnection(std::shared_ptr<Channel> channel, uint32_t handle, uint64_t generation)
       : channel_(std::move(channel)), handle_(handle), generation_(generation), bound_(true) {}
@@ -612,10 +641,20 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
   HRESULT query(REFIID riid, void** ppv) {
     return qi_lookup({qi_entry<IConnection4>(this), qi_entry<IConnection3>(this), qi_entry<IConnection2>(this),
-                      qi_entry<IConnection>(this), qi_entry<ISupportErrorInfo>(this)},
+                      qi_entry<IConnection>(this), qi_entry<IProgramLogins>(this), qi_entry<ISupportErrorInfo>(this)},
                      riid, ppv);
   }
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+  HRESULT GetProgramLogins(uint32_t* logins) override {
+    if (!logins) return E_POINTER;
+    *logins = 0;
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound == S_FALSE ? S_OK : bound;
+    std::string key;
+    if (const HRESULT hr = Key(key); hr != S_OK) return hr;
+    *logins = channel_->ProgramLogins(key, generation_);
+    return S_OK;
+  }
 
   HRESULT Login(LoginPassword* password) override {
     LoginCredentials c{password ? password->pszPassword : nullptr, u"Admin"};
@@ -627,7 +666,9 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     m.put_u32(credentials ? 1 : 0);
     m.put_text(credentials ? Utf8(credentials->pszPassword) : "");
     m.put_text(credentials ? Utf8(credentials->pszLoginName) : "");
-    return channel_->Call(Op::Login2, handle_, m, r, true, &generation_);
+    const HRESULT hr = channel_->Call(Op::Login2, handle_, m, r, true, &generation_);
+    if (hr == S_OK || hr == S_FALSE) Count(1);
+    return hr;
   }
   HRESULT Logout(int32_t* options) override {
     if (const HRESULT bound = Bind(false); bound != S_OK) {
@@ -637,7 +678,10 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     }
     Message m, r;
     m.put_u32(options ? static_cast<uint32_t>(*options) : 0);
-    return channel_->Call(Op::Logout, handle_, m, r, true, &generation_);
+    const HRESULT hr = channel_->Call(Op::Logout, handle_, m, r, true, &generation_);
+    // A connection nobody is logged on to any more holds none of this program's logins either.
+    if (hr == S_OK || hr == S_FALSE || hr == E_UNEXPECTED) Count(hr == E_UNEXPECTED ? 0 : -1, hr == E_UNEXPECTED);
+    return hr;
   }
   HRESULT GetSessionCount(int32_t* count) override {
     if (!count) return E_POINTER;
@@ -686,7 +730,9 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   HRESULT Reset() override {
     if (const HRESULT bound = Bind(false); bound != S_OK) return bound == S_FALSE ? S_OK : bound;
     Message m, r;
-    return channel_->Call(Op::Reset, handle_, m, r, true, &generation_);
+    const HRESULT hr = channel_->Call(Op::Reset, handle_, m, r, true, &generation_);
+    if (SUCCEEDED(hr)) Count(0, true);  // every login has ended
+    return hr;
   }
   HRESULT GetLogin(WCHAR* user, uint32_t user_size, WCHAR* password, uint32_t password_size) override {
     if (const HRESULT bound = Bind(false); bound != S_OK) {
@@ -733,6 +779,24 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     generation_ = generation;
     bound_ = true;
     return S_OK;
+  }
+  // The connection as the manager keeps it, whatever handle reaches it: its descriptor there (the
+  // part the manager tells, which leaves out the login id code and the port: connections told
+  // apart by those alone share one count).
+  HRESULT Key(std::string& key) {
+    ConnectionDescriptor d{};
+    const HRESULT hr = Fetch(Op::Descriptor, &d, sizeof d);
+    if (hr == S_OK) key.assign(reinterpret_cast<const char*>(&d), sizeof d);
+    return hr;
+  }
+  // This program's logins on the connection changed by `delta` (or ended, `clear`); the error
+  // object the call left stays as it was.
+  void Count(int delta, bool clear = false) {
+    ComPtr<platform::com::IErrorInfo> kept;
+    platform::com::GetErrorInfo(0, kept.put());
+    std::string key;
+    if (Key(key) == S_OK) channel_->ProgramLogins(key, generation_, delta, clear);
+    platform::com::SetErrorInfo(0, kept.get());
   }
   HRESULT Fetch(Op op, void* out, size_t n) {
     Message m, r;

@@ -86,6 +86,12 @@ ConnectionList& List() {
   static ConnectionList* list = new ConnectionList;
   return *list;
 }
+// Held while connections are found and while a descriptor is read whole: finding one may widen
+// its login options.
+std::mutex& FindMutex() {
+  static std::mutex m;
+  return m;
+}
 
 // Alive messages need a system release that knows them.
 bool ReleaseAllowsAlive(const ConnectionDetails& d) {
@@ -148,7 +154,18 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
                ? S_OK
                : S_FALSE;
   }
+  // The descriptor; its login options change only under FindMutex (Widen).
   const ConnectionDescriptor& Descriptor() const { return state_.descriptor; }
+  // A connection nobody is logged on to takes the login options `options` as well: the state
+  // looked at under fewer options (0) and the logon asked for with more are one connection, so
+  // what the look holds sees the logon. False once a login counts, or while its logon is under
+  // way. Under FindMutex.
+  bool Widen(uint32_t options) {
+    std::unique_lock lock(lock_, std::try_to_lock);
+    if (!lock || logins_ != 0 || logged_in_) return false;
+    state_.descriptor.dwOptions |= options;
+    return true;
+  }
   uint32_t Logins() {
     std::lock_guard guard(lock_);
     return logins_;
@@ -255,6 +272,7 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
 
   HRESULT GetDescriptor(ConnectionDescriptor* d) override {
     if (!d) return E_POINTER;
+    std::lock_guard guard(FindMutex());
     std::memcpy(static_cast<void*>(d), &state_.descriptor, kConnectionDescriptor1Size);
     return S_OK;
   }
@@ -494,24 +512,27 @@ class CConnectionManager final : public ComObject<CConnectionManager, IConnectio
     if (version == 1) want.dwLoginID = want.dwID;
     if (version < 3) want.dwPort = 0;
     const IID& iid = version == 1 ? IConnection::iid : IConnection2::iid;
-    std::lock_guard guard(find_mutex());
-    for (auto& c : Snapshot()) {
-      const ConnectionDescriptor& have = c->Descriptor();
-      if (Matches(want, have)) return c->QueryInterface(iid, reinterpret_cast<void**>(out));
-    }
+    std::lock_guard guard(FindMutex());
+    const std::vector<ComPtr<CConnection>> live = Snapshot();
+    for (auto& c : live)
+      if (Matches(want, c->Descriptor())) return c->QueryInterface(iid, reinterpret_cast<void**>(out));
+    // The system's connection taken for a look at its state, with fewer options, is the one
+    // this logon uses while nobody is logged on to it.
+    for (auto& c : live)
+      if (SameSystem(want, c->Descriptor()) && c->Widen(want.dwOptions))
+        return c->QueryInterface(iid, reinterpret_cast<void**>(out));
     return CConnection::create_instance(nullptr, iid, reinterpret_cast<void**>(out), want, options_);
   }
-  static std::mutex& find_mutex() {
-    static std::mutex m;
-    return m;
-  }
   static bool Matches(const ConnectionDescriptor& w, const ConnectionDescriptor& h) {
+    return SameSystem(w, h) && (w.dwOptions & h.dwOptions) == w.dwOptions;
+  }
+  // The same system, login owner and port whatever the login options.
+  static bool SameSystem(const ConnectionDescriptor& w, const ConnectionDescriptor& h) {
     if (w.dwConnectionType != h.dwConnectionType || w.dwConnectionType < 1 || w.dwConnectionType > 4) return false;
     if (w.dwConnectionType == 1 && w.dwIpAddress != h.dwIpAddress) return false;
     if ((w.dwConnectionType == 2 || w.dwConnectionType == 3) &&
         std::u16string(w.szCallNumber) != std::u16string(h.szCallNumber))
       return false;
-    if ((w.dwOptions & h.dwOptions) != w.dwOptions) return false;
     if (w.dwID != h.dwID || w.dwReleaseMajor != h.dwReleaseMajor || w.dwReleaseMinor != h.dwReleaseMinor) return false;
     return w.dwLoginID == h.dwLoginID && w.dwPort == h.dwPort;
   }

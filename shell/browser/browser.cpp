@@ -1,6 +1,7 @@
 #include "zltbrowser/browser.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <cstdio>
 #include <cstring>
@@ -389,6 +390,11 @@ HRESULT Browser::RemoveMenusSB(shell::HMENU shared) {
 HRESULT Browser::SetStatusTextSB(const platform::com::WCHAR* text) {
   status_ = text ? platform::com::utf16_to_utf8(text) : std::string();
   return S_OK;
+}
+
+std::string Browser::status_text() const {
+  if (!logon_seen_ || logon_seen_->held || status_.empty()) return status_;
+  return status_ + " – " + host_text(HostText::HowToLogOn);
 }
 
 bool Browser::watches_logon() const {
@@ -862,6 +868,13 @@ bool Browser::close(bool force) {
   if (!open_) return true;
   if (modal_depth_ > 0 && !force) return false;
   ComPtr<Browser> hold = self_ref();
+  // The program's last window ends its connections before it goes (its last view then finds
+  // them ended): a disconnect dialog the person cancels keeps the window and every logon.
+  std::optional<frvtools::ConnectionsClosedAhead> ahead;
+  if (!force && app_->windows().size() == 1) {
+    ahead.emplace(frame_.handle());
+    if (ahead->cancelled() || !open_) return !open_;
+  }
   open_ = false;
   end_view();
   logon_seen_.reset();

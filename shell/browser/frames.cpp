@@ -42,6 +42,10 @@ void flatten(TreeNode& node, int depth, const Browser& browser, std::vector<Tree
   for (auto& c : node.children) flatten(*c, depth + 1, browser, nodes, rows);
 }
 
+// A folder that could not be opened because the person cancelled its system's logon (after the
+// refusal was told) needs no box of its own.
+bool worth_a_box(platform::com::HRESULT hr) { return platform::com::FAILED(hr) && hr != FRV_E_LOGON_CANCELLED; }
+
 }  // namespace
 
 Frames::Frames(BrowserApp& app) : app_(app) {
@@ -55,13 +59,13 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       // The folder shown already stays as it is (its view keeps its selection).
       if (TreeNode* n = node_at(b, row); n && !shell::lists_equal(n->pidl(), b->current())) {
         const std::string name = n->name;
-        if (const HRESULT hr = b->select(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+        if (const HRESULT hr = b->select(*n); worth_a_box(hr)) report(b, open_failure_text(name, hr));
       }
     };
     events.tree_expand = [this, b](int row) {
       if (TreeNode* n = node_at(b, row)) {
         const std::string name = n->name;
-        if (const HRESULT hr = b->tree().expand(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+        if (const HRESULT hr = b->tree().expand(*n); worth_a_box(hr)) report(b, open_failure_text(name, hr));
       }
     };
     events.tree_collapse = [this, b](int row) {
@@ -100,7 +104,8 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     // The logon the window shows is taken as it stands now, as the event left it (after an
     // action that gave up on a wait, as the next look finds it).
     events.after_event = [this, b] {
-      if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
+      if (auto failure = b->take_open_failure(); failure && worth_a_box(failure->hr))
+        report(b, open_failure_text(failure->name, failure->hr));
       platform::ActionDeadline bound(action_bound());
       if (action_given_up_)
         b->forget_logon();

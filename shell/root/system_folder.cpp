@@ -42,6 +42,7 @@
 #include "platform/shell/data_object.h"
 #include "platform/shell/malloc.h"
 #include "platform/trace.h"
+#include "signon/interfaces.h"
 #include "ui/host.h"
 #include "ui/resources.h"
 
@@ -684,8 +685,18 @@ class CSystemFolder final
       if (!system_) return E_FAIL;
     }
     if (system_->IsOfflineSystem() == S_OK) return S_OK;
-    if (system_->IsConnected(1, 0) == S_OK) return S_OK;
-    if (!window) return E_FAIL;
+    if (system_->IsConnected(1, 0) == S_OK) {
+      // A logon another program of the user made is this program's too: it counts a login of
+      // its own there (asking nothing), so that the other program's end leaves it standing.
+      if (HoldsNoLogin()) {
+        systems::LOGININFO login{systems::LIF_OPTIONS | systems::LIF_ID, 3, 1};
+        HRESULT hr = system_->Connect(static_cast<int32_t>(window), &login, nullptr);
+        if (FAILED(hr)) throw FrvComError::from_thread(hr);
+      }
+      return S_OK;
+    }
+    // Without a window no logon is asked for (the tree's fill): the system stays unopened.
+    if (!window) return FRV_E_LOGON_CANCELLED;
     // An action that found the system unreachable (and said so) offers no logon again.
     if (platform::action_given_up()) return FRV_E_LOGON_CANCELLED;
     systems::LOGININFO login{};
@@ -695,7 +706,8 @@ class CSystemFolder final
     ComPtr<IUnknown> connection;
     HRESULT hr = system_->Connect(static_cast<int32_t>(window), &login, connection.put());
     if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    if (hr != S_OK) return E_FAIL;
+    // Cancelled (after a refusal, say) or held off: the folder is not opened, and says why.
+    if (hr != S_OK) return FRV_E_LOGON_CANCELLED;
 
     const ULONG version = frvtools::telvo_version();
     if (version >= 10 && quick_info_enabled(system_.get())) {
@@ -716,6 +728,16 @@ class CSystemFolder final
           notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), last, nullptr);
     }
     return S_OK;
+  }
+
+  // Whether the connection manager says that this program holds no login on the system's
+  // logon (a manager that does not count the programs apart says nothing).
+  bool HoldsNoLogin() {
+    ComPtr<IUnknown> object;
+    uint32_t logins = 0;
+    if (FAILED(system_->GetConnectionObject(1, 0, object.put())) || !object) return false;
+    auto own = object.as<signon::IProgramLogins>();
+    return own && own->GetProgramLogins(&logins) == S_OK && logins == 0;
   }
 
   ComPtr<shell::IMalloc> malloc_;

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -189,7 +192,60 @@ HRESULT FrvDisconnectDialog(ui::Handle owner, bool saveAllowed, bool resetCaptio
   return S_OK;
 }
 
+namespace {
+
+// A logon of the program's login owner the connection manager holds, and the logins of this
+// program on it where the manager tells them (each program of the user counts its own there).
+struct HeldLogon {
+  ComPtr<signon::IConnection> connection;
+  uint32_t logins = 0;              // of every program
+  std::optional<uint32_t> program;  // this program's
+};
+
+// The logons of the login owner the manager lists, or its failure.
+HRESULT held_logons(signon::IConnectionManager* manager, std::vector<HeldLogon>& out) {
+  ComPtr<signon::IEnumConnection> connections;
+  const HRESULT listed = manager->EnumConnections(connections.put());
+  if (FAILED(listed) || !connections) return FAILED(listed) ? listed : E_UNEXPECTED;
+  for (;;) {
+    ComPtr<IUnknown> object;
+    ULONG fetched = 0;
+    if (FAILED(connections->Next(1, object.put(), &fetched)) || fetched == 0 || !object) break;
+    auto connection = object.as<signon::IConnection>();
+    signon::ConnectionDescriptor descriptor{};
+    signon::ConnectionState state{};
+    if (!connection || FAILED(connection->GetDescriptor(&descriptor)) || descriptor.dwID != kLoginOwner) continue;
+    if (FAILED(connection->GetState(&state)) || !state.bLoggedIn) continue;
+    HeldLogon logon{connection, state.dwLogins, std::nullopt};
+    uint32_t program = 0;
+    if (auto own = object.as<signon::IProgramLogins>(); own && own->GetProgramLogins(&program) == S_OK)
+      logon.program = program;
+    out.push_back(std::move(logon));
+  }
+  return S_OK;
+}
+
+// Set while a window's connections were closed ahead of its close (ConnectionsClosedAhead).
+std::atomic<int> g_closed_ahead{0};
+
+}  // namespace
+
 HRESULT FrvCloseConnections(ui::Handle owner) {
+  if (g_closed_ahead.load() > 0) return S_OK;
+  return frvtools::close_connections(owner, nullptr);
+}
+
+frvtools::ConnectionsClosedAhead::ConnectionsClosedAhead(ui::Handle owner) {
+  close_connections(owner, &cancelled_);
+  if (!cancelled_) ++g_closed_ahead;
+}
+
+frvtools::ConnectionsClosedAhead::~ConnectionsClosedAhead() {
+  if (!cancelled_) --g_closed_ahead;
+}
+
+HRESULT frvtools::close_connections(ui::Handle owner, bool* cancelled) {
+  if (cancelled) *cancelled = false;
   FrvEndWebServers();
   close_backup_files(owner);
   try {
@@ -200,10 +256,46 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
       if (asked) return S_OK;
       HRESULT hr = FrvDisconnectDialog(owner, true, false, choice);
       if (hr == S_OK) asked = true;
+      if (hr == S_FALSE && cancelled) *cancelled = true;
       return hr;
     };
     auto store = create_if_installed<ISystemStore2>(systems::CLSID_SystemStore, CLSCTX_ALL, "system catalogue");
     const bool connected = store && store->HasConnectedSystems() == S_OK;
+    auto manager =
+        create_if_installed<signon::IConnectionManager>(signon::CLSID_ConnectionManager, CLSCTX_ALL, "connection manager");
+    std::vector<HeldLogon> logons;
+    const HRESULT listed = manager ? held_logons(manager.get(), logons) : S_OK;
+
+    // Another program of the user still uses a logon: this program logs out its own logins
+    // only, and the logons end with the last program's. The question is asked when a logon ends.
+    const bool shared = SUCCEEDED(listed) && std::any_of(logons.begin(), logons.end(), [](const HeldLogon& l) {
+                          return l.program && *l.program < l.logins;
+                        });
+    if (shared && std::all_of(logons.begin(), logons.end(), [](const HeldLogon& l) { return l.program.has_value(); })) {
+      const bool ends = std::any_of(logons.begin(), logons.end(),
+                                    [](const HeldLogon& l) { return *l.program != 0 && *l.program >= l.logins; });
+      if (ends) {
+        HRESULT hr = ask();
+        if (hr != S_OK) return hr;
+      }
+      frvtools::detail::release_current_systems();
+      if (store) check_thread(store->Reset());
+      frvtools::detail::clear_permission_cache();
+      HRESULT result = S_FALSE;
+      for (const HeldLogon& l : logons) {
+        for (uint32_t i = 0; i < *l.program; ++i) {
+          int32_t flags = *l.program >= l.logins && choice == 1 ? kLogoutSaveData : 0;
+          const HRESULT hr = l.connection->Logout(&flags);
+          if (FAILED(hr)) {
+            result = hr;
+            break;
+          }
+          if (result == S_FALSE) result = S_OK;
+        }
+      }
+      return result;
+    }
+
     if (connected) {
       HRESULT hr = ask();
       if (hr != S_OK) return hr;
@@ -212,15 +304,10 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
     frvtools::detail::release_current_systems();
     if (store) check_thread(store->Reset());
 
-    auto manager =
-        create_if_installed<signon::IConnectionManager>(signon::CLSID_ConnectionManager, CLSCTX_ALL, "connection manager");
     if (!manager) {
       frvtools::detail::clear_permission_cache();
       return S_OK;
     }
-    int32_t flags = 0;
-    ComPtr<signon::IEnumConnection> connections;
-    const HRESULT listed = manager->EnumConnections(connections.put());
     if (FAILED(listed) && !connected) {
       // No system is logged on (a logon refused, a manager that never started): a manager that
       // cannot be reached holds no logon of this run, so there is nothing to close or to tell.
@@ -231,20 +318,12 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
       return S_OK;
     }
     check_thread(listed);
-    for (;;) {
-      ComPtr<IUnknown> object;
-      ULONG fetched = 0;
-      if (FAILED(connections->Next(1, object.put(), &fetched)) || fetched == 0 || !object) break;
-      auto connection = object.as<signon::IConnection>();
-      if (!connection) continue;
-      signon::ConnectionDescriptor descriptor{};
-      signon::ConnectionState state{};
-      if (FAILED(connection->GetDescriptor(&descriptor)) || descriptor.dwID != kLoginOwner) continue;
-      if (FAILED(connection->GetState(&state)) || !state.bLoggedIn) continue;
+    int32_t flags = 0;
+    // Only the first logon of the owner is asked about (logged in when the walk was made).
+    if (!logons.empty()) {
       HRESULT hr = ask();
       if (hr != S_OK) return hr;
       if (choice == 1) flags |= kLogoutSaveData;
-      break;
     }
     frvtools::detail::clear_permission_cache();
     return manager->LogoffAll(kLoginOwner, &flags);

@@ -11,7 +11,8 @@
 // once the connections past their deadline are cut off, and "waiting" answers "waiting N", the
 // connections with a record begun and not finished. Commands on standard
 // input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
-// "checkpoint <dir>" exports the database. It ends on "quit", on SIGINT and on SIGTERM (and on
+// "logouts" answers "logouts N", the logouts of the logon that came; "checkpoint <dir>" exports
+// the database. It ends on "quit", on SIGINT and on SIGTERM (and on
 // SIGHUP unless that was ignored when it started, as under nohup); the end of its standard input
 // ends it only when that is a terminal or --end-with-input yes is given (a harness's pipe), so
 // that it serves with its input from /dev/null, a script or a service manager.
@@ -361,6 +362,8 @@ int register_with_system() {
   std::_Exit(0);
 }
 
+std::atomic<unsigned long> g_logouts_seen{0};  // every logout of the logon ("logouts")
+
 // The manual clock's time, and the answer to "advance" that waits for the cut-off.
 std::chrono::milliseconds g_manual_now{0};
 std::string g_answer_after_cut_off;
@@ -371,6 +374,8 @@ void command(const std::string& line) {
   unsigned long first = 0, last = 0, ms = 0;
   if (line == "waiting") {
     std::printf("waiting %zu\n", g_waiting);
+  } else if (line == "logouts") {
+    std::printf("logouts %lu\n", g_logouts_seen.load());
   } else if (g_options.manual_clock && std::sscanf(line.c_str(), "advance %lu", &ms) == 1) {
     g_manual_now += std::chrono::milliseconds(ms);
     g_answer_after_cut_off = "clock " + std::to_string(g_manual_now.count()) + "\n";
@@ -437,6 +442,7 @@ struct Logouts {
 Logouts g_logouts;
 
 void hand_over_logout(uint32_t options) {
+  ++g_logouts_seen;
   if (!(options & (kLogoutSave | kLogoutRestart)) || !g_options.routines) return;
   std::unique_lock lock(g_logouts.mutex);
   g_logouts.waiting.push_back(options);

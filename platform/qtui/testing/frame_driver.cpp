@@ -853,6 +853,14 @@ bool FrameDriver::close_window(const std::string& title) {
   return false;
 }
 
+bool FrameDriver::close_frame() {
+  QPointer<QWidget> window = FrameAccess::window(*frame_);
+  bool closed = false;
+  watching([&] { closed = window->close(); });
+  settle();
+  return closed;
+}
+
 void FrameDriver::answer_modal(const std::string& button) { answers_.push_back({button, {}}); }
 
 void FrameDriver::handle_modal(std::function<void(ModalWindow&)> script) { answers_.push_back({{}, std::move(script)}); }

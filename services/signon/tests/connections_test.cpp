@@ -167,6 +167,28 @@ TEST_F(ConnectionsTest, OneSharedCountedLogonPerSystem) {
   EXPECT_EQ(error_text(), "the logout request was unexpected at this time");
 }
 
+// A look at a system's state (login options 0) made before its logon holds the connection the
+// logon (options 3) then uses, and sees it logged on; once a login counts, a logon with options
+// the connection lacks is another connection.
+TEST_F(ConnectionsTest, TheConnectionOfALookIsTheOneALaterLogonUses) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ConnectionDescriptor look = descriptor(peer);
+  look.dwOptions = 0;
+  auto looked = connection(look);
+  auto logon = connection(descriptor(peer));
+  EXPECT_EQ(looked.get(), logon.get());
+  ASSERT_EQ(login(logon.get(), u"S3cr3t!"), S_OK);
+  EXPECT_EQ(peer.messages_after(1).at(0).bytes.at(11), 3) << "the logon asks with the options it was given";
+  ConnectionState state{};
+  ASSERT_EQ(looked->GetState(&state), S_OK);
+  EXPECT_EQ(state.bLoggedIn, 1u);
+  ConnectionDescriptor more = descriptor(peer);
+  more.dwOptions = 4;
+  EXPECT_NE(connection(more).get(), logon.get());
+  int32_t options = 0;
+  EXPECT_EQ(logon->Logout(&options), S_OK);
+}
+
 TEST_F(ConnectionsTest, AFailedLoginIsReportedAndCountsNothing) {
   peers::LoginPeer peer({.status = -3});
   auto c = connection(descriptor(peer));

@@ -717,6 +717,93 @@ void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
   (void)!::write(to_parent, &hr, sizeof hr);
 }
 
+// A connection taken while no manager runs holds no login of this program, and asking so starts
+// no manager.
+TEST_F(RemoteTest, AConnectionWithoutAManagerHoldsNoLoginsAndAskingStartsNone) {
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(4711);
+  ComPtr<IUnknown> taken;
+  ASSERT_EQ(manager->GetConnection3(&d, taken.put()), S_OK);
+  auto own = taken.as<IProgramLogins>();
+  ASSERT_TRUE(own);
+  uint32_t logins = 99;
+  EXPECT_EQ(own->GetProgramLogins(&logins), S_OK);
+  EXPECT_EQ(logins, 0u);
+  EXPECT_FALSE(lock_held()) << "asking for the program's logins started a manager";
+}
+
+// Two programs on one logon: each is told the logins it made itself, through every handle that
+// reaches the connection (asked for again, enumerated, asked for a look with no options); the
+// logout of one takes back only its own, and the logon stays for the other.
+TEST_F(RemoteTest, EachProgramIsToldTheLoginsItHoldsOnASharedLogon) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  const auto held = [](IUnknown* connection) {
+    uint32_t n = 99;
+    ComPtr<IProgramLogins> own;
+    if (!connection || connection->QueryInterface(IProgramLogins::iid, own.put_void()) != S_OK ||
+        own->GetProgramLogins(&n) != S_OK)
+      return 99u;
+    return n;
+  };
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  // The program that logs on first, and off when told.
+  Program other([&](int to_parent) {
+    LogOnAndReport(to_parent, peer.port(), false);
+    ComPtr<IConnectionManager3> theirs;
+    CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, theirs.put_void());
+    ConnectionDescriptor look = descriptor(peer.port());
+    ComPtr<IUnknown> seen;
+    if (theirs) theirs->GetConnection3(&look, seen.put());
+    auto hr = static_cast<HRESULT>(held(seen.get()));
+    (void)!::write(to_parent, &hr, sizeof hr);
+    char word = 0;
+    (void)!::read(go[0], &word, 1);
+    int32_t options = 0;
+    auto connection = seen.as<IConnection4>();
+    hr = connection ? connection->Logout(&options) : E_FAIL;
+    (void)!::write(to_parent, &hr, sizeof hr);
+    hr = static_cast<HRESULT>(held(seen.get()));
+    (void)!::write(to_parent, &hr, sizeof hr);
+    ::pause();
+  });
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_OK));
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(1));
+
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+  auto c = unknown.as<IConnection4>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(held(c.get()), 0u);
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ASSERT_EQ(c->Login2(&credentials), S_FALSE);  // counted on the other program's logon
+  EXPECT_EQ(held(c.get()), 1u);
+  ComPtr<IConnection> listed;
+  ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
+  EXPECT_EQ(held(listed.get()), 1u);
+
+  (void)!::write(go[1], "g", 1);
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_FALSE));
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(0));
+  ComPtr<IUnknown> again;
+  ASSERT_EQ(manager->GetConnection3(&d, again.put()), S_OK);
+  EXPECT_EQ(held(again.get()), 1u);
+  ConnectionState state{};
+  ASSERT_EQ(c->GetState(&state), S_OK);
+  EXPECT_TRUE(state.bLoggedIn);
+  EXPECT_EQ(state.dwLogins, 1u);
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+  EXPECT_EQ(held(again.get()), 0u);
+  other.kill();
+  for (int fd : go) ::close(fd);
+}
+
 // Enumerating and logging all off only ask about the logons there are: with no manager running
 // they answer none and start none (a program that never logged on ends without leaving one
 // behind); with one running, a first call of either reaches it and the logon another program
@@ -1107,6 +1194,14 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(::kill(killed, SIGKILL), 0);
   ASSERT_TRUE(manager_ended());
   ASSERT_EQ(start_manager(), 0);
+  {
+    // The logins this program held in the killed manager went with it.
+    ComPtr<IUnknown> again;
+    ASSERT_EQ(manager->GetConnection3(&d1, again.put()), S_OK);
+    uint32_t held = 99;
+    EXPECT_EQ(again.as<IProgramLogins>()->GetProgramLogins(&held), S_OK);
+    EXPECT_EQ(held, 0u);
+  }
 
   ComPtr<IUnknown> unknown;
   ASSERT_EQ(manager->GetConnection3(&d2, unknown.put()), S_OK) << "the channel reaches the new manager";
@@ -1133,6 +1228,7 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   EXPECT_TRUE(state.bLoggedIn) << "the old connection's calls reached the new manager's";
   EXPECT_EQ(state.dwLogins, 1u);
   EXPECT_EQ(second.messages().size(), sent);
+
   EXPECT_EQ(c->Logout(&options), S_OK);
   c = nullptr;
   unknown = nullptr;

@@ -93,10 +93,8 @@ inline void start_simulator(peers::TelsimProcess& simulator, const std::string& 
   telvorpc::testing::set_portmapper_ports(simulator.pmap_udp(), unserved_port());
 }
 
-// In the root list: New > System... online at 127.0.0.1 named `name`, the login dialog answered
-// with the simulator's login and the quick info closed; the system is then opened, its folders
-// listed.
-inline void make_and_log_on(platform::qtui::testing::FrameDriver& window, const std::string& name) {
+// In the root list: New > System... online at 127.0.0.1 named `name`; it then stands in the list.
+inline void make_online_system(platform::qtui::testing::FrameDriver& window, const std::string& name) {
   using platform::qtui::testing::ModalWindow;
   window.handle_modal([&](ModalWindow& w) {
     EXPECT_TRUE(w.type("Name:", name));
@@ -106,6 +104,13 @@ inline void make_and_log_on(platform::qtui::testing::FrameDriver& window, const 
     EXPECT_TRUE(w.press_sheet("finish"));
   });
   ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+}
+
+// make_online_system, the login dialog answered with the simulator's login and the quick info
+// closed; the system is then opened, its folders listed.
+inline void make_and_log_on(platform::qtui::testing::FrameDriver& window, const std::string& name) {
+  using platform::qtui::testing::ModalWindow;
+  make_online_system(window, name);
   window.handle_modal([&](ModalWindow& w) {
     EXPECT_TRUE(w.type("", kSimulatorLogin));
     EXPECT_TRUE(w.type_password(kSimulatorPassword));

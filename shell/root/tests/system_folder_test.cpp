@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core_fixture.h"
 #include "frvjournal/frvjournal.h"
 #include "frvtools/permissions.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/session.h"
 #include "frvtop/items.h"
 #include "frvtop/root_folder.h"
 #include "platform/eventlog.h"
@@ -199,6 +203,26 @@ TEST_F(SystemFolderTest, OnlineSystemListsOnlyTheFoldersItMayShow) {
   EXPECT_EQ(listed, (std::vector<CLSID>{kShown, kVersionEqual}));
   EXPECT_EQ(events_with_id(frvjournal::EVTID_REG_READ_ERROR), 1u);
   EXPECT_EQ(system_->count("Connect"), 0u);  // already logged on
+}
+
+// A system logged on by another program of the user: the listing takes a login of this program
+// there (asking nothing) where the manager says this program holds none, and none where it holds
+// one or where the manager does not count the programs apart.
+TEST_F(SystemFolderTest, ALogonOfAnotherProgramIsTakenOnceByThisOne) {
+  const std::optional<uint32_t> cases[] = {0u, 1u, std::nullopt};
+  for (const std::optional<uint32_t>& held : cases) {
+    SCOPED_TRACE(held ? std::to_string(*held) : "not told");
+    serve_online(0x0000000F);
+    register_feature(kShown, "Subscribers", "x");
+    list_root_folder(kShown);
+    system_->connection = make_fake<FakeConnection>();
+    system_->connection->details = {0x7F000001, 0, 4, 0, 7, 0};  // the system's release
+    system_->connection->program_logins = held;
+    folder_ = make_folder(system_.get());
+    std::vector<CLSID> listed;
+    EXPECT_EQ(list(listed), S_OK);
+    EXPECT_EQ(system_->count("Connect"), held == 0u ? 1u : 0u);
+  }
 }
 
 TEST_F(SystemFolderTest, OfflineSystemHidesItsOfflineZeroFolders) {
@@ -399,10 +423,11 @@ TEST_F(SystemFolderTest, CancelledLogonFailsTheListingWithoutAWindowNoLogonIsTri
   list_root_folder(kShown);
   folder_ = make_folder(system_.get());
   std::vector<CLSID> listed;
-  EXPECT_EQ(list(listed, 0), E_FAIL);
+  // No logon made says so (the window tells it as the cancelled logon it is, not as a failure).
+  EXPECT_EQ(list(listed, 0), FRV_E_LOGON_CANCELLED);
   EXPECT_TRUE(system_->logins.empty());
   system_->connect_result = S_FALSE;
-  EXPECT_EQ(list(listed, 9), E_FAIL);
+  EXPECT_EQ(list(listed, 9), FRV_E_LOGON_CANCELLED);
   EXPECT_EQ(system_->logins.size(), 1u);
 }
 
@@ -459,7 +484,7 @@ TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
 
   // Without a window the new online system cannot log on, but it exists and the key is gone.
   ComPtr<shell::IEnumIDList> items;
-  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), FRV_E_LOGON_CANCELLED);
   ASSERT_EQ(store->systems.size(), 1u);
   const SYSTEMINFO& made = store->systems.begin()->second->info;
   EXPECT_EQ(made.attributes, systems::SYSTEM_ATTRIBUTE_TEMPORARY);
@@ -471,7 +496,7 @@ TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
   EXPECT_FALSE(reg::store().key_exists(reg::Hive::CurrentUser, startup));
 
   // A second folder finds the remembered system instead of making another.
-  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), FRV_E_LOGON_CANCELLED);
   EXPECT_EQ(store->systems.size(), 1u);
   EXPECT_EQ(store->count("CreateSystem"), 1u);
 }

@@ -86,8 +86,20 @@ HRESULT FakeConnection::query(REFIID riid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  if (riid == signon::IProgramLogins::iid && program_logins) {
+    *ppv = static_cast<signon::IProgramLogins*>(this);
+    AddRef();
+    return S_OK;
+  }
   *ppv = nullptr;
   return E_NOINTERFACE;
+}
+
+HRESULT FakeConnection::GetProgramLogins(uint32_t* logins) {
+  note("GetProgramLogins");
+  if (!logins) return E_POINTER;
+  *logins = program_logins.value_or(0);
+  return S_OK;
 }
 
 HRESULT FakeConnection::Login(LoginPassword*) {
@@ -103,6 +115,7 @@ HRESULT FakeConnection::Logout(int32_t* options) {
   if (FAILED(failure)) return fail(failure, u"logout failed");
   if (logins == 0) return E_UNEXPECTED;
   if (options) logout_options |= *options;
+  if (program_logins && *program_logins > 0) --*program_logins;
   if (--logins > 0) return S_FALSE;
   logged_in = false;
   return S_OK;

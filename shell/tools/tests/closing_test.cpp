@@ -205,6 +205,59 @@ TEST_F(ClosingTest, TheQuestionIsAskedOnceAndItsAnswerUsedForEveryLogout) {
   EXPECT_TRUE(other->logged_in);
 }
 
+// A connection of the owner that is logged off holds nothing to close: no question is asked.
+TEST_F(ClosingTest, ALoggedOffConnectionIsNotAskedAbout) {
+  auto ours = make_fake<FakeConnection>();
+  ours->descriptor.dwID = 1;
+  ours->logged_in = false;
+  ours->logins = 0;
+  manager_->connections = {ours};
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_TRUE(dialog_->initials.empty());
+}
+
+// Logons another program of the user shares (the manager tells this program's share): the end
+// logs out only this program's logins, none of the other program's logon it never used, and the
+// question comes only where a logon ends with this program, its answer on that logout alone.
+TEST_F(ClosingTest, WhereAnotherProgramSharesALogonOnlyThisProgramsLoginsAreLoggedOut) {
+  struct Logon {
+    uint32_t logins, ours;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Logon> logons;
+    size_t questions;
+  } cases[] = {{"shared", {{3, 2}}, 0},
+               {"the other program's alone", {{1, 0}}, 0},
+               {"one shared, one ending here", {{2, 1}, {2, 2}}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
+    online->logged_in = true;
+    dialog_->initials.clear();
+    std::vector<platform::com::ComPtr<FakeConnection>> made;
+    manager_->connections.clear();
+    manager_->logoffs.clear();
+    for (const Logon& l : c.logons) {
+      auto connection = make_fake<FakeConnection>();
+      connection->descriptor.dwID = 1;
+      connection->logins = l.logins;
+      connection->program_logins = l.ours;
+      manager_->connections.push_back(connection);
+      made.push_back(connection);
+    }
+    EXPECT_EQ(FrvCloseConnections(0), c.logons.back().ours ? S_OK : S_FALSE);
+    EXPECT_EQ(dialog_->initials.size(), c.questions);
+    EXPECT_EQ(store_->count("DisconnectAllSystems"), 0u);
+    EXPECT_TRUE(manager_->logoffs.empty());
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(made[i]->logins, c.logons[i].logins - c.logons[i].ours) << i;
+      EXPECT_EQ(made[i]->logged_in, c.logons[i].logins > c.logons[i].ours) << i;
+      EXPECT_EQ(made[i]->logout_options, c.logons[i].ours == c.logons[i].logins ? 2 : 0) << i;
+    }
+  }
+}
+
 // A connection manager that cannot be reached at the close (it never started, or refused this
 // user): where no system is logged on there is no logon to close and nothing is said; where one
 // is, the failure is told in a box as before.

@@ -466,6 +466,16 @@ TEST_F(TelsimBackupTest, AnActivatedBackupIsLoadedAtTheNextStartAndOnlyThen) {
   free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
 }
 
+// The simulator counts the logouts of its logon that came, of either message and whatever their
+// options ("logouts").
+TEST_F(TelsimBackupTest, TheLogoutsThatCameAreCounted) {
+  start({"--login", "tech:S3cr3t!"});
+  EXPECT_EQ(sim_.command("logouts"), "logouts 0");
+  ASSERT_TRUE(logout(0));
+  ASSERT_TRUE(logout(kSave, true));
+  EXPECT_EQ(sim_.command("logouts"), "logouts 2");
+}
+
 // A backup that is not there, a type it does not hold, one whose records are gone and one whose
 // records the system cannot load (another release's, or one with a record file missing) are
 // refused with their reasons: nothing is activated, and a restart leaves the data as they were.

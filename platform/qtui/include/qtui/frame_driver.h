@@ -351,6 +351,10 @@ class FrameDriver {
   // the order Qt keeps them; close_window closes the one with that title (false: none).
   std::vector<std::string> other_windows() const;
   bool close_window(const std::string& title);
+  // The frame's own window asked to close as the window manager's close button asks (a close
+  // event; the modals it opens are answered as armed); whether it closed (false: the program
+  // kept it open). Once it closed, only modals(), modal_buttons() and unexpected() may be read.
+  bool close_frame();
   // The frame's window becomes the active one again, as a person clicks its caption once another
   // window of the program has closed (no window system gives it back here); false when it is not
   // active within a few seconds.

@@ -108,6 +108,16 @@ struct IConnection4 : IConnection3 {
   virtual HRESULT GetLogin(WCHAR* user, uint32_t user_size, WCHAR* password, uint32_t password_size) = 0;
 };
 
+// This program's own share of a connection, told by the connection of the user's manager that
+// every program of the user shares: each program counts the logins it made there (its logouts
+// take them back), so that one program's end leaves the logon the others still use. Not part
+// of the numbered interfaces; a connection without it is this process's alone.
+struct IProgramLogins : IUnknown {
+  static constexpr IID iid = make_guid("3B1F6E2A-5C7D-4E8B-9A41-6D2C8F0B7E15");
+  // The logins this program holds on the connection (0 when it holds none).
+  virtual HRESULT GetProgramLogins(uint32_t* logins) = 0;
+};
+
 // Over the open connections (as IUnknown; callers ask them for IConnection). Clone is not
 // served. Next hands out references and answers S_OK even when fewer were left.
 struct IEnumConnection : IUnknown {

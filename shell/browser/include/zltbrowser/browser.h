@@ -137,7 +137,9 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // The menu bar: the view's merged menu while one is set, else the browser's own.
   const platform::ui::Menu& menu_bar() const;
   const std::vector<platform::shell::TBBUTTON>& toolbar() const { return toolbar_; }
-  const std::string& status_text() const { return status_; }
+  // The view's status; for a system shown while it is not logged on (its folders list nothing
+  // then), followed by how to log on.
+  std::string status_text() const;
   // The logon of the shown system as the connection manager holds it, looked at again. A logon
   // that ended or began meanwhile without the window hearing of it (another program logged the
   // system off or on, the keep-alive to it was lost) has the status bar built again; with

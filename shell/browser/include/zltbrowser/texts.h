@@ -30,6 +30,7 @@ enum class HostText {
   RootNotRegistered,
   RootModuleOutside,
   RootNotShown,
+  HowToLogOn,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.

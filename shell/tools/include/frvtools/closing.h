@@ -63,6 +63,26 @@ void FrvWriteBackupFile(const char* backup, const char* databaseFolder);
 bool FrvIsNamespaceWindowTitle(const std::string& title);
 
 namespace frvtools {
+// FrvCloseConnections telling in `cancelled` (when given) whether the person cancelled the
+// disconnect dialog: the logons stand then, and the window that was closing stays. When another
+// program of the user still uses a logon of this program, the logins this program made are
+// logged out and the others' stand; the dialog is asked only when a logon ends with this
+// program.
+platform::com::HRESULT close_connections(platform::ui::Handle owner, bool* cancelled);
+// The connections of a window that closes next, closed before it goes: close_connections runs
+// at once, and while this lives (unless it was cancelled) FrvCloseConnections, which the
+// window's last view runs as it goes, does nothing more.
+class ConnectionsClosedAhead {
+ public:
+  explicit ConnectionsClosedAhead(platform::ui::Handle owner);
+  ~ConnectionsClosedAhead();
+  ConnectionsClosedAhead(const ConnectionsClosedAhead&) = delete;
+  ConnectionsClosedAhead& operator=(const ConnectionsClosedAhead&) = delete;
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  bool cancelled_ = false;
+};
 // The host of the windows registers a closer: it is called with a test of window titles and
 // posts a close message to each of its top-level windows whose title passes. Returns a
 // cookie for remove_namespace_window_closer.

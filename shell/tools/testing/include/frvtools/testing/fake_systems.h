@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,12 @@ SYSTEMINFO make_system_info(const GUID& id, const char16_t* name, bool offline, 
                             uint32_t minor = 0);
 
 class FakeConnection
-    : public platform::com::ComObject<FakeConnection, IConnection4, ISupportErrorInfo>,
+    : public platform::com::ComObject<FakeConnection, IConnection4, signon::IProgramLogins, ISupportErrorInfo>,
       public CallLog {
  public:
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  HRESULT GetProgramLogins(uint32_t* logins) override;
   IUnknown* unknown() { return static_cast<IConnection*>(this); }
 
   HRESULT Login(LoginPassword* password) override;
@@ -81,6 +83,9 @@ class FakeConnection
   HRESULT session_count_result = S_OK;
   std::u16string user_name, password;
   int32_t logout_options = 0;       // what Logout and AddLogoutOptions gathered
+  // Set: the connection tells this program's share of its logins (IProgramLogins), which its
+  // logouts take back.
+  std::optional<uint32_t> program_logins;
   HRESULT failure = S_OK;           // when failed, every method answers it (with error info)
 };
 
