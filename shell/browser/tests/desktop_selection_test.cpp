@@ -239,6 +239,25 @@ TEST_P(DesktopSelectionTest, EveryFolderTakesTheSelectionOfItsKind) {
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// A folder just opened has its first row current but none selected: Home there selects it, and
+// Enter opens it.
+TEST_P(DesktopSelectionTest, HomeOnTheFirstRowSelectsItAndEnterOpensIt) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow desktop;
+  auto& window = desktop.window;
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  const std::vector<std::string> rows = window.list_rows();
+  ASSERT_FALSE(rows.empty());
+  ASSERT_EQ(window.current_row(), rows.front());
+  window.press_key("Home");
+  EXPECT_EQ(window.selected_rows(), std::vector<std::string>{rows.front()});
+  const std::string before = window.title();
+  window.press_key("Return");
+  EXPECT_NE(window.title(), before);
+  EXPECT_EQ(desktop.browser->name_of(desktop.browser->current()), rows.front());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSelectionTest, ::testing::Values(Served{6, 2}, Served{4, 0}),
                          [](const ::testing::TestParamInfo<Served>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
