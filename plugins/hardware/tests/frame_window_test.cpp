@@ -120,4 +120,44 @@ TEST_F(FrameWindowTest, DeleteOverTwoModulesAndAFreeSlotAsksForTheModulesAndFree
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// The sheet over two modules of two types says so in words that are shown whole, in every
+// language of the window: their count and "more than one module type".
+TEST_F(FrameWindowTest, TheSheetOverTwoModulesShowsItsTextsWholeInEachLanguage) {
+  const struct {
+    platform::Language language;
+    const char *hardware, *frame, *properties, *count, *type;
+  } cases[] = {
+      {platform::Language::German, "Hardware", "Rahmen 1", "Eigenschaften", "2 Baugruppen ausgewählt",
+       "Mehr als ein Baugruppentyp"},
+      {platform::Language::English, "Hardware", "Frame 1", "Properties", "2 modules selected", "More than one module type"},
+      {platform::Language::French, "Matériel", "Châssis 1", "Propriétés", "2 cartes sélectionnées",
+       "Plusieurs types de carte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    platform::set_process_language(c.language);
+    zlt::BrowserApp app;
+    zlt::Frames frames(app);
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    WindowDriver window = zlt::testing::window_of(frames, browser);
+    for (const char* step : {"Head office (offline)", c.hardware, c.frame})
+      ASSERT_TRUE(window.double_click_list_row(step)) << ::testing::PrintToString(window.list_rows());
+    window.click_list_row("M3");
+    window.click_list_row("M4", "Ctrl");
+    Rows values, cut{"(no sheet)"};
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& m) {
+      for (const auto& f : m.fields()) values.push_back(f.value);
+      cut = m.cut_texts();
+      m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu("M4", c.properties)) << ::testing::PrintToString(window.last_menu());
+    window.forget_answers();
+    EXPECT_NE(std::find(values.begin(), values.end(), c.count), values.end()) << ::testing::PrintToString(values);
+    EXPECT_NE(std::find(values.begin(), values.end(), c.type), values.end()) << ::testing::PrintToString(values);
+    EXPECT_EQ(cut, Rows{});
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
 }  // namespace
