@@ -1,5 +1,6 @@
 // The selection each folder's list takes, in the German window of the desktop as `scripts/run
-// desktop` sets it up, on both releases.
+// desktop` sets it up, on both releases offline and on the simulator's online system; Home on
+// the row already current.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "desktop_home.h"
 #include "desktop_test_fixture.h"
 #include "offline_session.h"
+#include "online_desktop.h"
 #include "platform/shell/folder.h"
 #include "qtui/qt_host.h"
 #include "window_test_support.h"
@@ -26,6 +28,8 @@
 #include "zltbrowser/frames.h"
 
 namespace {
+
+using zlt::testing::WindowDriver;
 
 struct Served {
   unsigned major, minor;
@@ -63,19 +67,20 @@ std::string class_of(platform::shell::IShellFolder* folder) {
 }
 
 // Each folder's list as its kind gives it: several rows at once (a Ctrl+click adds a row), or one
-// row alone. `offline` names the releases whose offline desktop reaches the folder from the
-// system (a frame's folders, say, or the charges' folders once charges are recorded); 0 where
-// only an online system has it (the system's file system, software and backups, the fault
-// log), whose lists the table holds all the same.
+// row alone. `met` names the walks below that reach the folder: the offline desktop of release
+// 6.2 or 4.0 (a frame's folders, say, or the charges' folders once charges are recorded), the
+// simulator's online system (which alone has the system's file system, software, backups and
+// fault log); 0 for a folder no walk here reaches (a provider's accounts, an H.323 domain's
+// members), whose list the table holds all the same.
 struct Kind {
   const char* folder;
   bool several;
-  unsigned offline;  // 62 | 40 bits: 1 release 6.2, 2 release 4.0
+  unsigned met;
 };
-constexpr unsigned k62 = 1, k40 = 2, kBoth = 3;
+constexpr unsigned k62 = 1, k40 = 2, kBoth = 3, kOnline = 4;
 constexpr Kind kKinds[] = {
     {"frvtop CSystemFolder", false, kBoth},
-    {"frvtop CSystemGroupFolder", true, 0},  // the catalogue's root: several systems at once
+    {"frvtop CSystemGroupFolder", true, kBoth},  // the catalogue's root: several systems at once
     {"frvaccesscodes CPinCodeAllgFolder", false, kBoth},
     {"frvaccesscodes CPinCodeIndivFolder", true, kBoth},
     {"frvaccesscodes CPinCodeKontoFolder", false, kBoth},
@@ -118,7 +123,7 @@ constexpr Kind kKinds[] = {
     {"frvlan CNetFolder", true, kBoth},
     {"frvlan CIphwFolder", true, kBoth},
     {"frvlan CNcFolder", true, kBoth},
-    {"frvlan DhcpLeaseFolder", true, 0},
+    {"frvipgrants DhcpLeaseFolder", true, kOnline},
     {"frvlines CExternFolder", true, kBoth},
     {"frvlines CBndlListFolder", true, kBoth},
     {"frvlines CBndlFolder", true, kBoth},
@@ -159,39 +164,23 @@ constexpr Kind kKinds[] = {
     {"frvwakeup CWeckenFolder", false, kBoth},
     {"frvwakeup CWeckenIfFolder", false, kBoth},
     {"frvweblinks CUrlFolder", true, kBoth},
-    {"frvcardfiles CEFSFolder", true, 0},
-    {"frvsoftware CSoftwareFolder", true, 0},
-    {"frvbackup CBackupFolder", true, 0},
-    {"frvfaultlog CDiagnoseLogFolder", false, 0},
+    {"frvcardfiles CEFSFolder", true, kOnline},
+    {"frvsoftware CSoftwareFolder", true, kOnline},
+    {"frvbackup CBackupFolder", true, kOnline},
+    {"frvfaultlog CDiagnoseFolder", false, kOnline},
 };
 
-// Every folder the system's tree reaches is opened by a double click on its row; in each, a click
-// on the first row and a Ctrl+click on the second select both where its kind takes several rows
-// and leave the second alone where it takes one. The charges are recorded (by a second program)
-// so that their folders are listed too.
-TEST_P(DesktopSelectionTest, EveryFolderTakesTheSelectionOfItsKind) {
-  platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  zlt::testing::RootWindow desktop;
-  zlt::Browser* browser = desktop.browser;
-  auto& window = desktop.window;
-  ASSERT_TRUE(window.double_click_list_row("Offline system"));
-  zlt::testing::in_offline_session_of<telvo::ITelvo10>(database_, GetParam().major >= 6 ? 15 : 10, [](telvo::ITelvo10* server) {
-    vs_geballg2_t* record = nullptr;
-    ASSERT_EQ(server->geballg2_get(&record), platform::com::S_OK);
-    vs_geballg2_t recording = *record;
-    platform::com::CoTaskMemFree(record);
-    recording.gebtyp = static_cast<vs_gebtyp_t>(4);  // call data recording
-    vs_bool_t* ok = nullptr;
-    ASSERT_EQ(server->geballg2_set(&recording, &ok), platform::com::S_OK);
-    platform::com::CoTaskMemFree(ok);
-  });
-  const unsigned release = GetParam().major >= 6 ? k62 : k40;
-  std::map<std::string, std::string> met;  // kind -> where first
-  std::vector<std::string> faults;
+// Walks every folder the tree reaches below the folder `window` shows (`start`, its name), each
+// opened by a double click on its row: its kind's selection against the table (a click on its
+// first row and a Ctrl+click on its second select both, or the second alone), each fault in
+// `faults`. Answers the kinds met, with where each was met first.
+std::map<std::string, std::string> walk_folders(zlt::Browser& browser, WindowDriver& window, const std::string& start,
+                                                std::vector<std::string>& faults) {
+  std::map<std::string, std::string> met;
   std::function<void(std::vector<std::string>&)> walk = [&](std::vector<std::string>& path) {
     std::string where;
     for (const auto& p : path) where += (where.empty() ? "" : " > ") + p;
-    const std::string kind = class_of(browser->folder());
+    const std::string kind = class_of(browser.folder());
     met.emplace(kind, where);
     const Kind* known = nullptr;
     for (const Kind& k : kKinds)
@@ -207,9 +196,9 @@ TEST_P(DesktopSelectionTest, EveryFolderTakesTheSelectionOfItsKind) {
       const std::vector<std::string> want = known->several ? std::vector<std::string>{rows[0], rows[1]} : std::vector<std::string>{rows[1]};
       if (window.selected_rows() != want) faults.push_back(where + ": a click and a Ctrl+click selected " + ::testing::PrintToString(window.selected_rows()));
     }
-    zlt::TreeNode* node = browser->tree().find(browser->current());
+    zlt::TreeNode* node = browser.tree().find(browser.current());
     std::vector<std::string> subs;
-    if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
+    if (node && platform::com::SUCCEEDED(browser.tree().expand(*node)))
       for (const auto& child : node->children) subs.push_back(child->name);
     const std::string here = window.title();
     for (const std::string& sub : subs) {
@@ -227,16 +216,68 @@ TEST_P(DesktopSelectionTest, EveryFolderTakesTheSelectionOfItsKind) {
         window.press_key("Backspace");
       }
       path.pop_back();
-      ASSERT_EQ(window.title(), here);
+      if (window.title() != here) return faults.push_back("Backspace from " + sub + " came to " + window.title());
     }
   };
-  std::vector<std::string> path{"Offline system"};
+  std::vector<std::string> path{start};
   walk(path);
+  return met;
+}
+
+// The catalogue and every folder the system's tree reaches, each opened by a double click on its
+// row: in each, a click on the first row and a Ctrl+click on the second select both where its
+// kind takes several rows and leave the second alone where it takes one. The charges are
+// recorded (by a second program) so that their folders are listed too.
+TEST_P(DesktopSelectionTest, EveryFolderTakesTheSelectionOfItsKind) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow desktop;
+  zlt::Browser* browser = desktop.browser;
+  auto& window = desktop.window;
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  zlt::testing::in_offline_session_of<telvo::ITelvo10>(database_, GetParam().major >= 6 ? 15 : 10, [](telvo::ITelvo10* server) {
+    vs_geballg2_t* record = nullptr;
+    ASSERT_EQ(server->geballg2_get(&record), platform::com::S_OK);
+    vs_geballg2_t recording = *record;
+    platform::com::CoTaskMemFree(record);
+    recording.gebtyp = static_cast<vs_gebtyp_t>(4);  // call data recording
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(server->geballg2_set(&recording, &ok), platform::com::S_OK);
+    platform::com::CoTaskMemFree(ok);
+  });
+  window.press_key("Backspace");
+  const unsigned release = GetParam().major >= 6 ? k62 : k40;
+  std::vector<std::string> faults;
+  const std::map<std::string, std::string> met = walk_folders(*browser, window, window.title(), faults);
   for (const Kind& k : kKinds)
-    if ((k.offline & release) && !met.count(k.folder)) faults.push_back(std::string(k.folder) + " was not met");
+    if ((k.met & release) && !met.count(k.folder)) faults.push_back(std::string(k.folder) + " was not met");
   for (const auto& [kind, where] : met) std::printf("  %-50s %s\n", kind.c_str(), where.c_str());
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+class DesktopOnlineSelectionTest : public zlt::testing::OnlineDesktopTest<DesktopOnlineSelectionTest> {
+ public:
+  static constexpr const char* kName = "zlt-online-selection";
+};
+
+// The same walk over the simulator's online system, which has the folders only a system on the
+// line offers (its file system, software, backups, fault log).
+TEST_F(DesktopOnlineSelectionTest, EveryFolderOfAnOnlineSystemTakesTheSelectionOfItsKind) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  std::vector<std::string> faults;
+  {
+    zlt::testing::RootWindow desktop;
+    auto& window = desktop.window;
+    zlt::testing::make_and_log_on(window, "Simulator");
+    if (HasFatalFailure()) return;
+    const std::map<std::string, std::string> met = walk_folders(*desktop.browser, window, "Simulator", faults);
+    for (const Kind& k : kKinds)
+      if ((k.met & kOnline) && !met.count(k.folder)) faults.push_back(std::string(k.folder) + " was not met");
+    for (const auto& [kind, where] : met) std::printf("  %-50s %s\n", kind.c_str(), where.c_str());
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+    zlt::testing::log_off_all_systems();
+  }
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 // A folder just opened has its first row current but none selected: Home there selects it, and
