@@ -44,6 +44,18 @@ constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19, kImport = 44, kExpo
 constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219, IDC_PATH = 212, IDC_LOG = 1043, IDC_RESULT = 242;
 constexpr int IDC_SPEED_DIAL = 209;
 
+// A networked entry (it needs no trunk group) written through `server`.
+void add_networked(telvo::ITelvo10* server, const char* name, const char* number) {
+  vs_tbeinfo_t entry{};
+  entry.tbemask = 0x000E;
+  entry.tbetype = VS_TBETYPE_OTHER;
+  std::memcpy(entry.tbename.tbename, name, std::strlen(name));
+  std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
+  vs_bool_t* done = nullptr;
+  ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK) << name;
+  platform::com::CoTaskMemFree(done);
+}
+
 class DirectoryBrowserTest : public zlt::testing::ModuleTest {
  protected:
   static void SetUpTestSuite() { use_module_directory_of(DIRECTORY_PATH); }
@@ -121,16 +133,7 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
 
   // Writes a networked entry (it needs no trunk group) as a second program.
   void add_in_database(const char* name, const char* number) {
-    in_own_session([&](telvo::ITelvo10* server) {
-      vs_tbeinfo_t entry{};
-      entry.tbemask = 0x000E;
-      entry.tbetype = VS_TBETYPE_OTHER;
-      std::memcpy(entry.tbename.tbename, name, std::strlen(name));
-      std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
-      vs_bool_t* done = nullptr;
-      ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
-      platform::com::CoTaskMemFree(done);
-    });
+    in_own_session([&](telvo::ITelvo10* server) { add_networked(server, name, number); });
   }
 
   // The name of the speed-dial entry `number` of group 1 as the database holds it ("" for none).
@@ -415,11 +418,7 @@ class DirectoryWindowTest : public zlt::testing::WindowTest {
   void SetUp() override {
     start("frvdirectory-window");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, DIRECTORY_PATH});
-    platform::set_process_language(platform::Language::German);
-  }
-  void TearDown() override {
-    platform::set_process_language(std::nullopt);
-    WindowTest::TearDown();
+    speak(platform::Language::German);
   }
   template <class Body>
   void in_own_session(Body&& body) {
@@ -432,14 +431,8 @@ class DirectoryWindowTest : public zlt::testing::WindowTest {
         char name[17], number[12];
         std::snprintf(name, sizeof name, "Eintrag %04d", i);
         std::snprintf(number, sizeof number, "0301%04d", i);
-        vs_tbeinfo_t entry{};
-        entry.tbemask = 0x000E;
-        entry.tbetype = VS_TBETYPE_OTHER;
-        std::memcpy(entry.tbename.tbename, name, std::strlen(name));
-        std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
-        vs_bool_t* done = nullptr;
-        ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK) << name;
-        platform::com::CoTaskMemFree(done);
+        add_networked(server, name, number);
+        if (::testing::Test::HasFatalFailure()) return;
       }
     });
   }

@@ -30,12 +30,8 @@ class FrameWindowTest : public zlt::testing::WindowTest {
   void SetUp() override {
     start("frvhardware-frame-window", /*hive_files=*/true);
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
-    platform::set_process_language(platform::Language::German);
+    speak(platform::Language::German);
     use_drawing_host();
-  }
-  void TearDown() override {
-    platform::set_process_language(std::nullopt);
-    WindowTest::TearDown();
   }
   template <class Body>
   void in_own_session(Body&& body) {
@@ -135,7 +131,7 @@ TEST_F(FrameWindowTest, TheSheetOverTwoModulesShowsItsTextsWholeInEachLanguage) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
-    platform::set_process_language(c.language);
+    speak(c.language);
     zlt::BrowserApp app;
     zlt::Frames frames(app);
     zlt::Browser* browser = zlt::testing::open_root(app);
