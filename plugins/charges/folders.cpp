@@ -327,6 +327,9 @@ class ChargeFolder : public Ferovan::RowFolder<Self, ChargeItem, Container, Char
   using Base = typename Row::FolderBaseType;
 
  public:
+  // Report view, one row at a time, headers that do not sort; full-row selection.
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
+
   ChargeRow row_of(LPCITEMIDLIST item) { return this->GetContainer().row(ItemNumber(item, Self::kTag)); }
 
   std::string column_text(const ChargeItem& item, int column) {
@@ -444,7 +447,7 @@ std::pair<int, int> no_icons() { return {0, 0}; }
 
 class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons column_width kEnsureFolders kNoClassId kViewKey"};
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons column_width kEnsureFolders kNoClassId kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kTag = kTerminalTag;
   static constexpr const char* kViewKey = "EG";
@@ -485,7 +488,7 @@ class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> 
 
 class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders kNoClassId kViewKey"};
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders kNoClassId kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kTag = kCentralTag;
   static constexpr const char* kViewKey = "Zentral";
@@ -566,7 +569,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
 
 class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders"};
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGebuehren;
   static constexpr const char* kTag = kGeneralTag;
   static constexpr int kOwnMenu = IDM_GENERAL, kRowMenu = IDM_GENERAL, kFolderItemMenu = IDM_SUBFOLDER;

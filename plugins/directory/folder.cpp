@@ -279,10 +279,9 @@ std::string Format(int id, const Inserts&... inserts) {
 
 class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem, BookContainer, BookTraits> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"is_item sort_key adjust_menu row_cells icons kListedAs kViewKey kListViewStyle kListViewExStyle"};
+  static constexpr Ferovan::RowHooks kHooks{"is_item sort_key adjust_menu row_cells icons kListedAs kViewKey"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureTelBuch;
   static constexpr const char* kViewKey = "TelBuch";
-  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CTelBuchFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }

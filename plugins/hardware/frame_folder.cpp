@@ -490,28 +490,27 @@ HRESULT CRahmenContextMenu::Create(vs_bgtyp_t type) {
 }
 
 HRESULT CRahmenContextMenu::Delete(HWND invoking) {
-  const auto& items = Items();
-  // Only modules go: a selection with a free slot has no Delete in its menu, nor by its verb.
-  for (const CPidl& item : items) {
+  // The modules of the selection go; a free slot among them has nothing to delete and is left
+  // out of the question and of the work.
+  std::vector<std::pair<const CPidl*, vs_bginfo3_t>> modules;
+  for (const CPidl& item : Items()) {
     vs_bginfo3_t r{};
-    if (com::FAILED(load_item(raid_, item.list(), r)) || r.bgtyp == VS_BGTYP_NONE) return E_FAIL;
+    if (com::FAILED(load_item(raid_, item.list(), r))) return E_FAIL;
+    if (r.bgtyp != VS_BGTYP_NONE) modules.emplace_back(&item, r);
   }
+  if (modules.empty()) return E_FAIL;
   std::string text, caption;
-  if (items.size() == 1) {
-    vs_bginfo3_t r{};
-    if (com::FAILED(load_item(raid_, items[0].list(), r))) return E_FAIL;
-    text = format(IDS_DELETE_MODULE, r.ebplnr);
+  if (modules.size() == 1) {
+    text = format(IDS_DELETE_MODULE, modules[0].second.ebplnr);
     caption = ui::load_string(IDS_DELETE_MODULE_CAPTION);
   } else {
-    text = format(IDS_DELETE_MODULES, static_cast<unsigned>(items.size()));
+    text = format(IDS_DELETE_MODULES, static_cast<unsigned>(modules.size()));
     caption = ui::load_string(IDS_DELETE_MODULES_CAPTION);
   }
   if (ui::message_box(invoking, text, caption, ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES) return S_FALSE;
   {
     frvtools::TelvoSession session;
-    for (const CPidl& item : items) {
-      vs_bginfo3_t r{};
-      if (com::FAILED(load_item(raid_, item.list(), r))) return E_FAIL;
+    for (const auto& [item, r] : modules) {
       const HRESULT hr = session.telvo()->bg_delete(r.bgid);
       frvtools::check_call(hr);
       if (hr != S_OK) return E_FAIL;  // refused: the remaining modules stay
@@ -522,10 +521,10 @@ HRESULT CRahmenContextMenu::Delete(HWND invoking) {
     }
     session.end();
   }
-  for (const CPidl& item : items) {
-    Announce(static_cast<int32_t>(shell::SHCNE_RENAMEFOLDER), item.list(), item.list());
-    Announce(static_cast<int32_t>(shell::SHCNE_ATTRIBUTES), item.list(), nullptr);
-    Announce(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), item.list(), nullptr);
+  for (const auto& [item, r] : modules) {
+    Announce(static_cast<int32_t>(shell::SHCNE_RENAMEFOLDER), item->list(), item->list());
+    Announce(static_cast<int32_t>(shell::SHCNE_ATTRIBUTES), item->list(), nullptr);
+    Announce(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), item->list(), nullptr);
   }
   return S_OK;
 }

@@ -47,6 +47,7 @@ using Ferovan::FolderColumn;
 namespace {
 
 constexpr unsigned kBatch = 50;
+constexpr int kFirstPollMs = 5;  // the first wait between two polls of a connection's bar
 
 class CQsigipPidl : public CPidl {
  public:
@@ -424,10 +425,12 @@ HRESULT CQsigipContextMenu::Delete(HWND invoking) {
     if (!t5) return S_OK;
     for (const CPidl& item : items) {
       const vs_qsigipinfo2_t r = container.Find(item.list());
-      // Bar the connection first; the poll is bounded, and the cursor is ended on every path.
+      // Bar the connection first; the cursor is ended on every path. The poll asks again within
+      // milliseconds (an offline system bars within a few polls), the waits growing to a second;
+      // it is bounded.
       vs_lockinfo_t lock{VS_LOCKOBJ_QSIGIP, r.qsigipid, VS_LOCKTYPE_USUAL};
       vs_lock_begin_arg_t arg{VS_BTZUS_GESPERRT, {1, &lock}};
-      const HRESULT locked = Ferovan::PollLock(t5.get(), arg);
+      const HRESULT locked = Ferovan::PollLock(t5.get(), arg, 1000, 60, kFirstPollMs);
       if (locked == Ferovan::kLockPollTimeout) {
         char busy[512] = {};
         Ferovan::FormatResourceString(busy, sizeof busy, IDS_QSIGIP_IN_USE, r.ipbndlinfo.bndlnr);

@@ -1,5 +1,6 @@
 #include "zltbrowser/frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/idlist.h"
+#include "platform/shell/notify.h"
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
 #include "qtui/system_wait.h"
@@ -180,6 +182,24 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     auto target = shell::drop_target_of(gesture.target);
     return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
   });
+  // A change the namespace is told of in a folder a window shows (a module deleted from its
+  // slot, a folder renamed) may change its rows' icons: they are asked again.
+  listener_ = shell::add_change_listener([this](int32_t, uint32_t flags, const void* item1, const void* item2) {
+    if ((flags & shell::SHCNF_TYPE) != shell::SHCNF_IDLIST) return;
+    for (auto& [b, known] : row_icons_) {
+      if (known.rows.empty()) continue;
+      const size_t folder = known.folder.size() >= 2 ? known.folder.size() - 2 : 0;  // without its terminator
+      auto within = [&](const void* item) {
+        const auto* bytes = static_cast<const uint8_t*>(item);
+        return bytes && shell::idlist_size(static_cast<LPCITEMIDLIST>(item)) >= folder + 2 &&
+               std::equal(known.folder.begin(), known.folder.begin() + static_cast<std::ptrdiff_t>(folder), bytes);
+      };
+      if (within(item1) || within(item2)) {
+        known.rows.clear();
+        known.items.clear();
+      }
+    }
+  });
   // Drags of other programs end on the view pane under them, through its drop target.
   qtui::set_outside_drop_handler([drops = std::make_shared<OutsideDrops>()](const qtui::OutsideDrag& drag) {
     return (*drops)(drag);
@@ -198,6 +218,7 @@ std::string Frames::drag_spool() {
 }
 
 Frames::~Frames() {
+  shell::remove_change_listener(listener_);
   FrvSetLogonResetObserver({});
   platform::set_wait_runner(nullptr);
   shell::set_drag_loop({});

@@ -37,6 +37,7 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleHints>
@@ -365,6 +366,20 @@ QWidget* make_multiline_edit(const Control& c, QWidget* parent, const Acts& act)
     act([text, id](ui::Window& w) { w.type(id, text.toStdString()); })();
   });
   return e;
+}
+
+// A read-only field shows what the program put there, which the person cannot scroll to the end
+// of: it keeps room for its text (as far as a line of 80 characters), and the page grows with it.
+void keep_room_for_text(QLineEdit* e) {
+  const QFontMetrics fm = e->fontMetrics();
+  const QMargins margins = e->textMargins();
+  QStyleOptionFrame frame;
+  frame.initFrom(e);
+  frame.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, e) : 0;
+  const int text = std::min(fm.horizontalAdvance(e->text()), 80 * fm.averageCharWidth());
+  const QSize contents(text + 2 * 2 + margins.left() + margins.right(), fm.height());  // the edit's own margins
+  const int need = e->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, contents, e).width();
+  if (need > e->minimumWidth()) e->setMinimumWidth(need);
 }
 
 QWidget* make_edit(const Control& c, QWidget* parent, const Acts& act) {
@@ -1606,6 +1621,7 @@ void sync_form(ui::Window& window, Form& form) {
           const int limit = c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767;
           if (e->maxLength() != limit) e->setMaxLength(limit);
           if (e->isReadOnly() != c->read_only()) e->setReadOnly(c->read_only());  // pages switch it while they run
+          if (c->read_only()) keep_room_for_text(e);
           set_field_chars(e, QString::fromStdString(c->accepts));
           set_call_number_rule(e, c->call_number);
           // A text the program sets is shown from its start, as the platform's edits do; one

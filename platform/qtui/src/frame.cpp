@@ -468,6 +468,17 @@ class ListView : public QTreeView {
   }
 
  protected:
+  // Home or End on the row that is current already moves nothing, and Qt then leaves the
+  // selection as it was: the row is selected alone, as a move onto it selects it.
+  void keyPressEvent(QKeyEvent* event) override {
+    const QModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    const bool edge = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (!edge || event->modifiers() != Qt::NoModifier || !before.isValid() || currentIndex() != before) return;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.size() != 1 || selected.front().row() != before.row())
+      selectionModel()->select(before, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
   // The view's own drag runs in place of Qt's: the rows carry what the folder's data object holds.
   void startDrag(Qt::DropActions) override {
     const QModelIndex at = currentIndex();

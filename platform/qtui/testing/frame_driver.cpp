@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QWindow>
@@ -955,8 +956,9 @@ std::vector<std::string> ModalWindow::visible_texts() const {
 
 namespace {
 
-// Whether the text of `w` (a label, check box, radio button, button or group) needs more room than
-// the widget has: a wrapped label more lines than its height holds, any other its text's width.
+// Whether the text of `w` (a label, check box, radio button, button, group or field) needs more
+// room than the widget has: a wrapped label more lines than its height holds, any other its
+// text's width.
 bool text_cut(QWidget* w, const QString& text) {
   const QFontMetrics fm = w->fontMetrics();
   QStyle* st = w->style();
@@ -977,6 +979,14 @@ bool text_cut(QWidget* w, const QString& text) {
                w->width() ||
            fm.height() > w->height();
   if (qobject_cast<QGroupBox*>(w)) return fm.horizontalAdvance(shown) + 2 * fm.averageCharWidth() > w->width();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    // A field's text as it stands ('&' is no mark there), within the room its frame and margins leave.
+    QStyleOptionFrame frame;
+    frame.initFrom(e);
+    frame.lineWidth = e->hasFrame() ? st->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, e) : 0;
+    const QRect room = st->subElementRect(QStyle::SE_LineEditContents, &frame, e).marginsRemoved(e->textMargins());
+    return fm.horizontalAdvance(text) + 2 * 2 > room.width();  // the edit's own two pixels each side
+  }
   return false;
 }
 
@@ -995,6 +1005,8 @@ std::vector<std::string> ModalWindow::cut_texts() const {
       text = b->text();
     else if (auto* g = qobject_cast<QGroupBox*>(w))
       text = g->title();
+    else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly())
+      text = e->text();
     if (!text.isEmpty() && text_cut(w, text)) out.push_back(w->metaObject()->className() + (": " + plain(text)));
     if (auto* list = qobject_cast<QTreeView*>(w))
       for (const std::string& cell : cut_cells_of(list)) out.push_back("list " + cell);

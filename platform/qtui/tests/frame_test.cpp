@@ -827,6 +827,36 @@ TEST_F(FrameTest, TheCurrentRowIsTheListsFocusedRowAndTheKeysGoOnFromIt) {
   QApplication::processEvents();
 }
 
+// Home on the row that is current already (the first row of a folder just opened, unselected, or
+// after its Ctrl+click took it out of the selection) selects it alone, and so does End on the last
+// one: Enter then opens that row.
+TEST_F(FrameTest, HomeOrEndOnTheCurrentRowSelectsItAndEnterOpensIt) {
+  std::vector<std::pair<unsigned, int>> keys;  // the key, and the list's first selected row then
+  auto frame = make_frame([&](qtui::FrameEvents& e) { e.key = [&](unsigned vk, unsigned) { keys.push_back({vk, list->next_selected(-1)}); }; });
+  qtui::testing::FrameDriver driver(*frame);
+  ASSERT_EQ(driver.current_row(), "Alpha");
+  ASSERT_TRUE(driver.selected_rows().empty());
+  driver.press_key("Home");
+  EXPECT_EQ(driver.selected_rows(), std::vector<std::string>{"Alpha"});
+  EXPECT_EQ(list->next_selected(-1), 0) << "the list's selection did not follow the key";
+  driver.press_key("Return");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], (std::pair<unsigned, int>{ui::VK_RETURN, 0}));
+  driver.press_key("End");
+  driver.click_list_row("Archive", "Ctrl");
+  ASSERT_TRUE(driver.selected_rows().empty());
+  driver.press_key("End");
+  EXPECT_EQ(driver.selected_rows(), std::vector<std::string>{"Archive"});
+  EXPECT_EQ(list->next_selected(-1), 1);
+  // With Shift or Ctrl the keys do what they always do.
+  driver.press_key("Ctrl+Home");
+  driver.press_key("Ctrl+Space");
+  driver.press_key("Ctrl+Home");
+  EXPECT_EQ(driver.selected_rows(), (std::vector<std::string>{"Alpha", "Archive"}));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // Letters typed in the list find the row they begin, from the current one on; one letter again
 // goes to the next row it begins. A folder opened right after a letter was typed in the one
 // before is searched for what is typed in it alone (within the keyboard interval the letters

@@ -309,6 +309,16 @@ TEST_F(QtUi, ReadOnlyEditFollowsTheModel) {
   window.ctl(1001).style &= ~ui::kStyleReadOnly;
   qtui::sync_form(window, form);
   EXPECT_FALSE(edit->isReadOnly());
+  // A text the program sets: a field the person types in keeps its width and scrolls, a
+  // read-only one keeps room for the whole text.
+  const std::string text = "Plusieurs types de carte, 2 cartes sélectionnées";
+  const int need = edit->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  window.set_text(1001, text);
+  qtui::sync_form(window, form);
+  EXPECT_LT(edit->minimumWidth(), need);
+  window.ctl(1001).style |= ui::kStyleReadOnly;
+  qtui::sync_form(window, form);
+  EXPECT_GT(edit->minimumWidth(), need);
 }
 
 // A report list shows the model's columns and rows (texts the owner supplies included) and

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,9 @@
 #include "book_walk.h"
 #include "browser_test_support.h"
 #include "offline_session.h"
+#include "platform/language.h"
+#include "window_test_support.h"
+#include "zltbrowser/frames.h"
 #include "platform/com/runtime.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
@@ -39,6 +43,18 @@ constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a
 constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19, kImport = 44, kExport = 45;  // offsets from 0x8000
 constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219, IDC_PATH = 212, IDC_LOG = 1043, IDC_RESULT = 242;
 constexpr int IDC_SPEED_DIAL = 209;
+
+// A networked entry (it needs no trunk group) written through `server`.
+void add_networked(telvo::ITelvo10* server, const char* name, const char* number) {
+  vs_tbeinfo_t entry{};
+  entry.tbemask = 0x000E;
+  entry.tbetype = VS_TBETYPE_OTHER;
+  std::memcpy(entry.tbename.tbename, name, std::strlen(name));
+  std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
+  vs_bool_t* done = nullptr;
+  ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK) << name;
+  platform::com::CoTaskMemFree(done);
+}
 
 class DirectoryBrowserTest : public zlt::testing::ModuleTest {
  protected:
@@ -118,16 +134,7 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
 
   // Writes a networked entry (it needs no trunk group) as a second program.
   void add_in_database(const char* name, const char* number) {
-    in_own_session([&](telvo::ITelvo10* server) {
-      vs_tbeinfo_t entry{};
-      entry.tbemask = 0x000E;
-      entry.tbetype = VS_TBETYPE_OTHER;
-      std::memcpy(entry.tbename.tbename, name, std::strlen(name));
-      std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
-      vs_bool_t* done = nullptr;
-      ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
-      platform::com::CoTaskMemFree(done);
-    });
+    in_own_session([&](telvo::ITelvo10* server) { add_networked(server, name, number); });
   }
 
   // The name of the speed-dial entry `number` of group 1 as the database holds it ("" for none).
@@ -457,3 +464,103 @@ TEST_F(DirectoryBrowserTest, ARefusedLineNamesWhatItLacksInTheWindowsLanguage) {
 }
 
 }  // namespace
+
+// The telephone book in the drawn German window, as a person's mouse and keys reach it, over a
+// book of a thousand entries (a list that scrolls).
+class DirectoryWindowTest : public zlt::testing::WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(DIRECTORY_PATH);
+  }
+  void SetUp() override {
+    start("frvdirectory-window");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, DIRECTORY_PATH});
+    speak(platform::Language::German);
+  }
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+  // Networked entries "Eintrag 0000" on, written in one session as a second program.
+  void add_entries(int count) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      for (int i = 0; i < count; ++i) {
+        char name[17], number[12];
+        std::snprintf(name, sizeof name, "Eintrag %04d", i);
+        std::snprintf(number, sizeof number, "0301%04d", i);
+        add_networked(server, name, number);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    });
+  }
+  std::vector<std::string> names_in_database() {
+    std::vector<std::string> names;
+    in_own_session([&](telvo::ITelvo10* server) {
+      ASSERT_TRUE(frvdirectory::testing::walk_book_by_name(
+          server, [&](const vs_tbeinfo_t& e) { names.emplace_back(e.tbename.tbename, strnlen(e.tbename.tbename, 17)); }));
+    });
+    return names;
+  }
+};
+
+// Ctrl+A marks every entry, a click and a Shift+click far down the scrolled list mark the
+// entries between, Shift+Down marks the next; Properties is greyed over several. Delete over
+// three asks the book's question for marked entries once, and Yes takes the three away, from
+// the list at once, from the system and after F5.
+TEST_F(DirectoryWindowTest, SeveralEntriesAreMarkedByMouseAndKeysAndGoAfterOneQuestion) {
+  add_entries(1000);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telefonbuch, Kurzwahl"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  const std::vector<std::string> all = window.list_rows();
+  ASSERT_GE(all.size(), 1000u);
+  ASSERT_TRUE(window.list_takes_several());
+
+  ASSERT_TRUE(window.click_list_row("Eintrag 0005"));
+  window.press_key("Ctrl+A");
+  EXPECT_EQ(window.selected_rows(), all);
+
+  ASSERT_TRUE(window.click_list_row("Eintrag 0005"));
+  ASSERT_TRUE(window.click_list_row("Eintrag 0950", "Shift"));
+  const std::vector<std::string> between = window.selected_rows();
+  ASSERT_EQ(between.size(), 946u);
+  EXPECT_EQ(between.front(), "Eintrag 0005");
+  EXPECT_EQ(between.back(), "Eintrag 0950");
+  // Properties opens only one entry: greyed over several, on the menu and the toolbar.
+  const std::vector<std::string> enabled = window.menu_of("Eintrag 0950");
+  EXPECT_TRUE(std::find(enabled.begin(), enabled.end(), "Löschen") != enabled.end()) << ::testing::PrintToString(enabled);
+  EXPECT_TRUE(std::find(enabled.begin(), enabled.end(), "Eigenschaften") == enabled.end()) << ::testing::PrintToString(enabled);
+  EXPECT_TRUE(std::find(window.last_menu().begin(), window.last_menu().end(), "Eigenschaften") != window.last_menu().end());
+  EXPECT_EQ(window.selected_rows().size(), 946u);
+
+  ASSERT_TRUE(window.click_list_row("Eintrag 0500"));
+  window.press_key("Shift+Down");
+  window.press_key("Shift+Down");
+  const std::vector<std::string> three{"Eintrag 0500", "Eintrag 0501", "Eintrag 0502"};
+  ASSERT_EQ(window.selected_rows(), three);
+
+  const size_t asked = window.modals().size();
+  window.answer_modal("Ja");
+  window.press_key("Delete");
+  ASSERT_EQ(window.modals().size(), asked + 1) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals().back(), "Telefonbucheinträge löschen: Wollen Sie die markierten Einträge wirklich löschen?");
+  auto holds_none = [&](const std::vector<std::string>& rows) {
+    for (const std::string& gone : three)
+      if (std::find(rows.begin(), rows.end(), gone) != rows.end()) return false;
+    return true;
+  };
+  EXPECT_EQ(window.list_rows().size(), all.size() - 3);
+  EXPECT_TRUE(holds_none(window.list_rows()));
+  const std::vector<std::string> stored = names_in_database();
+  EXPECT_TRUE(holds_none(stored));
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "Eintrag 0503"), stored.end());
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows().size(), all.size() - 3);
+  EXPECT_TRUE(holds_none(window.list_rows()));
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}

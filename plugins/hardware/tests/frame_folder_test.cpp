@@ -198,9 +198,9 @@ TEST_F(FrameFolderTest, AFreeSlotOffersNewWithTheTypesSortedAndCreatesTheChosenO
   EXPECT_EQ(frvtools::id_value(cached.bgid), 77u);
 }
 
-// Delete takes modules only: a selection with a free slot in it (alone or beside a module) is
-// refused before anything is asked or deleted; a module alone is deleted after its question and
-// its slot stays as a free slot.
+// Delete takes modules only: a free slot alone is refused before anything is asked or deleted;
+// beside a module it is left out, and the module is deleted after its own question, its slot
+// staying as a free slot.
 TEST_F(FrameFolderTest, DeleteRefusesAFreeSlotAndDeletesAModuleAfterItsQuestion) {
   modules = {module(31, 3, static_cast<vs_bgtyp_t>(2), VS_BTZUS_NICHT_GESPERRT)};
   open_frame(10);
@@ -213,18 +213,14 @@ TEST_F(FrameFolderTest, DeleteRefusesAFreeSlotAndDeletesAModuleAfterItsQuestion)
   ASSERT_EQ(items.size(), 3u);  // M3, then the free slots 1 and 2
   shell::CMINVOKECOMMANDINFO info;
   info.lpVerb = "delete";
-  const struct {
-    const char* what;
-    std::vector<Ferovan::CPidl> selected;
-  } refused[] = {{"a free slot", {items[1]}}, {"a module and a free slot", {items[0], items[1]}}};
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.what);
-    EXPECT_TRUE(platform::com::FAILED(menu_of(c.selected)->InvokeCommand(&info)));
-    EXPECT_TRUE(host.transcript().empty()) << "asked: " << host.transcript().front().text;
-    EXPECT_TRUE(deleted_modules.empty());
-  }
+  EXPECT_TRUE(platform::com::FAILED(menu_of({items[1]})->InvokeCommand(&info)));
+  EXPECT_TRUE(host.transcript().empty()) << "asked: " << host.transcript().front().text;
+  EXPECT_TRUE(deleted_modules.empty());
+  host.expect_message("delete module 3", ui::IDNO);
+  EXPECT_EQ(menu_of({items[1], items[0]})->InvokeCommand(&info), platform::com::S_FALSE);
+  EXPECT_TRUE(deleted_modules.empty());
   host.expect_message("delete module 3", ui::IDYES);
-  EXPECT_EQ(menu_of({items[0]})->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(menu_of({items[1], items[0]})->InvokeCommand(&info), S_OK);
   EXPECT_EQ(deleted_modules, std::vector<uint32_t>{31});
   vs_bginfo3_t cached{};
   ASSERT_EQ(LoadModuleRecord(id_of(11), 3, cached), S_OK);

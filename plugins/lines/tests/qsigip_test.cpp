@@ -297,7 +297,8 @@ TEST_F(QsigipFolderTest, PartnersSortByAddressValueAndOtherTextsLast) {
 }
 
 // Each way a delete can go: the lock cursor is ended whenever lock_begin answered, and the
-// connection is deleted only once it is barred.
+// connection is deleted only once it is barred; the polls wait a few milliseconds, then twice as
+// long each time.
 TEST_F(QsigipFolderTest, DeleteBarsFirstAndEndsTheLockOnEveryPath) {
   const struct {
     const char* what;
@@ -307,12 +308,12 @@ TEST_F(QsigipFolderTest, DeleteBarsFirstAndEndsTheLockOnEveryPath) {
     HRESULT result;
     std::vector<std::string> calls;
     bool gone;
+    int64_t waited_ms;
   } cases[] = {
-      {"barred at once", 0, false, false, S_OK, {"lock_begin", "lock_next", "lock_end", "qsigip_delete"}, true},
-      {"barred after two polls", 2, false, false, S_OK,
-       {"lock_begin", "lock_next", "lock_next", "lock_next", "lock_end", "qsigip_delete"}, true},
-      {"a poll fails", 0, true, false, kBroken, {"lock_begin", "lock_next", "lock_end"}, false},
-      {"the delete fails", 0, false, true, kBroken, {"lock_begin", "lock_next", "lock_end", "qsigip_delete"}, false},
+      {"barred at once", 0, false, false, S_OK, {"lock_begin", "lock_next", "lock_end", "qsigip_delete"}, true, 0},
+      {"barred after three polls", 3, false, false, S_OK, {"lock_begin", "lock_next", "lock_next", "lock_next", "lock_next", "lock_end", "qsigip_delete"}, true, 5 + 10 + 20},
+      {"a poll fails", 0, true, false, kBroken, {"lock_begin", "lock_next", "lock_end"}, false, 0},
+      {"the delete fails", 0, false, true, kBroken, {"lock_begin", "lock_next", "lock_end", "qsigip_delete"}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +326,9 @@ TEST_F(QsigipFolderTest, DeleteBarsFirstAndEndsTheLockOnEveryPath) {
     server_->clear_calls();
     host.expect_message("Do you really want to delete the Q.SIG-IP entry 4?", ui::IDYES);
     if (c.result != S_OK) host.expect_message("", ui::IDOK);
+    const int64_t before = host.virtual_clock().now_ms();
     EXPECT_EQ(invoke({items_[0]}, frvlines::ID_QSIGIP_DELETE), c.result);
+    EXPECT_EQ(host.virtual_clock().now_ms() - before, c.waited_ms);
     EXPECT_EQ(lock_calls(), c.calls);
     EXPECT_EQ(stored.empty(), c.gone);
     ASSERT_EQ(list(), S_OK);

@@ -167,8 +167,10 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
   using Base = Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache, Traits>;
 
  public:
-  static constexpr Ferovan::RowHooks kHooks{"adjust_menu icons_of icons OnBackgroundCommand"};
+  static constexpr Ferovan::RowHooks kHooks{"adjust_menu icons_of icons OnBackgroundCommand kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureMfs;
+  // Of these the list keeps single selection alone.
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 32};
   static const char* class_name() { return "CMfsFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() {
     static constexpr Ferovan::FolderColumn table[] = {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -647,8 +649,8 @@ TEST_P(DesktopSeveral, TwoFixedPartsShareOneSheetTakeOneCableLengthAndAreDeleted
 // Two Q.SIG-IP resources made through the folder's wizard, each with its own name and partner
 // address: the sheet over both leaves the name and ports to each, shows the partner address they
 // do not share as none and their barred state as it is; the bar and the availability monitoring
-// set there are given to both, each keeping its own name, partner address and ports. (Their one question and
-// their going together are the sweep's: each waits for the resource's ports to be barred.)
+// set there are given to both, each keeping its own name, partner address and ports. Then both go
+// after one question, barred first, the list as the system holds them at once.
 TEST_P(DesktopSeveral, TwoQsigIpResourcesAreBarredTakeOneMonitoringTimeAndKeepTheirOwnAddresses) {
   const bool keys = GetParam().keys;
   DesktopWindow desktop;
@@ -724,6 +726,24 @@ TEST_P(DesktopSeveral, TwoQsigIpResourcesAreBarredTakeOneMonitoringTimeAndKeepTh
     EXPECT_EQ(std::memcmp(&expected, &after[i], sizeof expected), 0) << "a field other than the monitoring and the bar changed";
   }
 
+  // Both deleted after one question: each is barred first, and the rows are gone as soon as the
+  // command is, without the seconds of a fixed pause per poll of the bar; F5 reads the list the
+  // system now holds.
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  const size_t asked = w.modals().size();
+  w.answer_modal("Ja");
+  const auto started = std::chrono::steady_clock::now();
+  command(w, rows[1], "Löschen", keys);
+  const auto took = std::chrono::steady_clock::now() - started;
+  std::printf("  two Q.SIG-IP resources deleted in %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(w.modals().size(), asked + 1) << ::testing::PrintToString(w.modals());
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
+  EXPECT_TRUE(qsigips().empty());
+  w.press_key("F5");
+  EXPECT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

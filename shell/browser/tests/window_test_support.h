@@ -39,8 +39,10 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "browser_test_support.h"
+#include "platform/language.h"
 #include "qtui/frame_driver.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
@@ -87,14 +89,21 @@ class WindowTest : public ModuleTest {
   static void SetUpTestSuite() { start_offscreen_application(); }
   // From here on modals run in the drawing host, as in the program (after start()).
   void use_drawing_host() { drawing_scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_); }
+  // The person's desktop speaks `language` until the test ends (or it is set again).
+  void speak(platform::Language language) {
+    platform::set_process_language(language);
+    spoken_ = true;
+  }
   void TearDown() override {
     drawing_scope_.reset();
+    if (std::exchange(spoken_, false)) platform::set_process_language(std::nullopt);
     ModuleTest::TearDown();
   }
 
  private:
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> drawing_scope_;
+  bool spoken_ = false;
 };
 
 }  // namespace zlt::testing

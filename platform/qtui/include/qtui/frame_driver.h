@@ -48,8 +48,8 @@ class ModalWindow {
   int visible_controls() const;
   // Texts of the visible labels, check boxes and radio buttons of the current page.
   std::vector<std::string> visible_texts() const;
-  // The texts of the current page drawn cut: a label, check box, radio button, button or group
-  // whose text needs more room than it has ("label: text"), and the cells of its lists whose
+  // The texts of the current page drawn cut: a label, check box, radio button, button, group or
+  // read-only field whose text needs more room than it has ("label: text"), and the cells of its lists whose
   // painted text is cut although the list has room right of their column ("list r/c: text").
   std::vector<std::string> cut_texts() const;
   // Clicks the enabled, visible button with that caption (mnemonics ignored); false when none.

@@ -63,6 +63,7 @@ class Frames {
     std::string items;
   };
   std::map<Browser*, RowIcons> row_icons_;
+  uint32_t listener_ = 0;  // the namespace's changes, which forget the icons of the rows they concern
   // The own icon of the list's row `row` in the folder `b` shows (id 0: none), asked of the
   // folder once per row.
   platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);

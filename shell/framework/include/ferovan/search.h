@@ -7,6 +7,7 @@
 // polls, with a bound on the number of polls.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -187,12 +188,15 @@ inline constexpr platform::com::HRESULT kLockPollTimeout = platform::com::make_h
 
 // Brings the objects of `arg` into its state: lock_begin, then lock_next until the system reports
 // no object still waiting (the answer's n is 0; the list then names the objects done, and while
-// n is not 0 it may be empty), waiting `interval_ms` on the host's clock between two polls, then
-// lock_end. After `max_polls` polls that still report waiting objects the cursor is ended and
-// the answer is kLockPollTimeout. A failed call's HRESULT is answered; lock_end follows on every
-// way out once lock_begin has answered. `Telvo` is any service interface with the lock methods.
+// n is not 0 it may be empty), waiting on the host's clock between two polls, then lock_end: the
+// first wait is `first_ms` (`interval_ms` unless given), each further one twice the one before, up
+// to `interval_ms`, so that a bar the system sets at once is not waited for by the second. After
+// `max_polls` polls that still report waiting objects the cursor is ended and the answer is
+// kLockPollTimeout. A failed call's HRESULT is answered; lock_end follows on every way out once
+// lock_begin has answered. `Telvo` is any service interface with the lock methods.
 template <class Telvo>
-platform::com::HRESULT PollLock(Telvo* telvo, vs_lock_begin_arg_t& arg, int interval_ms = 1000, int max_polls = 60) {
+platform::com::HRESULT PollLock(Telvo* telvo, vs_lock_begin_arg_t& arg, int interval_ms = 1000, int max_polls = 60,
+                                int first_ms = -1) {
   namespace com = platform::com;
   if (!telvo) return com::E_POINTER;
   vs_cookie_t* first = nullptr;
@@ -216,6 +220,7 @@ platform::com::HRESULT PollLock(Telvo* telvo, vs_lock_begin_arg_t& arg, int inte
   if (first) keep(*first);
   CCoTaskMemFreeVarArray::Destroy(first);
   com::HRESULT status = com::S_OK;
+  int wait_ms = first_ms < 0 ? interval_ms : std::min(first_ms, interval_ms);
   for (int polls = 1;; ++polls) {
     vs_lock_next_arg_t next{};
     next.cookie = own();
@@ -234,7 +239,8 @@ platform::com::HRESULT PollLock(Telvo* telvo, vs_lock_begin_arg_t& arg, int inte
       status = kLockPollTimeout;
       break;
     }
-    platform::ui::clock().sleep(interval_ms);
+    platform::ui::clock().sleep(wait_ms);
+    wait_ms = std::min(interval_ms, std::max(1, wait_ms) * 2);
   }
   vs_bool_t* done = nullptr;
   hr = telvo->lock_end(own(), &done);
