@@ -181,6 +181,11 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
       deadline.watched = fd >= 0;
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
+      // (Added on its loop's thread: the library reads it in that loop's next steps.)
+      if (t_loop) {
+        deadline.loop_rests = &t_loop->rests;
+        deadline.rests_at_step = t_loop->rests.load(std::memory_order_relaxed);
+      }
       server->deadline_moved(deadline.due_ms);
       ++server->open_connections_;
       if (!server->idle_watch_ && server->open_connections_ >= server->connection_limit_ / 2) server->ask_idle_sockets();

@@ -6,6 +6,7 @@
 #include <microhttpd.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdarg>
 #include <mutex>
@@ -128,6 +129,9 @@ struct Poller {
   // The steps of its connections' requests change their deadline entries under this lock (see
   // Server::whole_).
   SpinningMutex steps;
+  // How often the loop has begun a wait with nothing left for the library to do (it said so by
+  // its time-out): counted before each such wait, by the loop's thread only (see Deadline).
+  std::atomic<uint64_t> rests{0};
   std::thread thread;
 };
 

@@ -3,6 +3,7 @@
 // own making.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -31,6 +32,11 @@ struct Deadline {
   int64_t body_since_us = 0, body_latest_us = 0;
   uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
   bool upload = false;                         // the body is an upload's
+  // Its loop's count of the waits it began with nothing left to do (null: none known), and that
+  // count at the connection's latest step: the library has had all it read of the connection in
+  // hand since, when the count has moved on.
+  const std::atomic<uint64_t>* loop_rests = nullptr;
+  uint64_t rests_at_step = 0;
 };
 
 // What the room asks of a connection's socket, and how it closes one.
@@ -72,9 +78,10 @@ unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned
 // A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
 // while its request is whole, answered or a body the library ends itself (an upload's, a form's
 // of known length all arrived); else looked at again later while the grace for the library to
-// read what came before the end runs or bytes wait unread in its socket; else closed (kNotEnded
-// when the socket no longer says its client ended it: the notice was another's). `now_ms` is
-// the steady clock's time.
+// read what came before the end runs, bytes wait unread in its socket, or its loop has not yet
+// rested since the connection's latest step (the library may still hold whole requests read
+// with the one before, pipelined); else closed (kNotEnded when the socket no longer says its
+// client ended it: the notice was another's). `now_ms` is the steady clock's time.
 constexpr int64_t kHalfClosedGrace = 200;
 enum class HalfClosed { kKeep,
                         kLater,
