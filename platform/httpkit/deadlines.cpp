@@ -328,6 +328,13 @@ void Server::deadline_loop() {
       platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
                       static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
+    // Past the room, with nothing that could go when it was last made (an answer its client
+    // took then, a request whole): looked at again until it is within it, so that an answer its
+    // client leaves unread meanwhile makes room.
+    if (look && open_connections_ > connection_limit_) {
+      make_room(nullptr);
+      if (open_connections_ > connection_limit_) wake_at(now + kRoomLookAgain);
+    }
     deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
     hold.unlock();
     epoll_event events[64];

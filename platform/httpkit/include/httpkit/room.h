@@ -43,7 +43,7 @@ struct Deadline {
 class RoomSockets {
  public:
   virtual ~RoomSockets() = default;
-  // Bytes of an answer still in the socket's queue, not yet taken by the client.
+  // Bytes of an answer its client leaves unread in the socket's queue (0 while it takes them).
   virtual int unsent(int fd) = 0;
   // Bytes the client has sent that the server has not read yet (0 when unknown).
   virtual int unread(int fd) = 0;
@@ -67,10 +67,11 @@ struct RoomBounds {
 };
 
 // While more than bounds.limit connections are `open`, closes one of `held` for room, never
-// `keep` nor a request in a handler's hands: the one whose answer has waited longest for its
-// client to read it; else the one idle longest between requests; else the request that has been
-// arriving longest without progress; else an answer being sent; a request whose body arrives at
-// a steady rate only past the slack (the one that has brought least). `now_us` is the steady
+// `keep`, a request whole or in a handler's hands, nor an answer its client takes: the one whose
+// answer has waited longest for its client to read it (bytes left unsent, sockets.unsent); else
+// the one idle longest between requests; else the request that has been arriving longest without
+// progress; a request whose body arrives at a steady rate only past the slack (the one that has
+// brought least). `now_us` is the steady
 // clock's time. Returns how many it closed.
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
                    MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
