@@ -119,7 +119,7 @@ struct Connection {
   uint64_t body_bytes = 0;
   bool shut = false;  // closed for room; the library has not let it go yet
   int64_t half_closed_us = 0;  // when its client ended its side (0: not)
-  int buffered = 0;  // whole requests the library read with an earlier one of the same write, not begun
+  int buffered = 0;            // whole requests the library read with an earlier one of the same write, not begun
 };
 
 // The README's order of the ones that may go: an answer left unread, the one idle longest, a
