@@ -25,7 +25,9 @@ const char* mime_type(const std::string& name);
 
 // Serves files only from the static folders: "/images/", "/jscripts/", "/css/" and
 // "/favicon.ico" below the web root, "/help/" below the help folder (then the web root's help/).
-// Anything else, a refused name, a link or a missing file answers 404 "Cannot open URL".
+// Anything else, a refused name, a link or a missing file answers 404 "Cannot open URL"; a file
+// that cannot be opened for want of descriptors (or memory) answers 503 "The server is busy" with
+// Retry-After, traced.
 class StaticFiles {
  public:
   StaticFiles(std::string web_root, std::string help_root)
@@ -39,7 +41,10 @@ class StaticFiles {
  private:
   enum Root { kWeb,
               kHelp };
-  bool serve(Request& request, Root root, const std::string& relative) const;
+  enum class Served { kServed,
+                      kMissing,
+                      kBusy };
+  Served serve(Request& request, Root root, const std::string& relative) const;
   // The folder, opened at its first use and kept (-1 while it cannot be opened).
   int root_folder(Root root) const;
   std::string roots_[2];
