@@ -13,8 +13,8 @@
 // ends its side, and each form counts as answered when its whole answer came, in order, before
 // the connection's end (within 5 s); nginx answers such a post to its file with 405, still an
 // answer. Measured (--limits 1024,4096 --seconds 15, nginx 1.22 in the same run, 295 forms each):
-// one program looping, ours 100.0% and nginx 100.0%, before and after the half-close verdict
-// waited for the loop to rest; four, ours 100.0% and nginx 100.0%, where before ours answered
+// one program looping, ours 100.0% and nginx 100.0%, before and after the half-close verdict,
+// the room and the line kept whole requests; four, ours 100.0% and nginx 100.0%, where before ours answered
 // 50.8% (150 of 295). The probes of the first table, 30 of 30 at both limits for both.
 //
 //   web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]
