@@ -73,7 +73,7 @@ Deadline* Server::deadline_of(MHD_Connection* connection) {
   return found == deadlines_.end() ? nullptr : &found->second;
 }
 
-void Server::arm_deadline(MHD_Connection* connection) {
+void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known) {
   // What it has sent so far is read (or waits in its socket): bytes taken after this are its
   // next request's; an answer still in the socket's queue has not been taken by its client (its
   // window is shut). Asked of the kernel before the lock that every connection's steps take, and
@@ -102,6 +102,8 @@ void Server::arm_deadline(MHD_Connection* connection) {
     deadline_moved(deadline.due_ms);
     deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
     stepped(deadline);
+    deadline.ended_known = deadline.ended_known && known;
+    deadline.ended_bytes += bytes;
     if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
     // No body now; its counts start again at the next request's line (mark_request).
     deadline.body_since_us = 0;
@@ -238,7 +240,7 @@ class EndSockets : public RoomSockets {
     int waiting = 0;
     return ::ioctl(fd, FIONREAD, &waiting) == 0 ? waiting : 0;
   }
-  uint64_t taken(int) override { return 0; }
+  uint64_t taken(int fd) override { return detail::taken(fd); }
   int64_t quiet_us(int) override { return 0; }
   void close(int, bool) override {}
   bool ended(int fd) override {
@@ -259,10 +261,13 @@ HalfClosed half_closed(const Deadline& deadline, int64_t now_ms, RoomSockets& so
       (deadline.body_since_us &&
        (deadline.upload || (deadline.body_expected && deadline.body_bytes >= deadline.body_expected))))
     return HalfClosed::kKeep;
-  // Between two requests of one write, or in one read whole and not yet seen so, the library goes
-  // on without resting: only once its loop has rested since the latest step has it nothing more.
-  if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || sockets.unread(deadline.fd) > 0 ||
-      (deadline.loop_rests && deadline.loop_rests->load(std::memory_order_acquire) <= deadline.rests_at_step))
+  if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || sockets.unread(deadline.fd) > 0) return HalfClosed::kLater;
+  // Holding bytes read beyond its ended requests (between two requests of one write, or one read
+  // whole and not yet seen so), the library goes on without resting: only once its loop has rested
+  // since the latest step has it nothing more to make of them. (With nothing held it is let go
+  // also while its loop is busy with another's page.)
+  if (deadline.loop_rests && deadline.loop_rests->load(std::memory_order_acquire) <= deadline.rests_at_step &&
+      (!deadline.ended_known || sockets.taken(deadline.fd) > deadline.ended_bytes))
     return HalfClosed::kLater;
   if (!sockets.ended(deadline.fd)) return HalfClosed::kNotEnded;
   return HalfClosed::kClose;

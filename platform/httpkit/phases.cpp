@@ -158,7 +158,7 @@ void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_
   delete request;
   *con_cls = nullptr;
   // The next request on this connection has the deadline from now.
-  server->arm_deadline(connection);
+  server->arm_deadline(connection, request->head_size_ + request->body_length_, request->length_known_);
 }
 
 void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** socket_context,
@@ -319,6 +319,12 @@ Server::Framing Server::framing(MHD_Connection* connection, Request& request) {
   // value "chunked" in any case. Any other (compressed, "identity", a list, two fields, blanks
   // inside or around the name) is not, and is answered as such at once.
   if (seen.coding && strcasecmp(seen.codings.c_str(), "chunked") != 0) return Framing::kUnknownCoding;
+  // A chunked body's bytes on the connection are not counted (its chunks' framing).
+  const MHD_ConnectionInfo* head = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  char* end = nullptr;
+  request.body_length_ = seen.lengths ? std::strtoull(seen.length.c_str(), &end, 10) : 0;
+  request.length_known_ = head && !seen.coding && (!seen.lengths || (end && *end == '\0'));
+  request.head_size_ = head ? head->header_size : 0;
   return Framing::kPlain;
 }
 

@@ -299,6 +299,8 @@ class Driven {
         d.since_us = now_;
         d.unread = k.unsent > 0;
         d.taken_idle = sockets_.taken_[k.id];
+        // Its requests ended so far: all it took but those of its write the library still holds.
+        if (k.buffered == 0) d.ended_bytes = sockets_.taken_[k.id];
         d.in_request = d.answering = d.handed = d.whole = d.line_pending = false;
         d.body_since_us = d.body_latest_us = 0;
         d.body_bytes = 0;
@@ -376,8 +378,8 @@ class Driven {
       const bool kept = begun(k);
       const bool waiting = k.pending > 0;
       const bool graced = now_ / 1000 - k.half_closed_us / 1000 < httpkit::kHalfClosedGrace;
-      // The library may still go on with the connection until its loop rests.
-      const bool going_on = rests_.load() <= d.rests_at_step;
+      // The library may still go on with bytes it holds of the connection until its loop rests.
+      const bool going_on = rests_.load() <= d.rests_at_step && sockets_.taken_[k.id] > d.ended_bytes;
       if (verdict == httpkit::HalfClosed::kClose) {
         if (kept) broke << "a whole request or its answer closed at its client's end; ";
         if (k.buffered > 0) broke << "closed at its client's end with " << k.buffered << " whole requests unanswered; ";

@@ -37,6 +37,10 @@ struct Deadline {
   // hand since, when the count has moved on.
   const std::atomic<uint64_t>* loop_rests = nullptr;
   uint64_t rests_at_step = 0;
+  // The bytes of its requests the library has ended (heads and bodies), while each was counted:
+  // what it has read beyond them it holds, a request begun or several read in one.
+  uint64_t ended_bytes = 0;
+  bool ended_known = true;
 };
 
 // What the room asks of a connection's socket, and how it closes one.
@@ -79,9 +83,10 @@ unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned
 // A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
 // while its request is whole, answered or a body the library ends itself (an upload's, a form's
 // of known length all arrived); else looked at again later while the grace for the library to
-// read what came before the end runs, bytes wait unread in its socket, or its loop has not yet
-// rested since the connection's latest step (the library may still hold whole requests read
-// with the one before, pipelined); else closed (kNotEnded when the socket no longer says its
+// read what came before the end runs, bytes wait unread in its socket, or the library holds bytes
+// of it beyond its ended requests (sockets.taken) and its loop has not yet rested since the
+// connection's latest step (the library may still hold whole requests read with the one before,
+// pipelined); else closed (kNotEnded when the socket no longer says its
 // client ended it: the notice was another's). `now_ms` is the steady clock's time.
 constexpr int64_t kHalfClosedGrace = 200;
 enum class HalfClosed { kKeep,
