@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,7 +150,20 @@ TEST_F(StaticFilesTest, AFileThereIsAnsweredBusyNotMissingWhileNoDescriptorIsLef
     return httptest::read_one(kept);
   };
   EXPECT_EQ(answer().status, 200);
-  // The soft limit a few above what is open, and those few taken.
+  // The file of that answer is closed by the library a moment after it was sent: then the soft
+  // limit a few above what is open, and those few taken.
+  const auto file_open = [this] {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path(), error) == fs::path(root_ + "/web/css/halbrick.css")) return true;
+    }
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (file_open()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the answer's file stays open";
+    ::poll(nullptr, 0, 1);
+  }
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
   rlimit lowered = before;

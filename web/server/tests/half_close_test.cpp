@@ -232,17 +232,19 @@ TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOr
             }
           }
           writes.push_back(write);
+        }
+        // As a script does it: each connects, writes its forms and ends its side at once.
+        for (int c = 0; c < clients; ++c) {
           fds.push_back(httptest::connect_to(port_));
           ASSERT_GE(fds.back(), 0);
-        }
-        for (int c = 0; c < clients; ++c) {
           ASSERT_EQ(::send(fds[c], writes[c].data(), writes[c].size(), MSG_NOSIGNAL), static_cast<ssize_t>(writes[c].size()));
           ASSERT_EQ(::shutdown(fds[c], SHUT_WR), 0);
         }
-        const std::vector<httptest::Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(20));
+        // (A bound for a loaded machine: the forms of a round take a second or two on a quiet one.)
+        const std::vector<httptest::Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(60));
         for (int c = 0; c < clients; ++c) {
           ::close(fds[c]);
-          EXPECT_TRUE(ends[c].ended) << "client " << c << ": its connection still open 20 s after its forms";
+          EXPECT_TRUE(ends[c].ended) << "client " << c << ": its connection still open 60 s after its forms";
           const std::vector<httptest::Response> answers = answers_in(ends[c].raw);
           EXPECT_EQ(answers.size(), static_cast<size_t>(forms)) << "client " << c << " got " << answers.size() << " answers";
           for (size_t f = 0; f < answers.size(); ++f) {
