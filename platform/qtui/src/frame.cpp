@@ -236,8 +236,9 @@ OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
 // formats go to the outside-drop handler with the view the pane shows.
 class DropFilter : public QObject {
  public:
-  // `view` names the view window the pane shows; `run` runs a drop's work as a person's action.
-  DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<void(std::function<void()>)> run)
+  // `view` names the view window the pane shows; `run` runs a drop's work as a person's action
+  // at once, or answers false when it cannot run now (a command's progress window is open).
+  DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<bool(std::function<void()>)> run)
       : QObject(parent), view_(std::move(view)), run_(std::move(run)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
@@ -289,24 +290,28 @@ class DropFilter : public QObject {
     entered_->keys = drop_keys(drop.modifiers());
     entered_->allowed = drop_effects(drop.possibleActions());
     if (type == QEvent::Drop) {
-      // The other program waits for the drop's answer: it gets the effect the drag last showed,
-      // and the drop's work (a transfer with its progress) runs once this event has ended.
-      const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
+      // The drop's work (a transfer with its progress) runs inside this event, and the other
+      // program, which waits for the answer, is told what the drop did once it has ended: a
+      // move only when every file is stored, nothing when the work failed (a file manager
+      // removes its original after a move).
       OutsideDrag dropped = std::move(*entered_);
       entered_.reset();
-      if (action == Qt::IgnoreAction) {
+      unsigned done = 0;
+      const bool ran = drop_action(shown_effect_ & dropped.allowed) != Qt::IgnoreAction && run_([&dropped, &done] {
+                         if (OutsideDropHandler& now = outside_drop_handler()) done = now(dropped);
+                       });
+      const Qt::DropAction action = drop_action(done & dropped.allowed);
+      if (!ran) {
         dropped.stage = OutsideDrag::Leave;
         handler(dropped);
-        drop.ignore();
-        return true;
       }
-      drop.setDropAction(action);
-      drop.accept();
-      QTimer::singleShot(0, this, [this, dropped = std::move(dropped)] {
-        run_([dropped] {
-          if (OutsideDropHandler& later = outside_drop_handler()) later(dropped);
-        });
-      });
+      if (action == Qt::IgnoreAction) {
+        drop.setDropAction(Qt::IgnoreAction);
+        drop.ignore();
+      } else {
+        drop.setDropAction(action);
+        drop.accept();
+      }
       return true;
     }
     shown_effect_ = handler(*entered_);
@@ -321,7 +326,7 @@ class DropFilter : public QObject {
   }
 
   std::function<ui::Handle()> view_;
-  std::function<void(std::function<void()>)> run_;
+  std::function<bool(std::function<void()>)> run_;
   std::optional<OutsideDrag> entered_;  // the other program's drag over the pane, from its entry
   unsigned shown_effect_ = 0;
 };
@@ -1236,7 +1241,11 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.list->viewport()->setAcceptDrops(true);
   d.list->viewport()->installEventFilter(new DropFilter(
       d.list, [this] { return impl_->shown.view ? impl_->shown.view->handle() : ui::Handle{0}; },
-      [this](std::function<void()> work) { impl_->run(std::move(work)); }));
+      [this](std::function<void()> work) {
+        if (impl_->window.disposed || progress_window_open()) return false;
+        impl_->run(std::move(work));
+        return true;
+      }));
   // Rows dragged with the pointer begin the view's drag at once: its drag runs while the button
   // is held.
   d.list->setDragEnabled(true);

@@ -1324,8 +1324,9 @@ struct OutsideDropsTold {
 
 // A drag from another program over the list pane shows it the effect the view's drop target
 // answers, at the entry and at each move for the place under the pointer (none: the drag is
-// turned away there); let go, it has the effect shown last, its work coming once the drop's event
-// has ended, with the program's own formats it carries.
+// turned away there); let go, the drop's work runs inside the drop's event with the program's
+// own formats it carries, and the program is told what the work did: a move, or nothing taken
+// when the work failed.
 TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWithTheLast) {
   auto frame = make_frame();
   QMainWindow* window = main_window();
@@ -1358,19 +1359,30 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
     EXPECT_EQ(move.isAccepted() ? move.dropAction() : Qt::IgnoreAction, m.shown)
         << "the move answered " << m.answer << " showed another effect";
   }
-  answer = 0;
+  answer = 2;
   QDropEvent drop(QPointF(archive), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(pane, &drop);
-  EXPECT_TRUE(drop.isAccepted()) << "the drop was turned away, the last move showing a move";
+  EXPECT_TRUE(drop.isAccepted()) << "the drop was turned away, its work having moved";
   EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
   std::vector<qtui::OutsideDrag::Stage> stages;
   for (const auto& d : told) stages.push_back(d.stage);
   using S = qtui::OutsideDrag::Stage;
-  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over})) << "the target was not asked at each stage";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 5; }, 3000)) << "the drop's work did not come";
-  EXPECT_EQ(told.back().stage, S::Drop);
+  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over, S::Drop}))
+      << "the target was not asked at each stage, or the drop's work did not run inside its event";
   EXPECT_EQ(told.back().view, view.handle());
   EXPECT_EQ(told.back().formats, (std::vector<std::pair<std::string, std::string>>{{type, "group"}}));
+  // A drop whose work fails (its transfer could not reach the system) is not taken, though the
+  // drag showed a copy.
+  told.clear();
+  answer = 1;
+  QDragEnterEvent again(alpha, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &again);
+  answer = 0;
+  QDropEvent failed(QPointF(alpha), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &failed);
+  EXPECT_FALSE(failed.isAccepted()) << "a drop whose work failed told the other program it was taken";
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.back().stage, S::Drop);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
