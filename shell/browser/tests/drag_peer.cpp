@@ -73,7 +73,10 @@ class FinishWatch : public QAbstractNativeEventFilter {
     if (client->type != finished_) return false;
     const bool taken = client->data.data32[1] & 1;
     const xcb_atom_t action = client->data.data32[2];
-    told = !taken ? "none" : action == copy_ ? "copy" : action == move_ ? "move" : action == link_ ? "link" : "none";
+    told = !taken ? "none" : action == copy_ ? "copy"
+                         : action == move_   ? "move"
+                         : action == link_   ? "link"
+                                             : "none";
     say(("told " + told).c_str());
     if (on_told) on_told();
     return false;
