@@ -472,6 +472,108 @@ TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAnd
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
+// The pointer pressed on a row, moved away from it in slow small steps as a careful person
+// starts a drag, carried onto `to` and let go there.
+std::vector<std::string> slow_drag_gesture(int from_x, int from_y, int to_x, int to_y) {
+  std::vector<std::string> args = press_gesture(from_x, from_y);
+  auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
+  for (int step = 1; step <= 16; ++step)
+    add({"sleep", "0.3", "mousemove", std::to_string(from_x + step), std::to_string(from_y)});
+  for (int step = 1; step <= 4; ++step)
+    add({"sleep", "0.15", "mousemove", std::to_string(from_x + 16 + (to_x - from_x - 16) * step / 4),
+         std::to_string(from_y + (to_y - from_y) * step / 4)});
+  add({"sleep", "0.3", "mousemove", std::to_string(to_x), std::to_string(to_y), "sleep", "0.4", "mouseup", "1"});
+  return args;
+}
+
+// Systems of the catalogue dragged with the X pointer, begun in slow small steps on a selected
+// row: two let go on a group's row move into that group (the catalogue saved, a second window
+// open on the group shows them without F5), one let go on another group's item in the tree pane
+// moves into that one.
+TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup) {
+  const std::string zero = "_00000000-0000-0000-0000-000000000000";
+  const std::string filialen = "_7E570001-0000-4000-8000-0000000000A1", lager = "_7E570001-0000-4000-8000-0000000000A2";
+  const std::string path = zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml";
+  auto system = [&](const char* id, const char* name) {
+    return std::string("  <system id=\"_7E570001-0000-4000-8000-00000000000") + id +
+           "\" conntype=\"ethernet\" parent=\"" + zero + "\"><name>" + name +
+           "</name><ethernetparam><ipaddr>192.168.9." + id + "</ipaddr></ethernetparam></system>\n";
+  };
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<systemstore id=\"" << zero << "\">\n"
+                      << system("1", "Nord") << system("2", "Süd") << system("3", "West") << "  <systemgroup id=\""
+                      << filialen << "\" parent=\"" << zero << "\"><name>Filialen</name></systemgroup>\n"
+                      << "  <systemgroup id=\"" << lager << "\" parent=\"" << zero
+                      << "\"><name>Lager</name></systemgroup>\n</systemstore>\n";
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  auto has = [](const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
+  ASSERT_TRUE(has(window.list_rows(), "Filialen")) << rows_text(window.list_rows());
+  // A second window on the group, opened before the drop.
+  ASSERT_TRUE(window.double_click_list_row("Filialen")) << rows_text(window.list_rows());
+  const auto* shown = reinterpret_cast<const uint8_t*>(root.browser->current());
+  const std::vector<uint8_t> group(shown, shown + shell::idlist_size(root.browser->current()));
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.wait_until([&] { return has(window.list_rows(), "Nord"); }, kBoundMs))
+      << rows_text(window.list_rows());
+  zlt::Browser* second = root.app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(group.data()));
+  ASSERT_NE(second, nullptr);
+  WindowDriver group_window = zlt::testing::window_of(root.frames, second);
+  group_window.move_to(kPeerX - 100, kPeerY);  // beside the catalogue's window
+  EXPECT_EQ(group_window.list_rows(), std::vector<std::string>{});
+
+  ASSERT_TRUE(window.click_list_row("Nord"));
+  ASSERT_TRUE(window.click_list_row("Süd", "Ctrl"));
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"Nord", "Süd"}));
+  int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
+  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
+  {
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
+  EXPECT_TRUE(window.wait_until(
+      [&] {
+        const auto rows = group_window.list_rows();
+        return has(rows, "Nord") && has(rows, "Süd");
+      },
+      kBoundMs))
+      << "the group's window shows " << rows_text(group_window.list_rows()) << "; the catalogue "
+      << rows_text(window.list_rows());
+  EXPECT_FALSE(has(window.list_rows(), "Nord") || has(window.list_rows(), "Süd")) << rows_text(window.list_rows());
+  const std::string saved = zlt::testing::read_file(path);
+  for (const char* id : {"1", "2"}) {
+    const std::string head = std::string("<system id=\"_7E570001-0000-4000-8000-00000000000") + id + "\"";
+    const size_t at = saved.find(head);
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.substr(at, saved.find('>', at) - at).find(filialen), std::string::npos)
+        << "system " << id << " was not saved in the group: " << saved;
+  }
+
+  // One system let go on the other group's item in the tree.
+  ASSERT_TRUE(window.click_list_row("West"));
+  ASSERT_TRUE(window.list_screen_point("West", &from_x, &from_y));
+  ASSERT_TRUE(window.tree_screen_point("Lager", &to_x, &to_y)) << rows_text(window.tree_rows());
+  {
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
+  EXPECT_TRUE(window.wait_until([&] { return !has(window.list_rows(), "West"); }, kBoundMs))
+      << rows_text(window.list_rows());
+  const std::string moved = zlt::testing::read_file(path);
+  const size_t west = moved.find("<system id=\"_7E570001-0000-4000-8000-000000000003\"");
+  ASSERT_NE(west, std::string::npos) << moved;
+  EXPECT_NE(moved.substr(west, moved.find('>', west) - west).find(lager), std::string::npos)
+      << "the system let go on the tree's group was not saved in it: " << moved;
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
 TEST_F(DesktopDragTest, RowsDraggedOutArriveAsLocalFilesAndInTheProgramsOwnFormat) {
   const std::string bytes = "[dect]\nchannels=12\n" + std::string(5000, '\x33');
   put_system_file("/ide/dect.ini", bytes);

@@ -125,12 +125,15 @@ class Frame {
 const char* toolbar_image_name(int image);
 
 // Where a drag made with the pointer ended: the view window of the frame it was dropped on
-// (0: elsewhere), whether another program's window took it (`outside`), and the modifier keys
-// held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
+// (0: elsewhere), the list row it was let go on (-1: the space below the rows) or the tree row
+// (-1: it was let go over the list), whether another program's window took it (`outside`), and
+// the modifier keys held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
 struct DragGesture {
   bool dropped = false;
   bool outside = false;
   ui::Handle target = 0;
+  int row = -1;
+  int tree_row = -1;
   unsigned keys = 0;
 };
 // What a drag offers other programs: its formats as MIME types ("text/uri-list" for files, the
