@@ -807,8 +807,9 @@ class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
       }
       session.end();
     } catch (const ComError& e) {
+      // Shown here; the drop answers the error, so that the source is told nothing was taken.
       FrvReportError(owner(), e);
-      return S_OK;
+      return e.error();
     }
     return result;
   }

@@ -726,6 +726,29 @@ void Browser::double_click(int row) {
   }
 }
 
+ComPtr<shell::IDropTarget> Browser::row_drop_target(int row) {
+  ComPtr<shell::IDropTarget> target;
+  auto* view = platform::ui::Window::from_handle(view_window_);
+  if (!open_ || !view || !folder_) return target;
+  for (int id : view->control_ids()) {
+    auto& list = view->ctl(id).list;
+    if (!list) continue;
+    if (row < 0 || row >= list->count() || list->row(row).data.size() < 4) return target;
+    auto item = reinterpret_cast<LPCITEMIDLIST>(list->row(row).data.data());
+    if (FAILED(folder_->GetUIObjectOf(frame_.handle(), 1, &item, shell::IDropTarget::iid, nullptr, target.put_void())))
+      target.reset();
+    return target;
+  }
+  return target;
+}
+
+ComPtr<shell::IDropTarget> Browser::node_drop_target(TreeNode& node) {
+  if (!open_) return {};
+  ComPtr<shell::IShellFolder> folder;
+  if (FAILED(tree_.bind(node.pidl(), folder.put()))) folder.reset();
+  return FrvFolderDropTarget(node.pidl(), folder.get(), frame_.handle());
+}
+
 bool Browser::node_parent(TreeNode& node, ComPtr<shell::IShellFolder>& parent, LPCITEMIDLIST& item) {
   if (!open_ || !node.parent || shell::item_cb(node.pidl()) == 0) return false;
   item = shell::last_item(node.pidl());

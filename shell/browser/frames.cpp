@@ -179,8 +179,22 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       *effect = allowed & shell::DROPEFFECT_COPY;
       return shell::DRAGDROP_S_DROP;
     }
-    auto target = shell::drop_target_of(gesture.target);
-    return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
+    // Let go on a tree row: its folder takes it; on a list row whose item takes drops: that item;
+    // else the view shown.
+    platform::com::ComPtr<shell::IDropTarget> target;
+    if (Browser* b = app_.owner_of(gesture.target)) {
+      if (gesture.tree_row >= 0) {
+        TreeNode* node = node_at(b, gesture.tree_row);
+        if (node) target = b->node_drop_target(*node);
+      } else if (gesture.row >= 0) {
+        target = b->row_drop_target(gesture.row);
+      }
+    }
+    if (!target && gesture.tree_row < 0) target = shell::drop_target_of(gesture.target);
+    const HRESULT hr = shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
+    // What moved may show in another window (the group's a system moved into): each is drawn again.
+    for (auto& [b, frame] : frames_) frame->refresh();
+    return hr;
   });
   // A change the namespace is told of in a folder a window shows (a module deleted from its
   // slot, a folder renamed) may change its rows' icons: they are asked again.

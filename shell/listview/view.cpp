@@ -390,17 +390,13 @@ HRESULT CShellListView::CreateViewWindow3(IShellBrowser* browser, IShellView* pr
 
   BuildToolbar();
 
-  // The folder's own item as drop target, when its parent offers one; failures stay silent.
+  // The drop target of the folder's own item, as its parent gives it; where the parent gives
+  // none, the folder's own (its CreateViewObject). Failures stay silent.
   {
-    ComPtr<sh::IShellFolder> parent_folder;
-    LPCITEMIDLIST last = nullptr;
-    if (SUCCEEDED(FrvSHBindToParent(folder_list_.list(), sh::IShellFolder::iid, parent_folder.put_void(), &last)) &&
-        parent_folder && last) {
-      ComPtr<sh::IDropTarget> target;
-      if (SUCCEEDED(parent_folder->GetUIObjectOf(0, 1, &last, sh::IDropTarget::iid, nullptr, target.put_void())) &&
-          target && SUCCEEDED(sh::RegisterDragDrop(window_->handle(), target.get())))
-        drop_registered_ = true;
-    }
+    ComPtr<sh::IShellFolder> own;
+    if (FAILED(folder_->QueryInterface(sh::IShellFolder::iid, own.put_void()))) own.reset();
+    ComPtr<sh::IDropTarget> target = FrvFolderDropTarget(folder_list_.list(), own.get(), window_->handle());
+    if (target && SUCCEEDED(sh::RegisterDragDrop(window_->handle(), target.get()))) drop_registered_ = true;
   }
   return S_OK;
 }

@@ -233,6 +233,21 @@ HRESULT FrvSHBindToParent(LPCITEMIDLIST list, const platform::com::IID& riid, vo
   return S_OK;
 }
 
+platform::com::ComPtr<platform::shell::IDropTarget> FrvFolderDropTarget(LPCITEMIDLIST list,
+                                                                        platform::shell::IShellFolder* folder,
+                                                                        platform::ui::Handle owner) {
+  namespace sh = platform::shell;
+  platform::com::ComPtr<sh::IDropTarget> target;
+  platform::com::ComPtr<sh::IShellFolder> parent;
+  LPCITEMIDLIST last = nullptr;
+  if (list && platform::com::SUCCEEDED(FrvSHBindToParent(list, sh::IShellFolder::iid, parent.put_void(), &last)) && parent && last &&
+      platform::com::FAILED(parent->GetUIObjectOf(0, 1, &last, sh::IDropTarget::iid, nullptr, target.put_void())))
+    target.reset();
+  if (!target && folder && platform::com::FAILED(folder->CreateViewObject(owner, sh::IDropTarget::iid, target.put_void())))
+    target.reset();
+  return target;
+}
+
 LPCITEMIDLIST FrvGetSystemGroupPidl(LPCITEMIDLIST list) { return find_item(list, kGroupCb, "ZLT", 1, false); }
 
 LPCITEMIDLIST FrvGetSystemPidl(LPCITEMIDLIST list) { return find_item(list, kSystemCb, "SYS", 2, false); }

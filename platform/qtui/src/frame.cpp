@@ -185,11 +185,16 @@ OutsideDropHandler& outside_drop_handler() {
   return handler;
 }
 
-// The view window a drag of this process was last dropped on (0: none yet), for the drag that
-// started it to hand its data to that window's target.
-ui::Handle& own_drop_view() {
-  static ui::Handle view = 0;
-  return view;
+// Where a drag of this process was last dropped (view 0: nowhere yet): the view window of the
+// frame and the list row or the tree row under the pointer, for the drag that started it to hand
+// its data to the target there.
+struct OwnDrop {
+  ui::Handle view = 0;
+  int row = -1, tree_row = -1;
+};
+OwnDrop& own_drop() {
+  static OwnDrop drop;
+  return drop;
 }
 
 unsigned drop_keys(Qt::KeyboardModifiers mods) {
@@ -231,14 +236,19 @@ OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
   return drag;
 }
 
-// Takes drags over a frame's list pane: the process's own (their data stays in the process; the
-// drag that started them hands it to the view's target), and other programs', whose files and
-// formats go to the outside-drop handler with the view the pane shows.
+// Takes drags over a frame's list pane or tree pane: the process's own (their data stays in the
+// process; the drag that started them hands it to the target of the place it was let go: a row's
+// item, a tree row's folder, else the view's), and, over the list pane, other programs', whose
+// files and formats go to the outside-drop handler with the view the pane shows (the tree pane
+// refuses them).
 class DropFilter : public QObject {
  public:
-  // `view` names the view window the pane shows; `run` runs a drop's work as a person's action.
-  DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<void(std::function<void()>)> run)
-      : QObject(parent), view_(std::move(view)), run_(std::move(run)) {}
+  // `view` names the view window the frame shows; `row_at` the row at a point of the pane (-1:
+  // none), a tree row for the tree pane (`tree`); `run` runs a drop's work as a person's action
+  // at once, or answers false when it cannot run now (a command's progress window is open).
+  DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<int(QPoint)> row_at, bool tree,
+             std::function<bool(std::function<void()>)> run)
+      : QObject(parent), view_(std::move(view)), row_at_(std::move(row_at)), tree_(tree), run_(std::move(run)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::DragEnter:
@@ -247,8 +257,17 @@ class DropFilter : public QObject {
         auto* drop = static_cast<QDropEvent*>(event);
         if (drop->source()) {
           if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
-          if (event->type() == QEvent::Drop) own_drop_view() = view_();
+          const int row = row_at_(drop->position().toPoint());
+          if (tree_ && row < 0) {  // the tree takes drops on its folders only
+            drop->ignore();
+            return true;
+          }
+          if (event->type() == QEvent::Drop) own_drop() = {view_(), tree_ ? -1 : row, tree_ ? row : -1};
           drop->acceptProposedAction();
+          return true;
+        }
+        if (tree_) {
+          drop->ignore();
           return true;
         }
         return outside(*drop, event->type());
@@ -289,24 +308,28 @@ class DropFilter : public QObject {
     entered_->keys = drop_keys(drop.modifiers());
     entered_->allowed = drop_effects(drop.possibleActions());
     if (type == QEvent::Drop) {
-      // The other program waits for the drop's answer: it gets the effect the drag last showed,
-      // and the drop's work (a transfer with its progress) runs once this event has ended.
-      const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
+      // The drop's work (a transfer with its progress) runs inside this event, and the other
+      // program, which waits for the answer, is told what the drop did once it has ended: a
+      // move only when every file is stored, nothing when the work failed (a file manager
+      // removes its original after a move).
       OutsideDrag dropped = std::move(*entered_);
       entered_.reset();
-      if (action == Qt::IgnoreAction) {
+      unsigned done = 0;
+      const bool ran = drop_action(shown_effect_ & dropped.allowed) != Qt::IgnoreAction && run_([&dropped, &done] {
+                         if (OutsideDropHandler& now = outside_drop_handler()) done = now(dropped);
+                       });
+      const Qt::DropAction action = drop_action(done & dropped.allowed);
+      if (!ran) {
         dropped.stage = OutsideDrag::Leave;
         handler(dropped);
-        drop.ignore();
-        return true;
       }
-      drop.setDropAction(action);
-      drop.accept();
-      QTimer::singleShot(0, this, [this, dropped = std::move(dropped)] {
-        run_([dropped] {
-          if (OutsideDropHandler& later = outside_drop_handler()) later(dropped);
-        });
-      });
+      if (action == Qt::IgnoreAction) {
+        drop.setDropAction(Qt::IgnoreAction);
+        drop.ignore();
+      } else {
+        drop.setDropAction(action);
+        drop.accept();
+      }
       return true;
     }
     shown_effect_ = handler(*entered_);
@@ -321,7 +344,9 @@ class DropFilter : public QObject {
   }
 
   std::function<ui::Handle()> view_;
-  std::function<void(std::function<void()>)> run_;
+  std::function<int(QPoint)> row_at_;
+  bool tree_;
+  std::function<bool(std::function<void()>)> run_;
   std::optional<OutsideDrag> entered_;  // the other program's drag over the pane, from its entry
   unsigned shown_effect_ = 0;
 };
@@ -1244,10 +1269,18 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   });
   d.tree->installEventFilter(tree_menu);
   d.tree->viewport()->installEventFilter(tree_menu);
+  const auto shown_view = [this] { return impl_->shown.view ? impl_->shown.view->handle() : ui::Handle{0}; };
+  const auto run_now = [this](std::function<void()> work) {
+    if (impl_->window.disposed || progress_window_open()) return false;
+    impl_->run(std::move(work));
+    return true;
+  };
   d.list->viewport()->setAcceptDrops(true);
   d.list->viewport()->installEventFilter(new DropFilter(
-      d.list, [this] { return impl_->shown.view ? impl_->shown.view->handle() : ui::Handle{0}; },
-      [this](std::function<void()> work) { impl_->run(std::move(work)); }));
+      d.list, shown_view, [this](QPoint at) { return impl_->list->indexAt(at).row(); }, false, run_now));
+  d.tree->viewport()->setAcceptDrops(true);
+  d.tree->viewport()->installEventFilter(new DropFilter(
+      d.tree, shown_view, [this](QPoint at) { return Impl::tree_row(impl_->tree->itemAt(at)); }, true, run_now));
   // Rows dragged with the pointer begin the view's drag at once: its drag runs while the button
   // is held.
   d.list->setDragEnabled(true);
@@ -1490,7 +1523,7 @@ DragGesture run_drag_gesture(const DragOffer& offer) {
   if (!source) return result;
   QPointer<QDrag> drag = new QDrag(source);
   drag->setMimeData(new OfferMime(offer));
-  own_drop_view() = 0;
+  own_drop() = {};
   const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   result.dropped = action != Qt::IgnoreAction;
   // Qt names the widget that took a drop of this process; another program's window has none.
@@ -1498,7 +1531,10 @@ DragGesture run_drag_gesture(const DragOffer& offer) {
   const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
   if (mods & Qt::ShiftModifier) result.keys |= 0x4;
   if (mods & Qt::ControlModifier) result.keys |= 0x8;
-  result.target = std::exchange(own_drop_view(), 0);
+  const OwnDrop place = std::exchange(own_drop(), {});
+  result.target = place.view;
+  result.row = place.row;
+  result.tree_row = place.tree_row;
   if (!result.target) {
     if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
       for (Frame::Impl* f : live_frames())

@@ -692,6 +692,17 @@ bool FrameDriver::list_screen_point(const std::string& text, int* x, int* y) con
   return true;
 }
 
+bool FrameDriver::tree_screen_point(const std::string& text, int* x, int* y) const {
+  QTreeWidget* tree = FrameAccess::tree(*frame_);
+  QTreeWidgetItem* item = tree_item(tree, text);
+  if (!item) return false;
+  tree->scrollToItem(item);
+  const QPoint screen = tree->viewport()->mapToGlobal(middle_of(tree, item));
+  *x = screen.x();
+  *y = screen.y();
+  return true;
+}
+
 std::vector<std::string> FrameDriver::selected_rows() const {
   QTreeView* list = FrameAccess::list(*frame_);
   std::vector<std::string> out;
@@ -842,6 +853,13 @@ bool FrameDriver::activate() {
   const bool active = QTest::qWaitForWindowActive(window, 5000);
   settle();
   return active;
+}
+
+void FrameDriver::move_to(int x, int y) {
+  QMainWindow* window = FrameAccess::window(*frame_);
+  window->move(x, y);
+  QTest::qWaitFor([&] { return window->pos() == QPoint(x, y); }, 5000);
+  settle();
 }
 
 bool FrameDriver::close_window(const std::string& title) {

@@ -1240,8 +1240,10 @@ TEST(FrameImages, BundledStripNames) {
 }
 
 // A drag of the program's own rows let go over a list pane ends there: the pane takes it for its
-// view (the pane's own item view, which knows no such rows, never sees it to turn it away).
-// Real X windows only: the offscreen platform runs no drag.
+// view (the pane's own item view, which knows no such rows, never sees it to turn it away), with
+// the row let go on; let go on a tree row it is taken for that row's folder, and on the tree's
+// space below its rows it is turned away. Real X windows only: the offscreen platform runs no
+// drag.
 TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "drags need real X windows (under_xvfb.sh)";
   auto frame = make_frame();
@@ -1250,25 +1252,51 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000)) << "the frame's window was not shown";
   QTreeView* rows = list_pane(window);
-  ASSERT_NE(rows, nullptr);
-  QWidget* pane = rows->viewport();
-  const QPoint from = pane->mapToGlobal(QPoint(pane->width() / 2, pane->height() - 10));
-  QCursor::setPos(from);
-  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
-  QTimer::singleShot(0, window, [window, from] {
-    QWindow* at = window->windowHandle();
-    const QPoint to = at->mapFromGlobal(from + QPoint(8, -4));
-    QTest::mouseMove(at, to);
-    QTest::mouseRelease(at, Qt::LeftButton, {}, to);
-  });
-  // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
-  QTimer::singleShot(5000, window, [] {
-    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
-  });
-  const qtui::DragGesture gesture = qtui::run_drag_gesture();
-  EXPECT_TRUE(gesture.dropped) << "the list pane turned the program's own drag away";
-  EXPECT_FALSE(gesture.outside);
-  EXPECT_EQ(gesture.target, view.handle());
+  QTreeWidget* tree = tree_pane(window);
+  ASSERT_TRUE(rows && tree);
+  QTreeWidgetItem* folder = tree->topLevelItem(0) ? tree->topLevelItem(0)->child(0) : nullptr;
+  ASSERT_NE(folder, nullptr);
+  const struct {
+    const char* place;
+    QWidget* pane;
+    QPoint at;
+    bool dropped;
+    int row, tree_row;
+  } cases[] = {
+      {"the list's space below the rows", rows->viewport(), QPoint(rows->viewport()->width() / 2, rows->viewport()->height() - 10),
+       true, -1, -1},
+      {"the list's second row", rows->viewport(), rows->visualRect(rows->model()->index(1, 0)).center(), true, 1, -1},
+      {"the tree's folder", tree->viewport(), tree->visualItemRect(folder).center(), true, -1, 1},
+      {"the tree's space below its rows", tree->viewport(), QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 10),
+       false, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    const QPoint to = c.pane->mapToGlobal(c.at);
+    const QPoint from = to - QPoint(8, -4);
+    QCursor::setPos(from);
+    QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+    QTimer::singleShot(0, window, [window, to] {
+      QWindow* at = window->windowHandle();
+      QTest::mouseMove(at, at->mapFromGlobal(to));
+      QTest::mouseRelease(at, Qt::LeftButton, {}, at->mapFromGlobal(to));
+    });
+    // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, window, [] {
+      if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    timeout.start(5000);
+    const qtui::DragGesture gesture = qtui::run_drag_gesture();
+    timeout.stop();
+    EXPECT_EQ(gesture.dropped, c.dropped) << "the pane took or turned away the program's own drag wrongly";
+    EXPECT_FALSE(gesture.outside);
+    if (!c.dropped) continue;
+    EXPECT_EQ(gesture.target, view.handle());
+    EXPECT_EQ(gesture.row, c.row);
+    EXPECT_EQ(gesture.tree_row, c.tree_row);
+  }
 }
 
 // A row dragged with the pointer (the button held past the drag distance) begins the view's drag
@@ -1354,8 +1382,9 @@ struct OutsideDropsTold {
 
 // A drag from another program over the list pane shows it the effect the view's drop target
 // answers, at the entry and at each move for the place under the pointer (none: the drag is
-// turned away there); let go, it has the effect shown last, its work coming once the drop's event
-// has ended, with the program's own formats it carries.
+// turned away there); let go, the drop's work runs inside the drop's event with the program's
+// own formats it carries, and the program is told what the work did: a move, or nothing taken
+// when the work failed.
 TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWithTheLast) {
   auto frame = make_frame();
   QMainWindow* window = main_window();
@@ -1388,19 +1417,30 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
     EXPECT_EQ(move.isAccepted() ? move.dropAction() : Qt::IgnoreAction, m.shown)
         << "the move answered " << m.answer << " showed another effect";
   }
-  answer = 0;
+  answer = 2;
   QDropEvent drop(QPointF(archive), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(pane, &drop);
-  EXPECT_TRUE(drop.isAccepted()) << "the drop was turned away, the last move showing a move";
+  EXPECT_TRUE(drop.isAccepted()) << "the drop was turned away, its work having moved";
   EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
   std::vector<qtui::OutsideDrag::Stage> stages;
   for (const auto& d : told) stages.push_back(d.stage);
   using S = qtui::OutsideDrag::Stage;
-  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over})) << "the target was not asked at each stage";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 5; }, 3000)) << "the drop's work did not come";
-  EXPECT_EQ(told.back().stage, S::Drop);
+  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over, S::Drop}))
+      << "the target was not asked at each stage, or the drop's work did not run inside its event";
   EXPECT_EQ(told.back().view, view.handle());
   EXPECT_EQ(told.back().formats, (std::vector<std::pair<std::string, std::string>>{{type, "group"}}));
+  // A drop whose work fails (its transfer could not reach the system) is not taken, though the
+  // drag showed a copy.
+  told.clear();
+  answer = 1;
+  QDragEnterEvent again(alpha, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &again);
+  answer = 0;
+  QDropEvent failed(QPointF(alpha), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &failed);
+  EXPECT_FALSE(failed.isAccepted()) << "a drop whose work failed told the other program it was taken";
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.back().stage, S::Drop);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -28,6 +28,7 @@
 #include "platform/shell/global_memory.h"
 #include "platform/shell/hdrop.h"
 #include "frvtools/transfer.h"
+#include "frvtools/zip.h"
 #include "online_desktop.h"
 #include "peers/telsim_process.h"
 #include "platform/language.h"
@@ -44,6 +45,8 @@
 namespace desktop_drag {
 
 namespace reg = platform::registry;
+namespace com = platform::com;
+namespace shell = platform::shell;
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
@@ -236,12 +239,22 @@ class DesktopDragTest : public ::testing::Test {
   // and a release before its drag has begun would leave the drag waiting for one).
   // Where the drop is to be taken, the button is let go only once the peer's cursor shows it
   // taken, as a person waits for it (a busy machine answers the drag's moves late).
-  static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken) {
+  // With `shift` Shift is held from the drag's start to its release (a move).
+  static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken,
+                        bool shift = false) {
     Child press;
     ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
     ASSERT_TRUE(window.wait_until([&] { return press.ended(); }, kBoundMs)) << "the press did not end";
     ASSERT_TRUE(window.wait_until([&] { return peer.said("dragging"); }, kBoundMs))
         << "the peer began no drag: " << peer.text();
+    if (shift) keys(window, {"keydown", "shift"});
+    struct ShiftUp {
+      WindowDriver& window;
+      bool held;
+      ~ShiftUp() {
+        if (held) keys(window, {"keyup", "shift"});
+      }
+    } shift_up{window, shift};
     Child hand;
     ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true, !taken))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
@@ -253,23 +266,44 @@ class DesktopDragTest : public ::testing::Test {
     ASSERT_TRUE(window.wait_until([&] { return release.ended(); }, kBoundMs)) << "the release did not end";
   }
 
+  // xdotool's keys (a key held down or let go), the window running meanwhile.
+  static void keys(WindowDriver& window, const std::vector<std::string>& args) {
+    Child key;
+    ASSERT_TRUE(key.start(xdotool(), args)) << key.error();
+    ASSERT_TRUE(window.wait_until([&] { return key.ended(); }, kBoundMs)) << "xdotool's keys did not end";
+  }
+
+  // The peer's drag of `files` let go over the list of the folder the window shows (on the row
+  // `row`, "" for the space below the rows) once the drop shows as taken, Shift held with
+  // `shift`; a `mover` peer removes its files once told they moved. What the peer said by the
+  // drag's end, which comes once the target has answered the drop.
+  std::string drop_files(WindowDriver& window, const std::vector<std::string>& files, bool shift = false,
+                         bool mover = false) {
+    Child peer;
+    std::vector<std::string> args = {mover ? "mover" : "source", std::to_string(kPeerX), std::to_string(kPeerY)};
+    args.insert(args.end(), files.begin(), files.end());
+    start_peer(peer, window, args);
+    if (HasFatalFailure()) return peer.text();
+    int x = 0, y = 0;
+    EXPECT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true, shift);
+    if (HasFatalFailure()) return peer.text();
+    EXPECT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs))
+        << peer.text() << "; boxes: " << rows_text(window.modals());
+    return peer.text();
+  }
+
   // A file the peer drags dropped on the list of the folder the window shows: on the system as
-  // `system_path` with the file's bytes; the peer's drag ended as a copy.
+  // `system_path` with the file's bytes; the peer was told it was copied.
   void drop_from_peer(WindowDriver& window, const std::string& name, const std::string& system_path) {
     const std::string bytes = "dropped " + name + std::string(3000, '\x5a');
     const std::string file = local_file(name, bytes);
-    Child peer;
-    start_peer(peer, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), file});
+    const std::string said = drop_files(window, {file});
     if (HasFatalFailure()) return;
-    int x = 0, y = 0;
-    ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
-    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true);
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(window.wait_until([&] { return system_file(system_path) == bytes; }, kBoundMs))
-        << system_path << " holds " << system_file(system_path).size() << " bytes; the peer said: " << peer.text()
-        << "; boxes: " << rows_text(window.modals());
-    ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
-    EXPECT_TRUE(peer.said("ended copy")) << peer.text();
+    EXPECT_EQ(system_file(system_path), bytes)
+        << system_path << "; the peer said: " << said << "; boxes: " << rows_text(window.modals());
+    EXPECT_NE(said.find("told copy\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("ended copy\n"), std::string::npos) << said;
   }
 
   // A file the folder shown does not take: the peer's drag ends taken by nobody (its file is
@@ -330,6 +364,213 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
   if (HasFatalFailure()) return;
   drop_from_peer(window, "Begruessung.726", "/ide/music/Begruessung.726");
   EXPECT_EQ(system_file("/ide/music/Alt.726"), "old");
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
+// A zip archive `name` in the test's home of the files `entries` (path below the archive's
+// root, bytes).
+std::string archive(const std::string& home, const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::string root = home + "/archives/" + name + ".d";
+  std::vector<const char*> names;
+  for (const auto& [path, bytes] : entries) {
+    std::filesystem::create_directories(std::filesystem::path(root + "/" + path).parent_path());
+    std::ofstream(root + "/" + path, std::ios::binary) << bytes;
+    names.push_back(path.c_str());
+  }
+  const std::string file = home + "/local/" + name;
+  std::filesystem::create_directories(home + "/local");
+  EXPECT_EQ(FrvZip(file.c_str(), root.c_str(), static_cast<int>(names.size()), names.data()), com::S_OK);
+  return file;
+}
+
+// Files another program drags onto Backup, Software and the system's file system, in German:
+// each folder takes what its kind is (two backup files become two data versions, uploaded in the
+// order dropped; a package becomes a release) and refuses anything else while it is dragged; the
+// program is told what truly happened: a copy once stored, a move only once stored (its file then
+// removed, as a file manager does), and nothing taken when the transfer could not reach the
+// system, after the box that says so.
+TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAndTheOtherProgramToldWhatHappened) {
+  const std::string montag = archive(home_, "Montag.qyb",
+                                     {{"backup.ini", "[neutral]\nlabel=Montag\ntype=1\ndate=1700000000\n"},
+                                      {"file_info.txt", "montag"}});
+  const std::string dienstag = archive(home_, "Dienstag.qyb",
+                                       {{"backup.ini", "[neutral]\nlabel=Dienstag\ntype=1\ndate=1700086400\n"},
+                                        {"file_info.txt", "dienstag"}});
+  const std::string package =
+      archive(home_, "R2.4100.qys",
+              {{"release.ini", "[neutral]\ndate=1700000000\ntype=0\n[de]\nlabel=R2.4100\ncomment=Neu\n"},
+               {"a.bin", "image of R2.4100"}});
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (HasFatalFailure()) return;
+
+  open_folders(window, {"Datensicherung"});
+  if (HasFatalFailure()) return;
+  refused_drop_from_peer(window, "Notiz.txt");
+  if (HasFatalFailure()) return;
+  std::string said = drop_files(window, {montag, dienstag});
+  if (HasFatalFailure()) return;
+  EXPECT_NE(said.find("told copy\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
+  namespace fs = std::filesystem;
+  const fs::path backups = home_ + "/simulator/files/ide/backup";
+  std::error_code ec;
+  EXPECT_EQ(system_file("/ide/backup/Montag/file_info.txt"), "montag");
+  EXPECT_EQ(system_file("/ide/backup/Dienstag/file_info.txt"), "dienstag");
+  EXPECT_LT(fs::last_write_time(backups / "Montag" / "backup.ini", ec),
+            fs::last_write_time(backups / "Dienstag" / "backup.ini", ec))
+      << "the data versions were not uploaded in the order dropped";
+  window.press_key("F5");
+  EXPECT_TRUE(window.wait_until(
+      [&] {
+        const auto rows = window.list_rows();
+        return std::find(rows.begin(), rows.end(), "Montag") != rows.end() &&
+               std::find(rows.begin(), rows.end(), "Dienstag") != rows.end();
+      },
+      kBoundMs))
+      << rows_text(window.list_rows());
+  EXPECT_EQ(zlt::testing::read_file(montag).empty(), false) << "a copy removed the dropped file";
+
+  window.press_key("Backspace");
+  open_folders(window, {"Software"});
+  if (HasFatalFailure()) return;
+  said = drop_files(window, {package});
+  if (HasFatalFailure()) return;
+  EXPECT_NE(said.find("told copy\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
+  EXPECT_EQ(system_file("/ide/release/R2.4100/a.bin"), "image of R2.4100");
+
+  // The file system: with the transfer method that cannot reach the system (FTP), the box says
+  // so and the other program is told nothing was taken, its file kept though it asked a move.
+  window.press_key("Backspace");
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+  const std::string transfer = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("curlftp"));
+  frvtools::testing::reset_transfer_settings();
+  const std::string note = local_file("Hinweis.txt", "note " + std::string(2000, 'n'));
+  const size_t boxes = window.modals().size();
+  window.answer_modal("OK");
+  said = drop_files(window, {note}, true, true);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(said.find("told none\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
+  ASSERT_EQ(window.modals().size(), boxes + 1) << rows_text(window.modals());
+  EXPECT_NE(window.modals().back().find("nicht erreichbar"), std::string::npos) << window.modals().back();
+  EXPECT_EQ(system_file("/ide/Hinweis.txt"), "");
+  EXPECT_EQ(zlt::testing::read_file(note).size(), 2005u) << "the other program removed a file it was not told moved";
+
+  // Reachable again: Shift moves the file, the other program told so only once it is stored.
+  reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
+  frvtools::testing::reset_transfer_settings();
+  said = drop_files(window, {note}, true, true);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(said.find("told move\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
+  EXPECT_EQ(system_file("/ide/Hinweis.txt"), "note " + std::string(2000, 'n'));
+  EXPECT_FALSE(fs::exists(note)) << "the other program kept the file it was told moved";
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
+// The pointer pressed on a row, moved away from it in slow small steps as a careful person
+// starts a drag, carried onto `to` and let go there.
+std::vector<std::string> slow_drag_gesture(int from_x, int from_y, int to_x, int to_y) {
+  std::vector<std::string> args = press_gesture(from_x, from_y);
+  auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
+  for (int step = 1; step <= 16; ++step)
+    add({"sleep", "0.3", "mousemove", std::to_string(from_x + step), std::to_string(from_y)});
+  for (int step = 1; step <= 4; ++step)
+    add({"sleep", "0.15", "mousemove", std::to_string(from_x + 16 + (to_x - from_x - 16) * step / 4),
+         std::to_string(from_y + (to_y - from_y) * step / 4)});
+  add({"sleep", "0.3", "mousemove", std::to_string(to_x), std::to_string(to_y), "sleep", "0.4", "mouseup", "1"});
+  return args;
+}
+
+// Systems of the catalogue dragged with the X pointer, begun in slow small steps on a selected
+// row: two let go on a group's row move into that group (the catalogue saved, a second window
+// open on the group shows them without F5), one let go on another group's item in the tree pane
+// moves into that one.
+TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup) {
+  const std::string zero = "_00000000-0000-0000-0000-000000000000";
+  const std::string filialen = "_7E570001-0000-4000-8000-0000000000A1", lager = "_7E570001-0000-4000-8000-0000000000A2";
+  const std::string path = zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml";
+  auto system = [&](const char* id, const char* name) {
+    return std::string("  <system id=\"_7E570001-0000-4000-8000-00000000000") + id +
+           "\" conntype=\"ethernet\" parent=\"" + zero + "\"><name>" + name +
+           "</name><ethernetparam><ipaddr>192.168.9." + id + "</ipaddr></ethernetparam></system>\n";
+  };
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<systemstore id=\"" << zero << "\">\n"
+                      << system("1", "Nord") << system("2", "Süd") << system("3", "West") << "  <systemgroup id=\""
+                      << filialen << "\" parent=\"" << zero << "\"><name>Filialen</name></systemgroup>\n"
+                      << "  <systemgroup id=\"" << lager << "\" parent=\"" << zero
+                      << "\"><name>Lager</name></systemgroup>\n</systemstore>\n";
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  auto has = [](const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
+  ASSERT_TRUE(has(window.list_rows(), "Filialen")) << rows_text(window.list_rows());
+  // A second window on the group, opened before the drop.
+  ASSERT_TRUE(window.double_click_list_row("Filialen")) << rows_text(window.list_rows());
+  const auto* shown = reinterpret_cast<const uint8_t*>(root.browser->current());
+  const std::vector<uint8_t> group(shown, shown + shell::idlist_size(root.browser->current()));
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.wait_until([&] { return has(window.list_rows(), "Nord"); }, kBoundMs))
+      << rows_text(window.list_rows());
+  zlt::Browser* second = root.app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(group.data()));
+  ASSERT_NE(second, nullptr);
+  WindowDriver group_window = zlt::testing::window_of(root.frames, second);
+  group_window.move_to(kPeerX - 100, kPeerY);  // beside the catalogue's window
+  EXPECT_EQ(group_window.list_rows(), std::vector<std::string>{});
+
+  ASSERT_TRUE(window.click_list_row("Nord"));
+  ASSERT_TRUE(window.click_list_row("Süd", "Ctrl"));
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"Nord", "Süd"}));
+  int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
+  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
+  {
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
+  EXPECT_TRUE(window.wait_until(
+      [&] {
+        const auto rows = group_window.list_rows();
+        return has(rows, "Nord") && has(rows, "Süd");
+      },
+      kBoundMs))
+      << "the group's window shows " << rows_text(group_window.list_rows()) << "; the catalogue "
+      << rows_text(window.list_rows());
+  EXPECT_FALSE(has(window.list_rows(), "Nord") || has(window.list_rows(), "Süd")) << rows_text(window.list_rows());
+  const std::string saved = zlt::testing::read_file(path);
+  for (const char* id : {"1", "2"}) {
+    const std::string head = std::string("<system id=\"_7E570001-0000-4000-8000-00000000000") + id + "\"";
+    const size_t at = saved.find(head);
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.substr(at, saved.find('>', at) - at).find(filialen), std::string::npos)
+        << "system " << id << " was not saved in the group: " << saved;
+  }
+
+  // One system let go on the other group's item in the tree.
+  ASSERT_TRUE(window.click_list_row("West"));
+  ASSERT_TRUE(window.list_screen_point("West", &from_x, &from_y));
+  ASSERT_TRUE(window.tree_screen_point("Lager", &to_x, &to_y)) << rows_text(window.tree_rows());
+  {
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
+  EXPECT_TRUE(window.wait_until([&] { return !has(window.list_rows(), "West"); }, kBoundMs))
+      << rows_text(window.list_rows());
+  const std::string moved = zlt::testing::read_file(path);
+  const size_t west = moved.find("<system id=\"_7E570001-0000-4000-8000-000000000003\"");
+  ASSERT_NE(west, std::string::npos) << moved;
+  EXPECT_NE(moved.substr(west, moved.find('>', west) - west).find(lager), std::string::npos)
+      << "the system let go on the tree's group was not saved in it: " << moved;
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
@@ -401,8 +642,6 @@ TEST_F(DesktopDragTest, RowsDraggedOutArriveAsLocalFilesAndInTheProgramsOwnForma
 
 // ---- what crosses to and from another program, without an X server
 
-namespace com = platform::com;
-namespace shell = platform::shell;
 
 // Items described as files with their contents, as the file system's and the backups' rows are.
 class Described final : public Ferovan::FileGroupDataObject<Described> {

@@ -27,6 +27,8 @@
 #include "platform/com/test_support.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/drag_drop.h"
+#include "platform/shell/notify.h"
 #include "ui/menu.h"
 #include "ui/scripted_host.h"
 
@@ -145,6 +147,25 @@ class FakeData : public com::ComObject<FakeData, sh::IDataObject> {
   HRESULT EnumDAdvise(sh::IEnumSTATDATA**) override { return com::E_NOTIMPL; }
 };
 
+// A drop target that takes nothing; tests tell one from another by its address.
+class FakeDrop : public com::ComObject<FakeDrop, sh::IDropTarget> {
+ public:
+  HRESULT query(REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<sh::IDropTarget>(this)}, riid, ppv); }
+  HRESULT DragEnter(sh::IDataObject*, com::DWORD, sh::POINTL, com::DWORD* effect) override {
+    *effect = 0;
+    return S_OK;
+  }
+  HRESULT DragOver(com::DWORD, sh::POINTL, com::DWORD* effect) override {
+    *effect = 0;
+    return S_OK;
+  }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(sh::IDataObject*, com::DWORD, sh::POINTL, com::DWORD* effect) override {
+    *effect = 0;
+    return com::E_FAIL;
+  }
+};
+
 // A folder of named items. Column c shows "name" (c = 0) or "name/c"; every column sorts by
 // name, answering in the low 16 bits only (the high word is set, as some folders leave it).
 // With sort_keys on it answers a sort key per row (the same order) in place of pairs.
@@ -186,9 +207,11 @@ class FakeFolder
       keys[i].text = compare_chars ? item_name(items[i]).substr(0, compare_chars) : item_name(items[i]);
     return S_OK;
   }
-  HRESULT CreateViewObject(sh::HWND, REFIID, void** ppv) override {
+  HRESULT CreateViewObject(sh::HWND owner, REFIID riid, void** ppv) override {
     *ppv = nullptr;
-    return com::E_NOTIMPL;
+    if (riid != sh::IDropTarget::iid || !own_drop) return com::E_NOTIMPL;
+    drop_owner = owner;
+    return own_drop->QueryInterface(riid, ppv);
   }
   HRESULT GetAttributesOf(ULONG, sh::LPCITEMIDLIST*, ULONG* in_out) override {
     *in_out &= attributes;
@@ -198,6 +221,7 @@ class FakeFolder
     if (riid == sh::IContextMenu::iid) return menu->QueryInterface(riid, ppv);
     if (riid == sh::IDataObject::iid) return data->QueryInterface(riid, ppv);
     *ppv = nullptr;
+    if (riid == sh::IDropTarget::iid) return item_drop ? item_drop->QueryInterface(riid, ppv) : item_drop_answer;
     return com::E_NOINTERFACE;
   }
   HRESULT GetDisplayNameOf(sh::LPCITEMIDLIST, com::DWORD, sh::STRRET*) override { return com::E_NOTIMPL; }
@@ -311,6 +335,12 @@ class FakeFolder
   std::vector<std::u16string> renamed;
   ComPtr<FakeMenu> menu = frvtools::testing::make_fake<FakeMenu>();
   ComPtr<FakeData> data = frvtools::testing::make_fake<FakeData>();
+  // The drop target its CreateViewObject makes (null: none) and the owner window it was given;
+  // the one GetUIObjectOf gives for an item (null: item_drop_answer).
+  ComPtr<FakeDrop> own_drop;
+  sh::HWND drop_owner = 0;
+  ComPtr<FakeDrop> item_drop;
+  HRESULT item_drop_answer = com::E_NOINTERFACE;
 };
 
 // The browser: a frame window, the shell's menu skeleton, a toolbar and a status bar, and the

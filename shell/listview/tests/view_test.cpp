@@ -68,6 +68,45 @@ TEST_F(ViewTest, TheWindowCarriesTheViewAndItsClass) {
   view->DestroyViewWindow();
 }
 
+// The window takes drops through the target of the folder's own item as its parent gives it
+// (a file-system folder below another, a group of the catalogue); where the parent gives none
+// (the system folder answers E_NOTIMPL for Backup and Software) through the folder's own.
+TEST_F(ViewTest, TheWindowTakesDropsThroughTheTargetOfTheFolderItselfWhateverItsParentAnswers) {
+  struct Case {
+    const char* folder;
+    HRESULT parent_answer;  // the parent's answer when it gives no target
+    bool parent_gives, folder_gives;
+    int registered;  // 0: none, 1: the parent's, 2: the folder's own
+  };
+  const Case cases[] = {
+      {"a file-system folder, a catalogue group", S_OK, true, false, 1},
+      {"Backup, Software (the system folder answers E_NOTIMPL)", com::E_NOTIMPL, false, true, 2},
+      {"a catalogue top level, whose parent knows no such item", com::E_INVALIDARG, false, true, 2},
+      {"a folder both offer one for", S_OK, true, true, 1},
+      {"a folder that takes no drops", com::E_NOINTERFACE, false, false, 0},
+  };
+  auto parent = frvtools::testing::make_fake<FakeFolder>();
+  sh::set_desktop_folder(parent.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto folder = frvtools::testing::make_fake<FakeFolder>();
+    parent->item_drop = c.parent_gives ? frvtools::testing::make_fake<FakeDrop>() : ComPtr<FakeDrop>{};
+    parent->item_drop_answer = c.parent_answer;
+    folder->own_drop = c.folder_gives ? frvtools::testing::make_fake<FakeDrop>() : ComPtr<FakeDrop>{};
+    auto view = open(folder.get(), browser_.get());
+    ASSERT_TRUE(view && view->view_window());
+    const sh::HWND window = view->view_window()->handle();
+    const sh::IDropTarget* expected = c.registered == 1   ? parent->item_drop.get()
+                                      : c.registered == 2 ? folder->own_drop.get()
+                                                          : nullptr;
+    EXPECT_EQ(sh::drop_target_of(window).get(), expected);
+    if (c.registered == 2) EXPECT_EQ(folder->drop_owner, window);
+    view->DestroyViewWindow();
+    EXPECT_EQ(sh::drop_target_of(window).get(), nullptr);
+  }
+  sh::set_desktop_folder(nullptr);
+}
+
 TEST_F(ViewTest, GetViewNamesFourViewsAndTheCurrentOne) {
   auto view = open(folder_.get(), browser_.get());
   struct Case {

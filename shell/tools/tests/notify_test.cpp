@@ -213,11 +213,32 @@ TEST(SystemItemFinders, NestedGroupsAndSystems) {
   EXPECT_EQ(FrvGetSystemGroupPidl(nullptr), nullptr);
 }
 
-// A folder whose children are folders named by the items bound; it records the binds.
+// A drop target that takes nothing; tests tell one from another by its address.
+struct NoDrop : platform::com::ComObject<NoDrop, IDropTarget> {
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<IDropTarget>(this)}, riid, ppv);
+  }
+  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_FAIL; }
+};
+
+platform::com::ComPtr<NoDrop> no_drop() {
+  IDropTarget* target = nullptr;
+  EXPECT_EQ(NoDrop::create_instance(nullptr, IDropTarget::iid, reinterpret_cast<void**>(&target)), S_OK);
+  return platform::com::ComPtr<NoDrop>::attach(static_cast<NoDrop*>(target));
+}
+
+// A folder whose children are folders named by the items bound; it records the binds. Asked for
+// a drop target, it answers `item_drop` for an item (GetUIObjectOf) and `own_drop` for itself
+// (CreateViewObject, noting the owner window), each E_NOTIMPL when unset.
 struct FakeFolder : platform::com::ComObject<FakeFolder, IShellFolder> {
   std::vector<std::string>* binds;
   std::string name;
   HRESULT fail_bind = S_OK;
+  platform::com::ComPtr<NoDrop> item_drop, own_drop;
+  HWND drop_owner = 0;
   FakeFolder(std::vector<std::string>* b, std::string n) : binds(b), name(std::move(n)) {}
   HRESULT query(platform::com::REFIID riid, void** ppv) {
     return platform::com::qi_lookup({platform::com::qi_entry<IShellFolder>(this)}, riid, ppv);
@@ -235,10 +256,16 @@ struct FakeFolder : platform::com::ComObject<FakeFolder, IShellFolder> {
   }
   HRESULT BindToStorage(LPCITEMIDLIST, IBindCtx*, platform::com::REFIID, void**) override { return E_NOTIMPL; }
   HRESULT CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return E_NOTIMPL; }
-  HRESULT CreateViewObject(HWND, platform::com::REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid != IDropTarget::iid || !own_drop) return E_NOTIMPL;
+    drop_owner = owner;
+    return own_drop->QueryInterface(riid, ppv);
+  }
   HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return E_NOTIMPL; }
-  HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, platform::com::REFIID, ULONG*, void**) override {
-    return E_NOTIMPL;
+  HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, platform::com::REFIID riid, ULONG*, void** ppv) override {
+    *ppv = nullptr;
+    return riid == IDropTarget::iid && item_drop ? item_drop->QueryInterface(riid, ppv) : E_NOTIMPL;
   }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST, DWORD, STRRET*) override { return E_NOTIMPL; }
   HRESULT SetNameOf(HWND, LPCITEMIDLIST, const WCHAR*, DWORD, LPITEMIDLIST*) override { return E_NOTIMPL; }
@@ -247,8 +274,8 @@ struct FakeFolder : platform::com::ComObject<FakeFolder, IShellFolder> {
 class BindToParentTest : public ::testing::Test {
  protected:
   std::vector<std::string> binds;
+  platform::com::ComPtr<IShellFolder> desktop;
   void SetUp() override {
-    platform::com::ComPtr<IShellFolder> desktop;
     ASSERT_EQ(FakeFolder::create_instance(nullptr, IShellFolder::iid, desktop.put_void(), &binds, "desktop"), S_OK);
     set_desktop_folder(desktop.get());
   }
@@ -290,6 +317,38 @@ TEST_F(BindToParentTest, FailuresLeaveTheOutputsNull) {
   EXPECT_EQ(FrvSHBindToParent(two.get(), platform::shell::IPersistFolder::iid, &object, &last),
             platform::com::E_NOINTERFACE);
   EXPECT_EQ(last, nullptr);
+}
+
+// A folder's drop target is the one its parent gives for its item (a group of the catalogue, a
+// folder of the file system); where the parent gives none (the system folder for Backup and
+// Software), the folder's own, made for the owner window; else none.
+TEST_F(BindToParentTest, AFoldersDropTargetIsItsParentsForItsItemElseItsOwn) {
+  const struct {
+    const char* folder;
+    bool parent_gives, folder_gives;
+    int expected;  // 0: none, 1: the parent's, 2: the folder's own
+  } cases[] = {
+      {"a group of the catalogue", true, false, 1},
+      {"Backup", false, true, 2},
+      {"both offer one", true, true, 1},
+      {"a folder that takes no drops", false, false, 0},
+  };
+  auto* parent = static_cast<FakeFolder*>(desktop.get());
+  List list({"f"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    platform::com::ComPtr<IShellFolder> folder;
+    ASSERT_EQ(FakeFolder::create_instance(nullptr, IShellFolder::iid, folder.put_void(), &binds, "f"), S_OK);
+    auto* own = static_cast<FakeFolder*>(folder.get());
+    parent->item_drop = c.parent_gives ? no_drop() : platform::com::ComPtr<NoDrop>{};
+    own->own_drop = c.folder_gives ? no_drop() : platform::com::ComPtr<NoDrop>{};
+    const IDropTarget* expected = c.expected == 1   ? parent->item_drop.get()
+                                  : c.expected == 2 ? own->own_drop.get()
+                                                    : nullptr;
+    EXPECT_EQ(FrvFolderDropTarget(list.get(), folder.get(), 77).get(), expected);
+    if (c.expected == 2) EXPECT_EQ(own->drop_owner, 77u);
+  }
+  EXPECT_EQ(FrvFolderDropTarget(list.get(), nullptr, 77).get(), nullptr) << "a folder not bound has no target of its own";
 }
 
 }  // namespace

@@ -125,12 +125,15 @@ class Frame {
 const char* toolbar_image_name(int image);
 
 // Where a drag made with the pointer ended: the view window of the frame it was dropped on
-// (0: elsewhere), whether another program's window took it (`outside`), and the modifier keys
-// held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
+// (0: elsewhere), the list row it was let go on (-1: the space below the rows) or the tree row
+// (-1: it was let go over the list), whether another program's window took it (`outside`), and
+// the modifier keys held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
 struct DragGesture {
   bool dropped = false;
   bool outside = false;
   ui::Handle target = 0;
+  int row = -1;
+  int tree_row = -1;
   unsigned keys = 0;
 };
 // What a drag offers other programs: its formats as MIME types ("text/uri-list" for files, the
@@ -152,8 +155,9 @@ DragGesture run_drag_gesture(const DragOffer& offer = {});
 // it carries (from its text/uri-list; a drag that names anything but local files carries none),
 // the bytes of the program's own formats it offers (by own_format_type), the modifier keys
 // (MK_SHIFT 0x4, MK_CONTROL 0x8) and the effects its source allows (DROPEFFECT_COPY 1, MOVE 2,
-// LINK 4). The handler answers the effect the drop has (0: none); a Drop comes after the drag's
-// event has ended, so that the other program is not kept waiting while the drop's work runs.
+// LINK 4). The handler answers the effect the drop has (0: none). A Drop runs its work inside the
+// drop's event, and the other program is answered that effect once the work has ended (none
+// when the drag showed none or a command's progress window is open: the drop then gets Leave).
 struct OutsideDrag {
   enum Stage { Enter,
                Over,

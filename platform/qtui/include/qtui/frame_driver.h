@@ -301,6 +301,9 @@ class FrameDriver {
   // a point of the list's empty space below its rows: for a pointer moved by the window
   // system, as a drag from another program comes. False when there is no such row.
   bool list_screen_point(const std::string& text, int* x, int* y) const;
+  // Where on the screen the middle of the tree row `text` is (scrolled into view); false when
+  // there is no such row.
+  bool tree_screen_point(const std::string& text, int* x, int* y) const;
   // Right-clicks the tree row `text` and chooses `entry` of the popup menu that opens, as
   // context_menu does on a list row; tree_menu_of gives its enabled entries unchosen.
   bool tree_context_menu(const std::string& text, const std::string& entry);
@@ -359,6 +362,8 @@ class FrameDriver {
   // window of the program has closed (no window system gives it back here); false when it is not
   // active within a few seconds.
   bool activate();
+  // Moves the window to the screen point (x, y), as a person puts two windows side by side.
+  void move_to(int x, int y);
 
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();

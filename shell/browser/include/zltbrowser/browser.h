@@ -17,6 +17,7 @@
 #include "platform/com/stream.h"
 #include "platform/com/unknown.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/data_object.h"
 #include "platform/shell/folder.h"
 #include "platform/shell/view.h"
 #include "ui/list_control.h"
@@ -188,6 +189,11 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // nothing where the menu names its verbs but not this one, else the verb itself), and its name
   // edited in place (false while the parent refuses renaming; a refused name gives its failure).
   // The desktop's node has none. False when nothing was run.
+  // Where a drag of the window's rows is let go: the target of the list row `row`'s item where
+  // the folder shown gives one (a group of the catalogue, a folder of the file system), else
+  // null; a tree node's folder's, as its parent gives it, else the folder's own.
+  platform::com::ComPtr<platform::shell::IDropTarget> row_drop_target(int row);
+  platform::com::ComPtr<platform::shell::IDropTarget> node_drop_target(TreeNode& node);
   bool node_menu(TreeNode& node, const platform::ui::Point* at);
   bool node_verb(TreeNode& node, const char* verb);
   bool can_rename(TreeNode& node);

@@ -2,7 +2,8 @@
 // The drag is accepted when every file passes `Derived::Accepts(path)`; the effect is a copy, a
 // move with Shift, nothing with Shift and Ctrl together. On the drop the files go to
 // `Derived::Upload(files)`; a move is carried out as a copy, so the dropped files stay where they
-// are. `Derived` also supplies `static const ui::ModuleResources& module_resources()`.
+// are. The effect answered is the drag's only when the upload answers S_OK: after a failure or
+// a Cancel the source is told nothing was taken (a move would have it remove its files). `Derived` also supplies `static const ui::ModuleResources& module_resources()`.
 #pragma once
 
 #include <optional>
@@ -63,8 +64,9 @@ class FileDropTarget : public platform::com::ComObject<Derived, platform::shell:
     if (!(chosen & allowed)) return platform::com::E_FAIL;
     std::optional<std::vector<std::string>> files = data ? Files(data) : std::nullopt;
     if (!files) return platform::com::S_OK;
-    if (effect) *effect = chosen;
-    return self().Upload(*files);
+    const HRESULT hr = self().Upload(*files);
+    if (effect && hr == platform::com::S_OK) *effect = chosen;
+    return hr;
   }
 
  protected:

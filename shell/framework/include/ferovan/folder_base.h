@@ -21,7 +21,8 @@
 // and names each optional one it writes in `static constexpr FolderHooks kHooks{"..."}` (kHooks{}
 // for none; ferovan/row_hooks.h), so that a misspelled one fails the build.
 // CreateViewObject by default shows the folder through the shared list view; asked for
-// IContextMenu it gives the background menu when the folder handles its commands.
+// IContextMenu it gives the background menu when the folder handles its commands, asked for
+// IDropTarget E_NOINTERFACE (a folder that takes drops answers it before).
 // Item is a CPidl class constructible from a borrowed LPCITEMIDLIST; Container a CPidlContainer.
 #pragma once
 
@@ -43,6 +44,7 @@
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/data_object.h"
 #include "platform/shell/malloc.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
@@ -246,6 +248,8 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
         return menu->QueryInterface(riid, ppv);
       }
     }
+    // A view takes no drops: a folder that does answers IDropTarget itself.
+    if (riid == platform::shell::IDropTarget::iid) return platform::com::E_NOINTERFACE;
     ListViewStyle style, ex_style;
     if constexpr (requires { Folder::kListViewStyle; }) style = Folder::kListViewStyle;
     if constexpr (requires { Folder::kListViewExStyle; }) ex_style = Folder::kListViewExStyle;

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "platform/com/unknown.h"
+#include "platform/shell/data_object.h"
+#include "platform/shell/folder.h"
 #include "platform/shell/idlist.h"
 #include "ui/types.h"
 
@@ -41,6 +43,13 @@ void FrvSHChangeNotify(int32_t event, unsigned flags, const void* item1, const v
 // given) points at that item inside `list`. The empty list binds to the desktop itself.
 platform::com::HRESULT FrvSHBindToParent(platform::shell::LPCITEMIDLIST list, const platform::com::IID& riid,
                                          void** object, platform::shell::LPCITEMIDLIST* last);
+
+// The drop target of the folder `list` (absolute), `folder` its object (may be null): the one the
+// parent's GetUIObjectOf gives for the folder's item, else the folder's own (its CreateViewObject
+// with `owner`); null when neither gives one.
+platform::com::ComPtr<platform::shell::IDropTarget> FrvFolderDropTarget(platform::shell::LPCITEMIDLIST list,
+                                                                        platform::shell::IShellFolder* folder,
+                                                                        platform::ui::Handle owner);
 
 // The last system-group item ("ZLT" v1, 24 bytes) or system item ("SYS" v2, 542 bytes) inside
 // `list`, or null.
