@@ -77,7 +77,7 @@ def main(src, dst, words_table=None):
                 words.append([unescape(cell, row.where) for cell in row])
         out.write(f"constexpr FieldWord kFieldWords[{max(len(words), 1)}] = {{\n")
         for w in words or [["", "", "", ""]]:
-            out.write("    {" + ", ".join(literal(c) for c in w) + "},\n")
+            out.write("    {" + literal(w[0]) + ", {" + ", ".join(literal(c) for c in w[1:]) + "}},\n")
         out.write("};\n")
 
 

@@ -855,11 +855,12 @@ bool FrameDriver::activate() {
   return active;
 }
 
-void FrameDriver::move_to(int x, int y) {
+bool FrameDriver::move_to(int x, int y) {
   QMainWindow* window = FrameAccess::window(*frame_);
   window->move(x, y);
-  QTest::qWaitFor([&] { return window->pos() == QPoint(x, y); }, 5000);
+  const bool moved = QTest::qWaitFor([&] { return window->pos() == QPoint(x, y); }, 5000);
   settle();
+  return moved;
 }
 
 bool FrameDriver::close_window(const std::string& title) {

@@ -523,7 +523,7 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   zlt::Browser* second = root.app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(group.data()));
   ASSERT_NE(second, nullptr);
   WindowDriver group_window = zlt::testing::window_of(root.frames, second);
-  group_window.move_to(kPeerX - 100, kPeerY);  // beside the catalogue's window
+  ASSERT_TRUE(group_window.move_to(kPeerX - 100, kPeerY));  // beside the catalogue's window
   EXPECT_EQ(group_window.list_rows(), std::vector<std::string>{});
 
   ASSERT_TRUE(window.click_list_row("Nord"));

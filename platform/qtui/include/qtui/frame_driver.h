@@ -362,8 +362,9 @@ class FrameDriver {
   // window of the program has closed (no window system gives it back here); false when it is not
   // active within a few seconds.
   bool activate();
-  // Moves the window to the screen point (x, y), as a person puts two windows side by side.
-  void move_to(int x, int y);
+  // Moves the window to the screen point (x, y), as a person puts two windows side by side; false
+  // when it is not there within a few seconds.
+  [[nodiscard]] bool move_to(int x, int y);
 
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();
