@@ -200,7 +200,8 @@ Frames::Frames(BrowserApp& app) : app_(app) {
   // slot, a folder renamed) may change its rows' icons: they are asked again.
   listener_ = shell::add_change_listener([this](int32_t, uint32_t flags, const void* item1, const void* item2) {
     if ((flags & shell::SHCNF_TYPE) != shell::SHCNF_IDLIST) return;
-    for (auto& [b, known] : row_icons_) {
+    for (auto& entry : row_icons_) {
+      auto& known = entry.second;  // a plain reference: a lambda below takes it
       if (known.rows.empty()) continue;
       const size_t folder = known.folder.size() >= 2 ? known.folder.size() - 2 : 0;  // without its terminator
       auto within = [&](const void* item) {
