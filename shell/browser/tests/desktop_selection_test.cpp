@@ -196,28 +196,8 @@ std::map<std::string, std::string> walk_folders(zlt::Browser& browser, WindowDri
       const std::vector<std::string> want = known->several ? std::vector<std::string>{rows[0], rows[1]} : std::vector<std::string>{rows[1]};
       if (window.selected_rows() != want) faults.push_back(where + ": a click and a Ctrl+click selected " + ::testing::PrintToString(window.selected_rows()));
     }
-    zlt::TreeNode* node = browser.tree().find(browser.current());
-    std::vector<std::string> subs;
-    if (node && platform::com::SUCCEEDED(browser.tree().expand(*node)))
-      for (const auto& child : node->children) subs.push_back(child->name);
-    const std::string here = window.title();
-    for (const std::string& sub : subs) {
-      // The row of a sub-folder: its name, or its name's start where the tree adds its type.
-      std::string row;
-      for (const std::string& r : window.list_rows())
-        if (r == sub || (row.empty() && sub.rfind(r + " ", 0) == 0)) row = r;
-      if (row.empty()) continue;
-      path.push_back(sub);
-      const std::string before = window.title();
-      window.double_click_list_row(row);
-      window.forget_answers();
-      if (window.title() != before) {
-        walk(path);
-        window.press_key("Backspace");
-      }
-      path.pop_back();
-      if (window.title() != here) return faults.push_back("Backspace from " + sub + " came to " + window.title());
-    }
+    if (const auto wrong = zlt::testing::visit_sub_folders(browser, window, path, walk))
+      faults.push_back("Backspace from " + wrong->first + " came to " + wrong->second);
   };
   std::vector<std::string> path{start};
   walk(path);

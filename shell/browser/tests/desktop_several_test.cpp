@@ -643,29 +643,8 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
 
   std::function<void(std::vector<std::string>&)> walk = [&](std::vector<std::string>& path) {
     ++table.folders;
-    zlt::TreeNode* node = browser->tree().find(browser->current());
-    std::vector<std::string> subs;
-    if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
-      for (const auto& child : node->children) subs.push_back(child->name);
-    const std::string here = window.title();
-    for (const std::string& sub : subs) {
-      // The row of a sub-folder: its name, or its name's start where the tree adds its type
-      // ("M3" for the module "M3 WS-A16").
-      std::string row;
-      for (const std::string& r : window.list_rows())
-        if (r == sub || (row.empty() && sub.rfind(r + " ", 0) == 0)) row = r;
-      if (row.empty()) continue;
-      path.push_back(sub);
-      const std::string before = window.title();
-      window.double_click_list_row(row);
-      window.forget_answers();
-      if (window.title() != before) {
-        walk(path);
-        window.press_key("Backspace");
-      }
-      path.pop_back();
-      if (window.title() != here) return fault(path_of(path), "Backspace came to " + window.title());
-    }
+    if (const auto wrong = zlt::testing::visit_sub_folders(*browser, window, path, walk))
+      return fault(path_of(path), "Backspace came to " + wrong->second);
     several(path);
   };
   std::vector<std::string> path{"Offline system"};

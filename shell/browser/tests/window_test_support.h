@@ -37,9 +37,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "browser_test_support.h"
 #include "platform/language.h"
@@ -79,6 +83,38 @@ inline std::string box_of_double_click(WindowDriver& window, const std::string& 
   });
   EXPECT_TRUE(window.double_click_list_row(row)) << ::testing::PrintToString(window.list_rows());
   return box;
+}
+
+// Every sub-folder the tree lists below the folder `window` shows (`browser`'s), opened as a
+// person opens it, by a double click on its row (its name, or its name's start where the tree
+// adds its type: "M3" for the module "M3 WS-A16"); `visit` is called with the sub-folder's name
+// added to `path` while it shows, then Backspace comes back. The sub-folder after which
+// Backspace came elsewhere, and the title it came to; nothing when every one came back.
+inline std::optional<std::pair<std::string, std::string>> visit_sub_folders(
+    Browser& browser, WindowDriver& window, std::vector<std::string>& path,
+    const std::function<void(std::vector<std::string>&)>& visit) {
+  TreeNode* node = browser.tree().find(browser.current());
+  std::vector<std::string> subs;
+  if (node && platform::com::SUCCEEDED(browser.tree().expand(*node)))
+    for (const auto& child : node->children) subs.push_back(child->name);
+  const std::string here = window.title();
+  for (const std::string& sub : subs) {
+    std::string row;
+    for (const std::string& r : window.list_rows())
+      if (r == sub || (row.empty() && sub.rfind(r + " ", 0) == 0)) row = r;
+    if (row.empty()) continue;
+    path.push_back(sub);
+    const std::string before = window.title();
+    window.double_click_list_row(row);
+    window.forget_answers();
+    if (window.title() != before) {
+      visit(path);
+      window.press_key("Backspace");
+    }
+    path.pop_back();
+    if (window.title() != here) return std::make_pair(sub, window.title());
+  }
+  return std::nullopt;
 }
 
 // The process's widget application on the offscreen platform, made on first use.
