@@ -52,6 +52,8 @@ using zlt::testing::WindowDriver;
 
 // What a drag that normally takes a second is given on a loaded machine.
 constexpr int kBoundMs = 30000;
+// How long the test waits for the cursor to show a drop taken before it nudges the pointer.
+constexpr int kNudgeMs = 2000;
 // Where the peer's window stands: right of the desktop's window, which opens at the top left.
 constexpr int kPeerX = 960, kPeerY = 120;
 
@@ -259,8 +261,19 @@ class DesktopDragTest : public ::testing::Test {
     ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true, !taken))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
     if (!taken) return;
-    EXPECT_TRUE(window.wait_until([&] { return peer.said("accepted"); }, kBoundMs))
-        << "the window never showed the drop as taken: " << peer.text();
+    // A drag source sends no new position while it waits for the answer to the last one: on a
+    // busy machine the pointer's last moves can come meanwhile and never be asked about. A person
+    // whose cursor does not show the drop taken nudges the pointer a pixel, and so does the test.
+    bool accepted = false;
+    for (int waited = 0, nudge = 0; !accepted && waited < kBoundMs; waited += kNudgeMs, ++nudge) {
+      accepted = window.wait_until([&] { return peer.said("accepted"); }, kNudgeMs);
+      if (accepted) break;
+      Child hand_again;
+      ASSERT_TRUE(hand_again.start(xdotool(), {"mousemove", std::to_string(to_x + 1 - nudge % 2), std::to_string(to_y)}))
+          << hand_again.error();
+      ASSERT_TRUE(window.wait_until([&] { return hand_again.ended(); }, kBoundMs)) << "the nudge did not end";
+    }
+    EXPECT_TRUE(accepted) << "the window never showed the drop as taken: " << peer.text();
     Child release;
     ASSERT_TRUE(release.start(xdotool(), {"mouseup", "1"})) << release.error();
     ASSERT_TRUE(window.wait_until([&] { return release.ended(); }, kBoundMs)) << "the release did not end";
