@@ -179,18 +179,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       *effect = allowed & shell::DROPEFFECT_COPY;
       return shell::DRAGDROP_S_DROP;
     }
-    // Let go on a tree row: its folder takes it; on a list row whose item takes drops: that item;
-    // else the view shown.
-    platform::com::ComPtr<shell::IDropTarget> target;
-    if (Browser* b = app_.owner_of(gesture.target)) {
-      if (gesture.tree_row >= 0) {
-        TreeNode* node = node_at(b, gesture.tree_row);
-        if (node) target = b->node_drop_target(*node);
-      } else if (gesture.row >= 0) {
-        target = b->row_drop_target(gesture.row);
-      }
-    }
-    if (!target && gesture.tree_row < 0) target = shell::drop_target_of(gesture.target);
+    platform::com::ComPtr<shell::IDropTarget> target = drop_target_at(gesture.target, gesture.row, gesture.tree_row);
     const HRESULT hr = shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
     // What moved may show in another window (the group's a system moved into): each is drawn again.
     for (auto& [b, frame] : frames_) frame->refresh();
@@ -216,9 +205,10 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     }
   });
   // Drags of other programs end on the view pane under them, through its drop target.
-  qtui::set_outside_drop_handler([drops = std::make_shared<OutsideDrops>()](const qtui::OutsideDrag& drag) {
-    return (*drops)(drag);
-  });
+  qtui::set_outside_drop_handler(
+      [drops = std::make_shared<OutsideDrops>([this](const qtui::OutsideDrag& drag) {
+         return drop_target_at(drag.view, drag.row, drag.tree_row);
+       })](const qtui::OutsideDrag& drag) { return (*drops)(drag); });
 }
 
 std::string Frames::drag_spool() {
@@ -321,6 +311,19 @@ platform::ui::IconRef Frames::row_icon_of(Browser* b, platform::ui::ListControl&
 TreeNode* Frames::node_at(Browser* b, int row) {
   auto& nodes = rows_[b];
   return row >= 0 && static_cast<size_t>(row) < nodes.size() ? nodes[static_cast<size_t>(row)] : nullptr;
+}
+
+platform::com::ComPtr<shell::IDropTarget> Frames::drop_target_at(platform::ui::Handle view, int row, int tree_row) {
+  platform::com::ComPtr<shell::IDropTarget> target;
+  if (Browser* b = app_.owner_of(view)) {
+    if (tree_row >= 0) {
+      if (TreeNode* node = node_at(b, tree_row)) target = b->node_drop_target(*node);
+      return target;
+    }
+    if (row >= 0) target = b->row_drop_target(row);
+  }
+  if (!target && tree_row < 0) target = shell::drop_target_of(view);
+  return target;
 }
 
 void Frames::report(Browser* b, const std::string& text) {

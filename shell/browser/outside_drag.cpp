@@ -339,13 +339,19 @@ unsigned OutsideDrops::operator()(const platform::qtui::OutsideDrag& drag) {
     if (target_) target_->DragLeave();
     target_.reset();
     data_.reset();
+    place_ = {};
     return 0;
   }
-  if (drag.stage == Stage::Enter || !target_) {
+  const Place place{drag.view, drag.row, drag.tree_row};
+  if (drag.stage == Stage::Enter || !target_ || place != place_) {
     if (target_) target_->DragLeave();
-    target_ = shell::drop_target_of(drag.view);
-    data_ = outside_data(drag);
-    if (!target_ || !data_) return 0;
+    target_ = target_at_(drag);
+    place_ = place;
+    if (drag.stage == Stage::Enter || !data_) data_ = outside_data(drag);
+    if (!target_ || !data_) {
+      target_.reset();
+      return 0;
+    }
     if (com::FAILED(target_->DragEnter(data_.get(), drag.keys, shell::POINTL{}, &effect))) effect = 0;
     if (drag.stage == Stage::Enter) return effect & drag.allowed;
     effect = drag.allowed;
@@ -359,6 +365,7 @@ unsigned OutsideDrops::operator()(const platform::qtui::OutsideDrag& drag) {
   com::ComPtr<shell::IDataObject> data = std::move(data_);
   target_.reset();
   data_.reset();
+  place_ = {};
   if (com::FAILED(target->Drop(data.get(), drag.keys, shell::POINTL{}, &effect))) effect = 0;
   return effect & drag.allowed;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/unknown.h"
@@ -31,13 +32,24 @@ platform::com::ComPtr<platform::shell::IDataObject> outside_data(const platform:
 // file cannot be read or written (what was written then is removed).
 std::vector<std::string> write_described_files(platform::shell::IDataObject* data, const std::string& dir);
 
-// Carries the drags of other programs to the drop targets of the views they are over, from
-// their entry to their drop or leave; installed as the frames' outside-drop handler.
+// Carries the drags of other programs to the drop targets of the places they are over (a row's
+// item, a tree folder, the view's folder: what `target_at` answers for the drag's view and rows),
+// from their entry to their drop or leave; a drag that moves to another place leaves the first
+// place's target and enters the new one's. Installed as the frames' outside-drop handler.
 class OutsideDrops {
  public:
+  using TargetAt = std::function<platform::com::ComPtr<platform::shell::IDropTarget>(const platform::qtui::OutsideDrag&)>;
+  explicit OutsideDrops(TargetAt target_at) : target_at_(std::move(target_at)) {}
   unsigned operator()(const platform::qtui::OutsideDrag& drag);
 
  private:
+  struct Place {
+    platform::ui::Handle view = 0;
+    int row = -1, tree_row = -1;
+    bool operator==(const Place&) const = default;
+  };
+  TargetAt target_at_;
+  Place place_;
   platform::com::ComPtr<platform::shell::IDropTarget> target_;
   platform::com::ComPtr<platform::shell::IDataObject> data_;
 };

@@ -238,9 +238,9 @@ OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
 
 // Takes drags over a frame's list pane or tree pane: the process's own (their data stays in the
 // process; the drag that started them hands it to the target of the place it was let go: a row's
-// item, a tree row's folder, else the view's), and, over the list pane, other programs', whose
-// files and formats go to the outside-drop handler with the view the pane shows (the tree pane
-// refuses them).
+// item, a tree row's folder, else the view's), and other programs', whose files and formats go to
+// the outside-drop handler with the view the frame shows and the row under the pointer (the tree
+// takes them on its folders only).
 class DropFilter : public QObject {
  public:
   // `view` names the view window the frame shows; `row_at` the row at a point of the pane (-1:
@@ -266,22 +266,10 @@ class DropFilter : public QObject {
           drop->acceptProposedAction();
           return true;
         }
-        if (tree_) {
-          drop->ignore();
-          return true;
-        }
-        return outside(*drop, event->type());
+        return outside(*drop, event->type(), row_at_(drop->position().toPoint()));
       }
       case QEvent::DragLeave:
-        if (entered_) {
-          entered_.reset();
-          if (outside_drop_handler()) {
-            OutsideDrag leave;
-            leave.stage = OutsideDrag::Leave;
-            leave.view = view_();
-            outside_drop_handler()(leave);
-          }
-        }
+        leave();
         return false;
       default:
         return QObject::eventFilter(watched, event);
@@ -289,14 +277,28 @@ class DropFilter : public QObject {
   }
 
  private:
-  bool outside(QDropEvent& drop, QEvent::Type type) {
+  // The handler told that the other program's drag left the pane (or the tree's folders).
+  void leave() {
+    if (!entered_) return;
+    entered_.reset();
+    if (outside_drop_handler()) {
+      OutsideDrag left;
+      left.stage = OutsideDrag::Leave;
+      left.view = view_();
+      outside_drop_handler()(left);
+    }
+  }
+
+  bool outside(QDropEvent& drop, QEvent::Type type, int row) {
     OutsideDropHandler& handler = outside_drop_handler();
     const ui::Handle view = view_();
-    if (!handler || !view) {
+    if (!handler || !view || (tree_ && row < 0)) {
+      leave();
       drop.ignore();
       return true;
     }
-    if (type == QEvent::DragEnter) {
+    if (type == QEvent::DragEnter || (!entered_ && type == QEvent::DragMove)) {
+      // Over the tree the drag enters again when it comes back onto a folder from its space.
       entered_ = outside_drag_of(*drop.mimeData(), view);
       entered_->stage = OutsideDrag::Enter;
     } else if (!entered_) {
@@ -305,6 +307,8 @@ class DropFilter : public QObject {
     } else {
       entered_->stage = type == QEvent::Drop ? OutsideDrag::Drop : OutsideDrag::Over;
     }
+    entered_->row = tree_ ? -1 : row;
+    entered_->tree_row = tree_ ? row : -1;
     entered_->keys = drop_keys(drop.modifiers());
     entered_->allowed = drop_effects(drop.possibleActions());
     if (type == QEvent::Drop) {

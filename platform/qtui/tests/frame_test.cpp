@@ -1428,6 +1428,9 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over, S::Drop}))
       << "the target was not asked at each stage, or the drop's work did not run inside its event";
   EXPECT_EQ(told.back().view, view.handle());
+  std::vector<int> rows_told;
+  for (const auto& d : told) rows_told.push_back(d.tree_row < 0 ? d.row : -2);
+  EXPECT_EQ(rows_told, (std::vector<int>{0, 1, 0, 1, 1})) << "the handler was not told the list row under the pointer";
   EXPECT_EQ(told.back().formats, (std::vector<std::pair<std::string, std::string>>{{type, "group"}}));
   // A drop whose work fails (its transfer could not reach the system) is not taken, though the
   // drag showed a copy.
@@ -1441,6 +1444,51 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   EXPECT_FALSE(failed.isAccepted()) << "a drop whose work failed told the other program it was taken";
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told.back().stage, S::Drop);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// Another program's drag over the tree is taken on its folders only: each folder it is over is
+// told with its row, and over the tree's space below its rows the drag is turned away and the
+// handler told it left; back on a folder it enters again.
+TEST_F(FrameTest, AnOutsideDragOverTheTreeIsToldItsFolderAndTurnedAwayBesideThem) {
+  auto frame = make_frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window(), 5000)) << "the frame's window was not shown";
+  QTreeWidget* tree = tree_pane(main_window());
+  ASSERT_NE(tree, nullptr);
+  QTreeWidgetItem* folder = tree->topLevelItem(0) ? tree->topLevelItem(0)->child(0) : nullptr;
+  ASSERT_NE(folder, nullptr);
+  OutsideDropsTold outside;
+  outside.answer = 1;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.726"))});
+  QWidget* pane = tree->viewport();
+  const QPoint top = tree->visualItemRect(tree->topLevelItem(0)).center();
+  const QPoint on_folder = tree->visualItemRect(folder).center();
+  const QPoint space(pane->width() / 2, pane->height() - 10);
+  ASSERT_EQ(tree->itemAt(space), nullptr) << "the tree's rows fill its pane";
+  QDragEnterEvent enter(top, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &enter);
+  EXPECT_TRUE(enter.isAccepted()) << "the drag was turned away over the tree's first folder";
+  using S = qtui::OutsideDrag::Stage;
+  const struct {
+    QPoint at;
+    bool shown;
+  } moves[] = {{on_folder, true}, {space, false}, {on_folder, true}};
+  for (const auto& m : moves) {
+    QDragMoveEvent move(m.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    EXPECT_EQ(move.isAccepted(), m.shown) << "a move over the tree was taken or turned away wrongly";
+  }
+  QDropEvent drop(QPointF(on_folder), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  std::vector<std::pair<S, int>> told;
+  for (const auto& d : outside.told) told.emplace_back(d.stage, d.stage == S::Leave ? -1 : d.tree_row);
+  const std::vector<std::pair<S, int>> want = {{S::Enter, 0}, {S::Over, 1}, {S::Leave, -1}, {S::Enter, 1}, {S::Drop, 1}};
+  EXPECT_EQ(told, want) << "the handler was not told the tree's folders, or the space beside them";
+  for (const auto& d : outside.told) EXPECT_EQ(d.row, -1) << "a drag over the tree was told a list row";
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -292,13 +292,18 @@ class DesktopDragTest : public ::testing::Test {
   // drag's end, which comes once the target has answered the drop.
   std::string drop_files(WindowDriver& window, const std::vector<std::string>& files, bool shift = false,
                          bool mover = false) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    return drop_files_at(window, files, x, y, shift, mover);
+  }
+  // The same, let go at the screen point (x, y).
+  std::string drop_files_at(WindowDriver& window, const std::vector<std::string>& files, int x, int y,
+                            bool shift = false, bool mover = false) {
     Child peer;
     std::vector<std::string> args = {mover ? "mover" : "source", std::to_string(kPeerX), std::to_string(kPeerY)};
     args.insert(args.end(), files.begin(), files.end());
     start_peer(peer, window, args);
     if (HasFatalFailure()) return peer.text();
-    int x = 0, y = 0;
-    EXPECT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
     drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true, shift);
     if (HasFatalFailure()) return peer.text();
     EXPECT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs))
@@ -308,10 +313,12 @@ class DesktopDragTest : public ::testing::Test {
 
   // A file the peer drags dropped on the list of the folder the window shows: on the system as
   // `system_path` with the file's bytes; the peer was told it was copied.
-  void drop_from_peer(WindowDriver& window, const std::string& name, const std::string& system_path) {
+  // With a point (x, y) it is let go there (a row of the list or the tree) instead.
+  void drop_from_peer(WindowDriver& window, const std::string& name, const std::string& system_path,
+                      std::optional<std::pair<int, int>> at = std::nullopt) {
     const std::string bytes = "dropped " + name + std::string(3000, '\x5a');
     const std::string file = local_file(name, bytes);
-    const std::string said = drop_files(window, {file});
+    const std::string said = at ? drop_files_at(window, {file}, at->first, at->second) : drop_files(window, {file});
     if (HasFatalFailure()) return;
     EXPECT_EQ(system_file(system_path), bytes)
         << system_path << "; the peer said: " << said << "; boxes: " << rows_text(window.modals());
@@ -373,6 +380,17 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
       },
       kBoundMs))
       << rows_text(window.list_rows());
+  // Let go on the row of a folder, or on its folder in the tree, the file goes into that folder.
+  int x = 0, y = 0;
+  ASSERT_TRUE(window.list_screen_point("music", &x, &y)) << rows_text(window.list_rows());
+  drop_from_peer(window, "Zeile.726", "/ide/music/Zeile.726", std::make_pair(x, y));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.toggle_tree_row("ide")) << rows_text(window.tree_rows());
+  ASSERT_TRUE(window.wait_until([&] { return window.tree_screen_point("music", &x, &y); }, kBoundMs))
+      << rows_text(window.tree_rows());
+  drop_from_peer(window, "Baum.726", "/ide/music/Baum.726", std::make_pair(x, y));
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(system_file("/ide/Zeile.726").empty()) << "a file let go on a folder's row went to the folder shown";
   open_folders(window, {"music"});
   if (HasFatalFailure()) return;
   drop_from_peer(window, "Begruessung.726", "/ide/music/Begruessung.726");

@@ -151,7 +151,9 @@ std::string own_format_type(const std::string& name);
 // another program's window, that program gets what `offer` offers.
 DragGesture run_drag_gesture(const DragOffer& offer = {});
 
-// A drag from another program over a frame's list pane: the frame's view window, the local files
+// A drag from another program over a frame's list pane or a folder of its tree: the frame's view
+// window, the list row under the pointer (-1: none) or the tree row (-1: the drag is over the
+// list), the local files
 // it carries (from its text/uri-list; a drag that names anything but local files carries none),
 // the bytes of the program's own formats it offers (by own_format_type), the modifier keys
 // (MK_SHIFT 0x4, MK_CONTROL 0x8) and the effects its source allows (DROPEFFECT_COPY 1, MOVE 2,
@@ -165,6 +167,8 @@ struct OutsideDrag {
                Drop };
   Stage stage = Enter;
   ui::Handle view = 0;
+  int row = -1;
+  int tree_row = -1;
   std::vector<std::string> files;
   std::vector<std::pair<std::string, std::string>> formats;
   unsigned keys = 0;

@@ -37,6 +37,10 @@ class Frames {
  private:
   platform::qtui::FrameContent content_of(Browser* browser);
   TreeNode* node_at(Browser* browser, int row);
+  // The drop target of the place a drag is over in the window of the view `view`: the folder of
+  // the tree row `tree_row`; else the item of the list row `row` where it takes drops; else the
+  // view's folder (none over the tree's space).
+  platform::com::ComPtr<platform::shell::IDropTarget> drop_target_at(platform::ui::Handle view, int row, int tree_row);
   void refresh_others(Browser* browser);
   // Tells the person what failed, in a message box over the window.
   void report(Browser* browser, const std::string& text);
