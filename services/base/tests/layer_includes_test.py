@@ -62,9 +62,12 @@ def deps_log(build):
     ninja wrote them (relative to the build tree or absolute), from one `ninja -t deps`. Raises
     OSError when there is no build tree ninja can load."""
     try:
-        run = subprocess.run(["ninja", "-t", "deps"], cwd=build, capture_output=True, text=True, check=False)
+        run = subprocess.run(["ninja", "-t", "deps"], cwd=build, capture_output=True, text=True, check=False,
+                             timeout=120)
     except FileNotFoundError as e:
         raise OSError(f"ninja is not installed ({e})") from e
+    except subprocess.TimeoutExpired as e:
+        raise OSError(f"ninja -t deps in {build} gave no answer in {e.timeout:.0f} s") from e
     if run.returncode != 0:
         raise OSError(f"ninja -t deps in {build} failed: {(run.stderr or run.stdout).strip()}")
     records, current = [], None
@@ -154,8 +157,8 @@ class Tree:
 
 
 class Unit:
-    """One compile the deps log recorded: its object, the files it read (its source first), and
-    the floor it is compiled on."""
+    """One compile the deps log recorded: its object, the files it read, its source, and the
+    floor it is compiled on."""
 
     def __init__(self, output, stale, files, source, floor, test):
         self.output, self.stale, self.files, self.source = output, stale, files, source
@@ -182,6 +185,8 @@ def units(tree, records, sources=None):
             continue
         files = [os.path.normpath(os.path.join(tree.build, f)) for f in files]
         source = (sources or {}).get(output) or next((f for f in files if f.endswith(COMPILED)), files[0])
+        if source not in files:
+            files.insert(0, source)
         rel = tree.relative(source)
         if rel and not tree.in_build(source):
             floor, test = floors.floor_of_path(rel), layers.is_test_path(rel)

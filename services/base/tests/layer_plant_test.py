@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The layer checks catch what they guard: an include up planted in every folder of layers.tsv is
-named by the include check, an include up by a relative path or by a bare name through an
-include directory is named as the compile database resolves it, as is a header forced in by the
-command line (a precompiled header's wrapper looked through, and in a unity batch at its target's floor), include_next and a computed include
-are refused in product code, a test's include of its floor's test floors is not named, and a link up
-(traced or not) and a source of a floor above in a small code model are named by the target check. Usage: layer_plant_test.py
+named by its header prefix; includes up compiled by the real g++ and clang++ in a small build of
+the test's own are named from what each compile read (every spelling that forces a header in, an
+ordinary, a relative and a bare #include, a low header reaching up, a generated header, a
+precompiled header's wrapper, unity batches at their sources' floor); the check says what it
+read and refuses a tree with nothing built; include_next and a computed include are refused in
+product code, a test's include of its floor's test floors is not named, and a link up (traced or
+not) and a source of a floor above in a small code model are named by the target check.
+Usage: layer_plant_test.py
 """
 import json
 import os
