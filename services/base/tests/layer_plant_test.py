@@ -334,6 +334,32 @@ class PlantedCompiles(unittest.TestCase):
         ])
 
 
+class BuildTreeNames(unittest.TestCase):
+    """The names the check reads the build tree by: a compile's object and the target it is for."""
+
+    def test_an_objects_target_folder(self):
+        for output, folder in (("platform/ui/CMakeFiles/platform_ui.dir/Unity/unity_0_cxx.cxx.o", "platform/ui"),
+                               ("CMakeFiles/project_pch_tests.dir/cmake_pch.hxx.gch", ""),
+                               ("api/rpc/generated/procs.h", None),  # a custom command's output
+                               ("platform/CMakeFiles/stamps/made.o", None), ("CMakeFiles/x.o", None)):
+            with self.subTest(output=output):
+                self.assertEqual(layer_includes_test.target_folder(output), folder)
+
+    def test_the_compile_databases_objects_in_each_form(self):
+        with tempfile.TemporaryDirectory() as build:
+            entries = [
+                {"directory": build, "file": "/src/a.cpp", "command": "c++ -I/x -o dir/CMakeFiles/t.dir/a.cpp.o -c a"},
+                {"directory": build, "file": "/src/b.cpp", "arguments": ["c++", "-o", "dir/b.o", "-c", "/src/b.cpp"]},
+                {"directory": build, "file": "/src/c d.cpp", "command": "c++ -o 'dir/c d.o' -c '/src/c d.cpp'"},
+                {"directory": build, "file": "/src/e.cpp", "command": "c++ -c /src/e.cpp"},  # writes no object
+            ]
+            with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as f:
+                json.dump(entries, f)
+            self.assertEqual(layer_includes_test.compiled_objects(build), {
+                "dir/CMakeFiles/t.dir/a.cpp.o": "/src/a.cpp", "dir/b.o": "/src/b.cpp", "dir/c d.o": "/src/c d.cpp"})
+            self.assertIsNone(layer_includes_test.compiled_objects(os.path.join(build, "none")))
+
+
 class PlantedLinks(unittest.TestCase):
     @staticmethod
     def target(tid, name, source, links=(), other=(), sources=("a.cpp",), untraced=(), extra_sources=()):
