@@ -172,6 +172,9 @@ class PlantedCompiles(unittest.TestCase):
                 self.write(source, "<cstddef>")
                 self.compile(source, spelling.format(h=header, d=self.build))
                 planted[f"platform/ui/forced_{n}.cpp"] = spelling
+        # A source compiled for two targets is named once.
+        self.compile(self.src("platform/ui/forced_0.cpp"), f"-include {header}",
+                     "platform/ui/CMakeFiles/platform_ui_again.dir")
         return planted
 
     def plant_includes(self):
