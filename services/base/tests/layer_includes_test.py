@@ -273,7 +273,8 @@ def unit_findings(tree, unit, lines_cache, reached, checked):
             continue  # named at its #include, or brought in by a file up already named
         rel = tree.relative(path)
         how = (f"through {tree.label(by[0][0])}:{by[0][1]}" if by else
-               "which no #include of the files it read names: forced in by its command line")
+               "which no #include of the files it read names: forced in by its command line or the compiler's "
+               "configuration")
         found = (f"{tree.label(unit.source)}: reads {rel} (floor {floors.floor_of_path(rel)}, "
                  f"which {unit.floor} does not stand on), {how}")
         if found not in checked:

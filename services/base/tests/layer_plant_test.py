@@ -264,7 +264,7 @@ class PlantedCompiles(unittest.TestCase):
             "stand on), through CMakeFiles/pch.dir/cmake_pch.hxx:3",
             "plugins/demo/CMakeFiles/frvdemo.dir/Unity/unity_0_cxx.cxx: reads tests/peers/peer_core.h (floor peers, "
             "which plugins does not stand on), which no #include of the files it read names: forced in by its "
-            "command line",
+            "command line or the compiler's configuration",
         ]
 
     def assert_compiler_names_everything(self, compiler):
