@@ -2,11 +2,12 @@
 """The layers point down: a folder includes no header of a floor above or beside its own.
 
 The floors are the rows of layers.tsv. The headers are those the compiler itself read: every
-object of the build tree's deps log (one `ninja -t deps`, the files each compile's dependency
-output recorded, forced in by any spelling of its command line, a response file, a specs file or
-the compiler's configuration alike) is one translation unit, on the floor of its source (a source
-the build writes, a unity batch or a precompiled header on the floor of the folder that defines
-its target; a batch is a test's when every source it takes is). A unit fails when it read a file
+object of the compile database that the build tree's deps log (.ninja_deps, read as a file: the
+files each compile's dependency output recorded, forced in by any spelling of its command line, a
+response file, a specs file or the compiler's configuration alike) holds a record of is one
+translation unit, on the floor of its source (a source the build writes or a precompiled header
+on the floor of the folder that defines its target, a unity batch on its sources'; a batch is a
+test's when every source it takes is). A unit fails when it read a file
 of a floor its floor does not stand on (a test's also those its floor's tests use), named with the
 #include that brought the file in, or as forced in when no #include of the files it read names
 it. Each #include line of the files it read is matched to the file it reached among them and
@@ -22,7 +23,7 @@ import json
 import os
 import re
 import shlex
-import subprocess
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,7 +38,8 @@ COMPILED = (".c", ".cc", ".cpp", ".cxx")
 # The outputs of compiles in the deps log: objects and precompiled headers.
 OBJECTS = (".o", ".obj", ".gch", ".pch")
 OUTPUT = re.compile(r"(?:^|\s)-o\s+(\S+)")
-RECORD = re.compile(r"^(.+): #deps \d+, deps mtime -?\d+ \((\w+)\)$")
+# ninja's deps log: this line, a version, then records of paths and of the paths each output read.
+DEPS_SIGNATURE = b"# ninjadeps\n"
 
 
 def include_lines(path, cache):
@@ -58,28 +60,51 @@ def include_lines(path, cache):
 
 
 def deps_log(build):
-    """The (output, stale, files read) of each record of the build tree's deps log, the paths as
-    ninja wrote them (relative to the build tree or absolute), from one `ninja -t deps`. Raises
-    OSError when there is no build tree ninja can load."""
+    """The (output, stale, files read) of each compile recorded in the build tree's deps log
+    (.ninja_deps; the last record of an output counts), the paths as ninja wrote them (relative
+    to the build tree or absolute); stale when the output is gone or changed since its record.
+    Read as a file, never through ninja, which may rewrite the log when it opens it; a record
+    that a running build has not finished writing is left out. Raises OSError on a log of a form
+    it does not know."""
+    path = os.path.join(build, ".ninja_deps")
     try:
-        run = subprocess.run(["ninja", "-t", "deps"], cwd=build, capture_output=True, text=True, check=False,
-                             timeout=120)
-    except FileNotFoundError as e:
-        raise OSError(f"ninja is not installed ({e})") from e
-    except subprocess.TimeoutExpired as e:
-        raise OSError(f"ninja -t deps in {build} gave no answer in {e.timeout:.0f} s") from e
-    if run.returncode != 0:
-        raise OSError(f"ninja -t deps in {build} failed: {(run.stderr or run.stdout).strip()}")
-    records, current = [], None
-    for line in run.stdout.splitlines():
-        if line[:1] in (" ", "\t"):
-            if current is not None:
-                current[2].append(line.strip())
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return []
+    if not data.startswith(DEPS_SIGNATURE) or len(data) < len(DEPS_SIGNATURE) + 4:
+        raise OSError(f"{path} is no deps log of ninja's")
+    (version,) = struct.unpack_from("<i", data, len(DEPS_SIGNATURE))
+    if version not in (3, 4):
+        raise OSError(f"{path} is a deps log of version {version}; the check reads versions 3 and 4")
+    head = 3 if version == 4 else 2  # the output's id and its mtime, in words of four bytes
+    paths, deps = [], {}
+    at = len(DEPS_SIGNATURE) + 4
+    while at + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, at)
+        is_deps, size = bool(size >> 31), size & 0x7FFFFFFF
+        if at + 4 + size > len(data):
+            break
+        record = data[at + 4:at + 4 + size]
+        at += 4 + size
+        if is_deps:
+            words = struct.unpack_from(f"<{size // 4}I", record)
+            mtime = words[1] | (words[2] << 32) if version == 4 else words[1]
+            deps[words[0]] = (mtime, words[head:])
+        else:
+            (checksum,) = struct.unpack_from("<I", record, size - 4)
+            if checksum != (~len(paths) & 0xFFFFFFFF):
+                break  # torn or damaged: what follows cannot be trusted
+            paths.append(record[:size - 4].rstrip(b"\0").decode("utf-8", "surrogateescape"))
+    records = []
+    for out, (mtime, ids) in deps.items():
+        if out >= len(paths) or any(i >= len(paths) for i in ids):
             continue
-        match = RECORD.match(line)
-        current = (match.group(1), match.group(2) == "STALE", []) if match else None
-        if current:
-            records.append(current)
+        try:
+            now = os.stat(os.path.join(build, paths[out])).st_mtime_ns
+        except OSError:
+            now = 0
+        records.append((paths[out], not now or now > mtime, [paths[i] for i in ids]))
     return records
 
 
@@ -174,14 +199,17 @@ def target_folder(output):
 
 
 def units(tree, records, sources=None):
-    """The compiles of `records` that build an object of a target (under CMakeFiles/<target>.dir;
-    ninja leaves out the records of objects its build file no longer has), each compiling the
-    source `sources` names for its object, else the first source file it read (clang records
-    what a precompiled header or a sanitizer's list brought in before it)."""
+    """The compiles of `records` that build an object of a target (under CMakeFiles/<target>.dir)
+    and, when `sources` (the compile database's objects) is given, one the build still compiles
+    (the log keeps the records of sources since removed), each compiling the source `sources`
+    names for its object, else the first source file it read (clang records what a precompiled
+    header or a sanitizer's list brought in before it)."""
     floors = tree.floors
     for output, stale, files in records:
         folder = target_folder(output)
         if not files or not output.endswith(OBJECTS) or folder is None:
+            continue
+        if sources is not None and output not in sources:
             continue
         files = [os.path.normpath(os.path.join(tree.build, f)) for f in files]
         source = (sources or {}).get(output) or next((f for f in files if f.endswith(COMPILED)), files[0])
@@ -343,7 +371,8 @@ class Check:
             stale = sum(1 for unit in compiled if unit.stale)
             self.said = f"read the headers of {len(compiled)} compiles from the deps log"
             if stale:
-                self.said += f"; {stale} of them recorded before their object last changed, checked as then compiled"
+                self.said += (f"; {stale} of them recorded before their object last changed or went, checked as "
+                              "then compiled")
             if objects is not None:
                 # The compiles of a floor's folder that the log holds no record of.
                 recorded = {output for output, _, _ in records}

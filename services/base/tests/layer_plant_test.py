@@ -298,7 +298,9 @@ class PlantedCompiles(unittest.TestCase):
         self.write(self.src("shell/framework/unbuilt.cpp"), "<frvpeerdlg/planted.h>")
         # Built, then removed from the build: the deps log's record of it is no compile of the build.
         self.write(self.src("shell/framework/removed.cpp"), '"demo.h"')
+        self.write(self.src("platform/ui/gone.cpp"))
         built = self.compile(self.src("platform/ui/built.cpp"))
+        gone = self.compile(self.src("platform/ui/gone.cpp"))
         self.compile(self.src("shell/framework/unbuilt.cpp"), target="shell/framework/CMakeFiles/ferovan.dir")
         removed = self.compile(self.src("shell/framework/removed.cpp"), f"-I{self.src('plugins/demo')}",
                                "shell/framework/CMakeFiles/ferovan.dir")
@@ -308,21 +310,56 @@ class PlantedCompiles(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout)
         self.assertIn("no object of", run.stdout)
         self.assertIn("build it first", run.stdout)
-        self.build_with(compiler, built=[built, removed])
+        self.build_with(compiler, built=[built, gone, removed])
         self.objects = [planted for planted in self.objects if planted[0] != removed]
         os.remove(self.src("shell/framework/removed.cpp"))
         self.build_with(compiler, built=[])
         os.utime(os.path.join(self.build, built), (2**33, 2**33))  # changed since its record
+        os.remove(os.path.join(self.build, gone))
         run = subprocess.run([sys.executable, layer_includes_test.__file__, self.root, self.build],
                              capture_output=True, text=True, timeout=60, check=False)
         self.assertEqual(run.returncode, 1, run.stdout)
         self.assertEqual(run.stdout.splitlines(), [
             "shell/framework/unbuilt.cpp:2: includes frvpeerdlg/planted.h (floor plugins, which framework does not "
             "stand on)",
-            "layer check: read the headers of 1 compiles from the deps log; 1 of them recorded before their object "
-            "last changed, checked as then compiled; 1 objects not built yet, their sources' lines checked by "
+            "layer check: read the headers of 2 compiles from the deps log; 2 of them recorded before their object "
+            "last changed or went, checked as then compiled; 1 objects not built yet, their sources' lines checked by "
             "header prefix only (build them for the full check)",
         ])
+
+    def test_the_deps_log_as_a_running_build_leaves_it_and_in_a_form_it_does_not_know(self):
+        compiler = shutil.which("g++") or shutil.which("clang++")
+        if not compiler:
+            self.skipTest("neither g++ nor clang++ is installed: nothing can be compiled")
+        for name in ("first.cpp", "second.cpp"):
+            self.write(self.src(f"platform/ui/{name}"), "<cstddef>")
+            self.compile(self.src(f"platform/ui/{name}"))
+        self.build_with(compiler)
+        log = os.path.join(self.build, ".ninja_deps")
+        with open(log, "rb") as f:
+            whole = f.read()
+        read = layer_includes_test.deps_log(self.build)
+        self.assertEqual(sorted(output for output, _, _ in read), sorted(obj for obj, _, _ in self.objects))
+        self.assertTrue(all(not stale and files[0].endswith(".cpp") for _, stale, files in read), read)
+        # A record cut short by a build still writing it is left out; the others are read.
+        with open(log, "wb") as f:
+            f.write(whole[:-6])
+        self.assertEqual([output for output, _, _ in layer_includes_test.deps_log(self.build)], [read[0][0]])
+        # A damaged path record ends what can be trusted (its checksum is the four bytes before
+        # the first deps record's size, the first record a path's).
+        size = int.from_bytes(whole[16:20], "little")
+        damaged = bytearray(whole)
+        damaged[20 + size - 1] ^= 0xFF
+        with open(log, "wb") as f:
+            f.write(bytes(damaged))
+        self.assertEqual(layer_includes_test.deps_log(self.build), [])
+        for data, words in ((whole[:12] + b"\x05\0\0\0" + whole[16:], "version 5; the check reads versions 3 and 4"),
+                            (b"# ninja log v5\n", "is no deps log of ninja's")):
+            with open(log, "wb") as f:
+                f.write(data)
+            with self.assertRaises(OSError) as refused:
+                layer_includes_test.deps_log(self.build)
+            self.assertIn(words, str(refused.exception))
 
     def test_include_next_and_a_computed_include_are_refused_in_product_code(self):
         for rel in ("platform/ui/next.h", "shell/framework/tests/next_test.cpp"):
