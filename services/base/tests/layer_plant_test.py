@@ -354,7 +354,7 @@ class PlantedCompiles(unittest.TestCase):
             f.write(bytes(damaged))
         self.assertEqual(layer_includes_test.deps_log(self.build), [])
         for data, words in ((whole[:12] + b"\x05\0\0\0" + whole[16:], "version 5; the check reads versions 3 and 4"),
-                            (b"# ninja log v5\n", "is no deps log of ninja's")):
+                            (b"# ninja log v5\n1\t2\t0\tx.o\t0\n", "is no deps log of ninja's")):
             with open(log, "wb") as f:
                 f.write(data)
             with self.assertRaises(OSError) as refused:
