@@ -1,21 +1,29 @@
 #!/usr/bin/env python3
 """The layers point down: a folder includes no header of a floor above or beside its own.
 
-The floors are the rows of layers.tsv. The includes are read as the compiler reads them: from every
-source of the build's compile database (compile_commands.json) each include is resolved to a file
-through the source's search path (the including file's folder for a quoted name, then -iquote, -I,
--isystem and -idirafter), the files it reaches are read in turn, and an include fails with
-file:line when the floor of the file it names (by its folder, the build tree's files by the folder
-the build writes them for) or of the header prefix it is written with is one the including file's
-floor does not stand on (a test's also those its floor's tests use). A relative path up the tree
-and a bare name through an added include directory are found so. The lines no compiled source
-reaches (a header nobody includes, a folder not built here) are checked by their header prefix.
-Usage: layer_includes_test.py ROOT [BUILD_DIR]
+The floors are the rows of layers.tsv. The headers are those the compiler itself read: every
+object of the compile database that the build tree's deps log (.ninja_deps, read as a file: the
+files each compile's dependency output recorded, forced in by any spelling of its command line, a
+response file, a specs file or the compiler's configuration alike) holds a record of is one
+translation unit, on the floor of its source (a source the build writes or a precompiled header
+on the floor of the folder that defines its target, a unity batch on its sources'; a batch is a
+test's when every source it takes is). A unit fails when it read a file
+of a floor its floor does not stand on (a test's also those its floor's tests use), named with the
+#include that brought the file in, or as forced in when no #include of the files it read names
+it. Each #include line of the files it read is matched to the file it reached among them and
+fails with file:line when the floor of that file (by its folder, the build tree's files by the
+folder the build writes them for) or of the header prefix it is written with is one the including
+file's own floor does not stand on, so that a low header reaching up is named even where only a
+higher floor compiles it. Files outside the source and build trees (the system's) are not floors.
+The lines no built object reached (a header nobody includes, a folder not built here, an object
+not built yet) are checked by their header prefix, include_next and computed includes refused in
+product code. Usage: layer_includes_test.py ROOT [BUILD_DIR]
 """
 import json
 import os
 import re
 import shlex
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -25,6 +33,13 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # An include the check cannot follow: include_next, or a name the preprocessor computes.
 UNFOLLOWED = re.compile(r'^\s*#\s*(include_next\b|include\s*[^\s<"])')
 SOURCES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
+# The sources a unity batch takes, among the files it read.
+COMPILED = (".c", ".cc", ".cpp", ".cxx")
+# The outputs of compiles in the deps log: objects and precompiled headers.
+OBJECTS = (".o", ".obj", ".gch", ".pch")
+OUTPUT = re.compile(r"(?:^|\s)-o\s+(\S+)")
+# ninja's deps log: this line, a version, then records of paths and of the paths each output read.
+DEPS_SIGNATURE = b"# ninjadeps\n"
 
 
 def include_lines(path, cache):
@@ -44,72 +59,80 @@ def include_lines(path, cache):
     return found
 
 
-def search_path(entry):
-    """The quoted-only and the general include folders of a compile command, in the compiler's
-    order, absolute."""
-    args = compiler_arguments(entry)
-    base = entry.get("directory", ".")
-    lists = {"-iquote": [], "-I": [], "-isystem": [], "-idirafter": []}
-    skip = False
-    for i, arg in enumerate(args):
-        if skip:
-            skip = False
+def deps_log(build):
+    """The (output, stale, files read) of each compile recorded in the build tree's deps log
+    (.ninja_deps; the last record of an output counts), the paths as ninja wrote them (relative
+    to the build tree or absolute); stale when the output is gone or changed since its record.
+    Read as a file, never through ninja, which may rewrite the log when it opens it; a record
+    that a running build has not finished writing is left out. Raises OSError on a log of a form
+    it does not know."""
+    path = os.path.join(build, ".ninja_deps")
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return []
+    if not data.startswith(DEPS_SIGNATURE) or len(data) < len(DEPS_SIGNATURE) + 4:
+        raise OSError(f"{path} is no deps log of ninja's")
+    (version,) = struct.unpack_from("<i", data, len(DEPS_SIGNATURE))
+    if version not in (3, 4):
+        raise OSError(f"{path} is a deps log of version {version}; the check reads versions 3 and 4")
+    head = 3 if version == 4 else 2  # the output's id and its mtime, in words of four bytes
+    paths, deps = [], {}
+    at = len(DEPS_SIGNATURE) + 4
+    while at + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, at)
+        is_deps, size = bool(size >> 31), size & 0x7FFFFFFF
+        if at + 4 + size > len(data):
+            break
+        record = data[at + 4:at + 4 + size]
+        at += 4 + size
+        if is_deps:
+            words = struct.unpack_from(f"<{size // 4}I", record)
+            mtime = words[1] | (words[2] << 32) if version == 4 else words[1]
+            deps[words[0]] = (mtime, words[head:])
+        else:
+            (checksum,) = struct.unpack_from("<I", record, size - 4)
+            if checksum != (~len(paths) & 0xFFFFFFFF):
+                break  # torn or damaged: what follows cannot be trusted
+            paths.append(record[:size - 4].rstrip(b"\0").decode("utf-8", "surrogateescape"))
+    records = []
+    for out, (mtime, ids) in deps.items():
+        if out >= len(paths) or any(i >= len(paths) for i in ids):
             continue
-        for flag, into in lists.items():
-            if arg == flag and i + 1 < len(args):
-                into.append(os.path.normpath(os.path.join(base, args[i + 1])))
-                skip = True
-                break
-            if arg.startswith(flag) and len(arg) > len(flag):
-                into.append(os.path.normpath(os.path.join(base, arg[len(flag):])))
-                break
-    return tuple(lists["-iquote"]), tuple(lists["-I"] + lists["-isystem"] + lists["-idirafter"])
+        try:
+            now = os.stat(os.path.join(build, paths[out])).st_mtime_ns
+        except OSError:
+            now = 0
+        records.append((paths[out], not now or now > mtime, [paths[i] for i in ids]))
+    return records
 
 
-def compiler_arguments(entry, depth=0):
-    """A compile command's arguments as its preprocessor gets them: each response file (@file,
-    relative to the command's folder, nested ones too) replaced by the arguments it holds, as both
-    compilers read it; -Wp,a,b split into a and b; -Xpreprocessor X given as X. An @name that names
-    no file stays an argument, as the compilers keep it."""
-    args = entry.get("arguments") or shlex.split(entry["command"])
-    base = entry.get("directory", ".")
-    out = []
-    for arg in args[1:] if depth == 0 else args:
-        if arg.startswith("@") and len(arg) > 1 and depth < 16:
-            try:
-                with open(os.path.join(base, arg[1:]), encoding="utf-8", errors="replace") as held:
-                    text = held.read()
-            except OSError:
-                out.append(arg)
-                continue
-            out.extend(compiler_arguments({"arguments": shlex.split(text), "directory": base}, depth + 1))
-        elif arg.startswith("-Wp,"):
-            out.extend(part for part in arg[len("-Wp,"):].split(",") if part)
-        elif arg != "-Xpreprocessor":
-            out.append(arg)
-    if depth == 0 and args:
-        out.insert(0, args[0])
-    return out
-
-
-def forced_includes(entry):
-    """The files a compile command includes before its source, as given: -include and -imacros,
-    glued to the name or before it, and the long spellings both compilers take (--include=X,
-    --include X, --imacros=X, --imacros X), also passed through -Wp, or -Xpreprocessor or held in a
-    response file."""
-    args = compiler_arguments(entry)
-    forced = []
-    for i, arg in enumerate(args):
-        for flag in ("-include", "-imacros"):
-            long_flag = "-" + flag
-            if arg in (flag, long_flag) and i + 1 < len(args):
-                forced.append(args[i + 1])
-            elif arg.startswith(long_flag + "="):
-                forced.append(arg[len(long_flag) + 1:])
-            elif arg.startswith(flag) and len(arg) > len(flag) and not arg.startswith("-include-"):
-                # -include-pch and the like are other options.
-                forced.append(arg[len(flag):])
-    return forced
+def compiled_objects(build):
+    """The objects the compile database of `build` compiles (relative to the build tree), each with
+    its source, or None without one."""
+    try:
+        with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+            entries = json.load(f)
+    except (OSError, ValueError):
+        return None
+    objects = {}
+    for entry in entries:
+        output = entry.get("output")
+        if output is None:
+            # CMake writes the object's path unquoted; a quoted one is split as the shell does.
+            match = OUTPUT.search(entry.get("command", ""))
+            if match and match.group(1)[0] not in "'\"":
+                output = match.group(1)
+            else:
+                args = entry.get("arguments") or shlex.split(entry["command"])
+                if "-o" not in args[:-1]:
+                    continue
+                output = args[args.index("-o") + 1]
+        path = os.path.normpath(os.path.join(entry.get("directory", build), output))
+        objects[os.path.relpath(path, build).replace(os.sep, "/")] = os.path.normpath(
+            os.path.join(entry.get("directory", build), entry["file"]))
+    return objects
 
 
 class Tree:
@@ -119,144 +142,172 @@ class Tree:
         self.root = os.path.abspath(root)
         self.build = os.path.abspath(build) if build else None
         self.floors = floors
+        self._relative, self._floor = {}, {}
+
+    def in_build(self, path):
+        return bool(self.build) and (path + os.sep).startswith(self.build + os.sep)
 
     def relative(self, path):
         """The file's path as the floors name it (a build tree's file by the folder it is written
         for), or None outside both trees and for the build's own wrappers (batches, precompiled
         headers, which include other files by their full path)."""
-        if self.build and (path + os.sep).startswith(self.build + os.sep):
+        known = self._relative.get(path, False)
+        if known is False:
+            known = self._relative[path] = self._relative_of(path)
+        return known
+
+    def floor(self, path):
+        """The floor of the file at `path`, or None."""
+        known = self._floor.get(path, False)
+        if known is False:
+            rel = self.relative(path)
+            known = self._floor[path] = self.floors.floor_of_path(rel) if rel else None
+        return known
+
+    def _relative_of(self, path):
+        if self.in_build(path):
             rel = os.path.relpath(path, self.build)
             return None if "CMakeFiles" in rel.split(os.sep) else rel.replace(os.sep, "/")
-        return self.source_relative(path)
-
-    def source_relative(self, path):
         if (path + os.sep).startswith(self.root + os.sep):
             return os.path.relpath(path, self.root).replace(os.sep, "/")
         return None
 
-    def compiled_for(self, entry):
-        """The folder of the target a compile command builds for (its object's folder in the
-        build tree), or None."""
-        args = entry.get("arguments") or shlex.split(entry["command"])
-        if "-o" not in args[:-1] or not self.build:
-            return None
-        output = os.path.normpath(os.path.join(entry.get("directory", "."), args[args.index("-o") + 1]))
-        parts = os.path.relpath(output, self.build).split(os.sep)
-        return "/".join(parts[:parts.index("CMakeFiles")]) if "CMakeFiles" in parts else None
+    def label(self, path):
+        """How a finding names a file: as the floors do, a wrapper of the build's by its path in
+        the build tree."""
+        rel = self.relative(path)
+        if rel is None and self.in_build(path):
+            rel = os.path.relpath(path, self.build).replace(os.sep, "/")
+        return rel or path
 
 
-def resolved_findings(tree, entries, lines_cache, reached):
-    """The includes up that the compile database's sources reach; `reached` collects each
-    (file, line) resolved to a file."""
+class Unit:
+    """One compile the deps log recorded: its object, the files it read, its source, and the
+    floor it is compiled on."""
+
+    def __init__(self, output, stale, files, source, floor, test):
+        self.output, self.stale, self.files, self.source = output, stale, files, source
+        self.floor, self.test = floor, test
+
+
+def target_folder(output):
+    """The folder (relative to the build tree, "" at its top) of the target an object in the
+    build tree is compiled for, or None for a file not under CMakeFiles/<target>.dir."""
+    parts = output.replace(os.sep, "/").split("/")
+    at = parts.index("CMakeFiles") if "CMakeFiles" in parts[:-2] else None
+    return "/".join(parts[:at]) if at is not None and parts[at + 1].endswith(".dir") else None
+
+
+def units(tree, records, sources=None):
+    """The compiles of `records` that build an object of a target (under CMakeFiles/<target>.dir)
+    and, when `sources` (the compile database's objects) is given, one the build still compiles
+    (the log keeps the records of sources since removed), each compiling the source `sources`
+    names for its object, else the first source file it read (clang records what a precompiled
+    header or a sanitizer's list brought in before it)."""
     floors = tree.floors
-    exists = {}
-
-    def is_file(path):
-        known = exists.get(path)
-        if known is None:
-            known = exists[path] = os.path.isfile(path)
-        return known
-
-    resolution = {}
-
-    def resolve(folder, name, angled, quote, general):
-        """The file `name` names as the compiler finds it from `folder`, or None."""
-        key = (folder, name, angled, quote, general)
-        target = resolution.get(key, False)
-        if target is False:
-            target = None
-            if os.path.isabs(name):
-                target = os.path.normpath(name) if is_file(name) else None
+    for output, stale, files in records:
+        folder = target_folder(output)
+        if not files or not output.endswith(OBJECTS) or folder is None:
+            continue
+        if sources is not None and output not in sources:
+            continue
+        files = [os.path.normpath(os.path.join(tree.build, f)) for f in files]
+        source = (sources or {}).get(output) or next((f for f in files if f.endswith(COMPILED)), files[0])
+        if source not in files:
+            files.insert(0, source)
+        rel = tree.relative(source)
+        if rel and not tree.in_build(source):
+            floor, test = floors.floor_of_path(rel), layers.is_test_path(rel)
+        else:
+            # Written by the build: compiled on the floor of the folder defining the target, a
+            # batch on that of the sources it takes (the one of them that stands on the others).
+            floor = floors.floor_of_path(folder) if folder else None
+            if rel:
+                test = layers.is_test_path(rel)
             else:
-                for directory in (() if angled else (folder,) + quote) + general:
-                    candidate = os.path.normpath(os.path.join(directory, name))
-                    if is_file(candidate):
-                        target = candidate
-                        break
-            resolution[key] = target
-        return target
-
-    def check(rel, where, name, target, floor, test):
-        target_rel = tree.relative(target)
-        other = floors.floor_of_path(target_rel) if target_rel else None
-        if other and not floors.may_use(floor, other, test):
-            return f"{rel}:{where}: includes {name} ({target_rel}, floor {other}, which {floor} does not stand on)"
-        other = floors.floor_of_header(name)
-        if other and not floors.may_use(floor, other, test):
-            return f"{rel}:{where}: includes {name} (floor {other}, which {floor} does not stand on)"
-        return None
-
-    checked = set()
-    walked = set()
-    for entry in entries:
-        quote, general = search_path(entry)
-        directory = entry.get("directory", ".")
-        start = os.path.normpath(os.path.join(directory, entry["file"]))
-        # A source the build writes is compiled for the target whose folder its object lands in.
-        compiled_for = tree.compiled_for(entry) if tree.relative(start) != tree.source_relative(start) else None
-        stack = [start]
-        # A file the command line forces in (a precompiled header's wrapper among them) counts as
-        # an include of the source's own; a wrapper of the build's is looked through to what it
-        # includes.
-        start_rel = tree.relative(start)
-        forced_rel, floor, test = start_rel, None, False
-        if start_rel:
-            floor = floors.floor_of_path(compiled_for or start_rel)
-            test = layers.is_test_path(start_rel)
-        elif tree.build and start.startswith(tree.build + os.sep):
-            # A batch of the build's (unity build) compiles its target's sources with its flags: its
-            # forced includes count at the floor of the target it is compiled for, and as a test's
-            # only when every source it takes is a test's.
-            target_folder = tree.compiled_for(entry)
-            sources = [tree.source_relative(resolve(os.path.dirname(start), name, angled, quote, general) or "")
-                       for _, name, angled in include_lines(start, lines_cache)]
-            sources = [rel for rel in sources if rel]
-            if target_folder and sources:
-                forced_rel = os.path.relpath(start, tree.build).replace(os.sep, "/")
-                floor = floors.floor_of_path(target_folder)
-                test = all(layers.is_test_path(rel) for rel in sources)
+                taken = [tree.relative(f) for f in files if f.endswith(COMPILED) and not tree.in_build(f)]
+                taken = [t for t in taken if t]
+                test = bool(taken) and all(layers.is_test_path(t) for t in taken)
+                own = {floors.floor_of_path(t) for t in taken} - {None}
+                floor = next((f for f in sorted(own) if all(floors.may_use(f, g) for g in own)), floor)
         if floor:
-            forced = [(name, resolve(directory, name, False, quote, general)) for name in forced_includes(entry)]
-            seen = set()
-            while forced:
-                name, target = forced.pop()
-                if target is None or target in seen:
-                    continue
-                seen.add(target)
-                stack.append(target)
-                if tree.relative(target) is None and tree.build and target.startswith(tree.build + os.sep):
-                    forced += [(included, resolve(os.path.dirname(target), included, angled, quote, general))
-                               for _, included, angled in include_lines(target, lines_cache)]
-                    continue
-                if (forced_rel, name, target) not in checked:
-                    checked.add((forced_rel, name, target))
-                    found = check(forced_rel, "forced", name, target, floor, test)
-                    if found:
-                        yield found
-        while stack:
-            path = stack.pop()
-            key = (path, quote, general)
-            if key in walked:
-                continue
-            walked.add(key)
-            rel = tree.relative(path)
-            floor = floors.floor_of_path(compiled_for if path == start and compiled_for else rel) if rel else None
+            yield Unit(output, stale, files, source, floor, test)
+
+
+def among(path, name, angled, read, by_name):
+    """The files among those a compile `read` that `#include name` in `path` may have reached:
+    for a quoted name the one beside the including file when it was read, else each read file
+    whose path ends in the name."""
+    if os.path.isabs(name):
+        target = os.path.normpath(name)
+        return [target] if target in read else []
+    if not angled:
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
+        if beside in read:
+            return [beside]
+    tail = os.path.normpath(name).replace(os.sep, "/")
+    while tail.startswith("../"):
+        tail = tail[3:]
+    return [f for f in by_name.get(os.path.basename(tail), ()) if f != path and f.endswith("/" + tail)]
+
+
+def unit_findings(tree, unit, lines_cache, reached, checked):
+    """The includes up of one compile: each #include of the files it read whose file or prefix
+    its file's floor does not stand on, and each file it read of a floor its own floor does not
+    stand on that no such #include or file of a floor up brought in."""
+    floors = tree.floors
+    floor_of = tree.floor
+    read = set(unit.files)
+    by_name = {}
+    for f in unit.files:
+        by_name.setdefault(os.path.basename(f), []).append(f)
+    brought = {}  # file -> (including file, line, whether that #include is named) of each #include reaching it
+    for path in unit.files:
+        rel = tree.relative(path)
+        if rel is None and not tree.in_build(path) and path != unit.source:
+            continue  # a system header
+        if path == unit.source:
+            floor, test = unit.floor, unit.test
+        else:
+            floor = floors.floor_of_path(rel) if rel else None
             test = bool(rel) and layers.is_test_path(rel)
-            folder = os.path.dirname(path)
-            for number, name, angled in include_lines(path, lines_cache):
-                target = resolve(folder, name, angled, quote, general)
-                if target is None:
-                    continue  # a system header, or one the build has not written yet
-                stack.append(target)
-                if rel is None:
-                    continue
+        for number, name, angled in include_lines(path, lines_cache):
+            targets = among(path, name, angled, read, by_name)
+            if not targets:
+                continue  # not compiled here (#if), or a header ninja does not record
+            if rel:
                 reached.add((path, number))
-                if (path, number, target) in checked or not floor:
-                    continue
-                checked.add((path, number, target))
-                found = check(rel, number, name, target, floor, test)
-                if found:
+            found = None
+            if rel and floor:
+                ups = [t for t in targets if not floors.may_use(floor, floor_of(t) or floor, test)]
+                prefix = floors.floor_of_header(name)
+                if len(ups) == len(targets):
+                    t = tree.relative(ups[0])
+                    found = (f"{rel}:{number}: includes {name} ({t}, floor {floors.floor_of_path(t)}, "
+                             f"which {floor} does not stand on)")
+                elif prefix and not floors.may_use(floor, prefix, test):
+                    found = f"{rel}:{number}: includes {name} (floor {prefix}, which {floor} does not stand on)"
+                if found and found not in checked:
+                    checked.add(found)
                     yield found
+            for t in targets:
+                brought.setdefault(t, []).append((path, number, bool(found)))
+    up = {path for path in unit.files if floor_of(path) and not floors.may_use(unit.floor, floor_of(path), unit.test)}
+    for path in unit.files:
+        if path not in up:
+            continue
+        by = brought.get(path, [])
+        if any(named or including in up for including, _, named in by):
+            continue  # named at its #include, or brought in by a file up already named
+        rel = tree.relative(path)
+        how = (f"through {tree.label(by[0][0])}:{by[0][1]}" if by else
+               "which no #include of the files it read names: forced in by its command line or the compiler's "
+               "configuration")
+        found = (f"{tree.label(unit.source)}: reads {rel} (floor {floors.floor_of_path(rel)}, "
+                 f"which {unit.floor} does not stand on), {how}")
+        if found not in checked:
+            checked.add(found)
+            yield found
 
 
 def unfollowed_findings(path, rel):
@@ -299,23 +350,44 @@ def prefix_findings(root, floors, reached):
                                f"(floor {other}, which {floor} does not stand on)")
 
 
-def compile_database(build):
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        return json.load(f)
+class Check:
+    """The layer check of a source tree and, given one, of what its build tree's compiles read:
+    `found` the includes up, `said` what was read (objects checked, stale, not built yet)."""
+
+    def __init__(self, root, floors=None, build=None):
+        floors = floors or layers.Floors()
+        tree = Tree(root, build, floors)
+        reached, lines_cache, checked = set(), {}, set()
+        found, self.said = [], None
+        if build:
+            objects = compiled_objects(tree.build)
+            records = deps_log(tree.build)
+            compiled = list(units(tree, records, objects))
+            if not compiled:
+                raise ValueError(f"no object of {build} is built yet: build it first "
+                                 "(the check reads the headers each compile read from ninja's deps log)")
+            for unit in compiled:
+                found.extend(unit_findings(tree, unit, lines_cache, reached, checked))
+            stale = sum(1 for unit in compiled if unit.stale)
+            self.said = f"read the headers of {len(compiled)} compiles from the deps log"
+            if stale:
+                self.said += (f"; {stale} of them recorded before their object last changed or went, checked as "
+                              "then compiled")
+            if objects is not None:
+                # The compiles of a floor's folder that the log holds no record of.
+                recorded = {output for output, _, _ in records}
+                missing = sum(1 for output, source in objects.items() if output not in recorded and (
+                    tree.floor(source) or floors.floor_of_path(target_folder(output) or "")))
+                if missing:
+                    self.said += (f"; {missing} objects not built yet, their sources' lines checked by header "
+                                  "prefix only (build them for the full check)")
+        self.found = sorted(found) + list(prefix_findings(tree.root, floors, reached))
 
 
-def findings(root, floors=None, build=None, entries=None):
-    """Every include up: those the compiled sources reach (the compile database of `build`, or
-    the given entries), then the rest by prefix."""
-    floors = floors or layers.Floors()
-    if entries is None:
-        entries = compile_database(build) if build else []
-    tree = Tree(root, build, floors)
-    reached = set()
-    lines_cache = {}
-    found = list(dict.fromkeys(resolved_findings(tree, entries, lines_cache, reached)))
-    yield from sorted(found)
-    yield from prefix_findings(tree.root, floors, reached)
+def findings(root, floors=None, build=None):
+    """Every include up: those the build's compiles read (none without `build`), then the rest
+    by prefix."""
+    return iter(Check(root, floors, build).found)
 
 
 def main():
@@ -324,13 +396,15 @@ def main():
         return 2
     build = sys.argv[2] if len(sys.argv) == 3 else None
     try:
-        found = list(findings(sys.argv[1], build=build))
+        check = Check(sys.argv[1], build=build)
     except (OSError, ValueError) as e:
-        print(f"no compile database: {e}: configure the build again")
+        print(f"layer check: {e}")
         return 1
-    for line in found:
+    for line in check.found:
         print(line)
-    return 1 if found else 0
+    if check.said:
+        print(f"layer check: {check.said}")
+    return 1 if check.found else 0
 
 
 if __name__ == "__main__":

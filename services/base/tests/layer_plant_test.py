@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """The layer checks catch what they guard: an include up planted in every folder of layers.tsv is
-named by the include check, an include up by a relative path or by a bare name through an
-include directory is named as the compile database resolves it, as is a header forced in by the
-command line (a precompiled header's wrapper looked through, and in a unity batch at its target's floor), include_next and a computed include
-are refused in product code, a test's include of its floor's test floors is not named, and a link up
-(traced or not) and a source of a floor above in a small code model are named by the target check. Usage: layer_plant_test.py
+named by its header prefix; includes up compiled by the real g++ and clang++ in a small build of
+the test's own are named from what each compile read (every spelling that forces a header in, an
+ordinary, a relative and a bare #include, a low header reaching up, a generated header, a
+precompiled header's wrapper, unity batches at their sources' floor); the check says what it
+read and refuses a tree with nothing built; include_next and a computed include are refused in
+product code, a test's include of its floor's test floors is not named, and a link up (traced or
+not) and a source of a floor above in a small code model are named by the target check.
+Usage: layer_plant_test.py
 """
 import json
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -76,161 +81,323 @@ class PlantedIncludes(unittest.TestCase):
         self.assertIsNone(self.floors.floor_of_header("vector"))
 
 
-class PlantedResolvedIncludes(unittest.TestCase):
-    """Includes up that no header prefix shows, found through the compile database's search
-    paths as the compiler finds them."""
+# The header every planted compile forces or includes up from the platform, and what the check says
+# of a compile that read it without an #include naming it.
+KIT_HEADER = "shell/framework/include/ferovan/row_folder.h"
+FORCED = f"reads {KIT_HEADER} (floor framework, which platform does not stand on), which no #include"
+# Each spelling by which a compile reads a file its source does not name ({h} the header, {d} the
+# planted build tree), with the compilers that take it.
+BOTH = ("g++", "clang++")
+SPELLINGS = [
+    ("-include {h}", BOTH), ("-include{h}", BOTH), ("--include={h}", BOTH), ("--include {h}", BOTH),
+    ("-imacros {h}", BOTH), ("-imacros{h}", BOTH), ("--imacros={h}", BOTH), ("--imacros {h}", BOTH),
+    ("-Wp,-include,{h}", BOTH), ("-Wp,-imacros,{h}", BOTH),
+    ("-Xpreprocessor -include -Xpreprocessor {h}", BOTH), ("-Xpreprocessor -imacros -Xpreprocessor {h}", BOTH),
+    ("@inner.rsp", BOTH), ("@outer.rsp", BOTH),  # a response file, and one nested in another
+    ("-specs={d}/forced.specs", ("g++",)),  # cc1plus's spec given an -include
+    ("-Xclang -include -Xclang {h}", ("clang++",)),
+    ("--config {d}/forced.cfg", ("clang++",)),
+]
+
+
+class PlantedCompiles(unittest.TestCase):
+    """Includes up compiled by the real compilers in a small planted build (a tree of the floors'
+    folders, a ninja file whose objects lie where CMake puts them): the check reads what each
+    compile read from ninja's deps log, whatever spelling brought a file in."""
 
     def setUp(self):
+        if not shutil.which("ninja"):
+            self.skipTest("ninja is not installed: the planted compiles cannot be built")
         self.floors = layers.Floors()
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
         self.root = os.path.join(self.tmp.name, "src")
         self.build = os.path.join(self.tmp.name, "build")
+        self.objects = []  # (object, source, flags)
+
+    def src(self, rel):
+        return os.path.join(self.root, rel)
 
     def write(self, path, *includes):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as f:
             f.write("// planted\n" + "".join(f"#include {name}\n" for name in includes))
 
-    def entry(self, source, *include_dirs, output=None):
-        flags = " ".join(f"-I{os.path.join(self.root, d)}" for d in include_dirs)
-        return {"directory": self.build, "file": source,
-                "command": f"/usr/bin/c++ {flags} -o {output or 'x/CMakeFiles/t.dir/a.o'} -c {source}"}
+    def compile(self, source, flags="", target="platform/ui/CMakeFiles/platform_ui.dir"):
+        """Plants a compile of `source` for the target whose object folder is `target`; its
+        object's path in the build tree."""
+        obj = f"{target}/{os.path.basename(source)}.o"
+        self.objects.append((obj, source, flags))
+        return obj
 
-    def test_a_relative_path_up_and_a_bare_name_through_an_include_directory_are_named(self):
-        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
-        self.write(src("shell/framework/include/ferovan/row_folder.h"))
-        self.write(src("plugins/demo/demo.h"))
-        self.write(src("platform/ui/include/ui/window.h"))
-        # Up by a relative path from the platform; a lower header by its prefix passes.
-        self.write(src("platform/ui/planted_relative.cpp"), '"../../shell/framework/include/ferovan/row_folder.h"',
-                   "<ui/window.h>", "<vector>")
-        # A plug-in's header by its bare name in the kit, from a source and from a kit header
-        # that source reaches.
-        self.write(src("shell/framework/include/ferovan/planted.h"), '"demo.h"')
-        self.write(src("shell/framework/planted_bare.cpp"), '"demo.h"', '"ferovan/planted.h"')
-        # A source the build writes for the peers' target may use the peers' headers.
-        self.write(src("tests/peers/peer_core.h"))
-        generated = os.path.join(self.build, "api/rpc/generated/procs.cpp")
-        self.write(generated, '"peer_core.h"')
-        entries = [
-            self.entry(src("platform/ui/planted_relative.cpp"), "platform/ui/include"),
-            self.entry(src("shell/framework/planted_bare.cpp"), "shell/framework/include", "plugins/demo"),
-            self.entry(generated, "tests/peers", output="tests/peers/CMakeFiles/telsim.dir/procs.cpp.o"),
-        ]
-        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
-        wanted = [
-            "platform/ui/planted_relative.cpp:2: includes ../../shell/framework/include/ferovan/row_folder.h "
-            "(shell/framework/include/ferovan/row_folder.h, floor framework",
-            "shell/framework/include/ferovan/planted.h:2: includes demo.h (plugins/demo/demo.h, floor plugins",
-            "shell/framework/planted_bare.cpp:2: includes demo.h (plugins/demo/demo.h, floor plugins",
-        ]
-        self.assertEqual(len(found), len(wanted), found)
-        for line, start in zip(found, wanted):
-            self.assertTrue(line.startswith(start), f"{line!r} is not {start!r}")
-
-    def test_a_forced_include_up_is_named_also_through_a_precompiled_headers_wrapper(self):
-        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
-        self.write(src("plugins/demo/demo.h"))
-        self.write(src("shell/framework/include/ferovan/row_folder.h"))
-        wrapper = os.path.join(self.build, "CMakeFiles/pch.dir/cmake_pch.hxx")
-        self.write(wrapper, "<vector>", f'"{src("plugins/demo/demo.h")}"')
-        self.write(src("platform/ui/forced.cpp"))
-        self.write(src("shell/framework/wrapped.cpp"))
-        self.write(src("plugins/demo/allowed.cpp"))
-        entries = [self.entry(src(f)) for f in ("platform/ui/forced.cpp", "shell/framework/wrapped.cpp",
-                                                "plugins/demo/allowed.cpp")]
-        entries[0]["command"] += f" -include {src('shell/framework/include/ferovan/row_folder.h')}"
-        entries[1]["command"] += f" -include {wrapper}"
-        entries[2]["command"] += f" -include {wrapper}"
-        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
-        self.assertEqual(len(found), 2, found)
-        self.assertTrue(found[0].startswith("platform/ui/forced.cpp:forced: includes "), found)
-        self.assertIn("floor framework", found[0])
-        self.assertTrue(found[1].startswith("shell/framework/wrapped.cpp:forced: includes "), found)
-        self.assertIn("floor plugins", found[1])
-
-    def test_every_spelling_of_a_forced_include_is_named_in_a_product_target(self):
-        # g++ and clang++ take the long spellings as well; each names the file forced in.
-        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
-        header = src("shell/framework/include/ferovan/row_folder.h")
-        self.write(header)
-        # A response file holds its options as a command line does; the compilers read nested ones too.
-        outer, inner = os.path.join(self.build, "outer.rsp"), os.path.join(self.build, "inner.rsp")
+    def build_with(self, compiler, built=None):
+        """Writes the ninja file and the compile database, and builds the planted objects with
+        `compiler` (those of `built` only, when given; none for an empty list)."""
         os.makedirs(self.build, exist_ok=True)
-        with open(inner, "w") as f:
-            f.write(f'-O2\n-include "{header}"\n')
-        with open(outer, "w") as f:
-            f.write("-Wall @inner.rsp\n")
-        spellings = ("-include {}", "-include{}", "--include={}", "--include {}", "-imacros {}", "-imacros{}",
-                     "--imacros={}", "--imacros {}", "-Wp,-include,{}", "-Wp,-imacros,{}",
-                     "-Xpreprocessor -include -Xpreprocessor {}", "-Xpreprocessor -imacros -Xpreprocessor {}",
-                     "@inner.rsp", "@outer.rsp")
-        for n, spelling in enumerate(spellings):
-            with self.subTest(spelling=spelling):
-                source = src(f"platform/ui/forced_{n}.cpp")
-                self.write(source)
-                entry = self.entry(source, output=f"platform/ui/CMakeFiles/platform_ui.dir/forced_{n}.cpp.o")
-                entry["command"] += " -include-pch other.pch " + spelling.format(header)
-                found = list(layer_includes_test.findings(self.root, self.floors, self.build, [entry]))
-                self.assertEqual(len(found), 1, found)
-                self.assertTrue(found[0].startswith(f"platform/ui/forced_{n}.cpp:forced: includes {header} "
-                                                    "(shell/framework/include/ferovan/row_folder.h, floor framework"),
-                                found)
-                os.remove(source)
+        rules = ["rule cxx", "  command = $cxx $flags -MD -MF $out.d -c $in -o $out", "  depfile = $out.d",
+                 "  deps = gcc", ""]
+        database = []
+        for obj, source, flags in self.objects:
+            rules += [f"build {obj}: cxx {source}", f"  cxx = {compiler}", f"  flags = {flags}", ""]
+            database.append({"directory": self.build, "file": source,
+                             "command": f"{compiler} {flags} -o {obj} -c {source}"})
+        with open(os.path.join(self.build, "build.ninja"), "w", encoding="utf-8") as f:
+            f.write("\n".join(rules))
+        with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as f:
+            json.dump(database, f)
+        if built == []:
+            return
+        run = subprocess.run(["ninja", "-j4"] + list(built or []), cwd=self.build, capture_output=True, text=True,
+                             timeout=120, check=False)
+        self.assertEqual(run.returncode, 0, f"the planted build failed:\n{run.stdout}{run.stderr}")
 
-    def test_a_forced_include_up_in_a_unity_batch_is_named_at_its_targets_floor(self):
-        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
-        self.write(src("shell/framework/include/ferovan/row_folder.h"))
-        self.write(src("platform/ui/window.cpp"))
-        self.write(src("platform/ui/tests/window_test.cpp"))
-        self.write(src("platform/ui/tests/helper_test.cpp"))
-        batches = {}
-        for target, sources in (("platform_ui", ["platform/ui/window.cpp"]),
-                                ("platform_ui_tests", ["platform/ui/tests/window_test.cpp",
-                                                       "platform/ui/tests/helper_test.cpp"])):
-            batch = os.path.join(self.build, f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx")
-            self.write(batch, *(f'"{src(rel)}"' for rel in sources))
-            batches[target] = batch
-        header = src("shell/framework/include/ferovan/row_folder.h")
-        entries = []
-        for target, flag in (("platform_ui", "-include"), ("platform_ui_tests", "-imacros")):
-            entry = self.entry(batches[target], output=f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx.o")
-            entry["command"] += f" {flag} {header}"
-            entries.append(entry)
-        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
-        self.assertEqual(len(found), 2, found)
-        for line, target in zip(sorted(found), ("platform_ui", "platform_ui_tests")):
-            self.assertTrue(line.startswith(f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx:forced: "
-                                            f"includes {header} (shell/framework/include/ferovan/row_folder.h, "
-                                            "floor framework"), line)
+    def check(self):
+        return layer_includes_test.Check(self.root, self.floors, self.build)
+
+    def plant_spellings(self, compiler):
+        """A platform source per spelling `compiler` takes, each forcing the kit's header in; the
+        {source: spelling} planted."""
+        header = self.src(KIT_HEADER)
+        self.write(header)
+        os.makedirs(self.build, exist_ok=True)
+        for name, text in (("inner.rsp", f'-O2\n-include "{header}"\n'), ("outer.rsp", "-Wall @inner.rsp\n"),
+                           ("forced.specs", f"*cc1plus:\n+ -include {header}\n"),
+                           ("forced.cfg", f"-include {header}\n")):
+            with open(os.path.join(self.build, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        planted = {}
+        for n, (spelling, compilers) in enumerate(SPELLINGS):
+            if compiler in compilers:
+                source = self.src(f"platform/ui/forced_{n}.cpp")
+                self.write(source, "<cstddef>")
+                self.compile(source, spelling.format(h=header, d=self.build))
+                planted[f"platform/ui/forced_{n}.cpp"] = spelling
+        # A source compiled for two targets is named once.
+        self.compile(self.src("platform/ui/forced_0.cpp"), f"-include {header}",
+                     "platform/ui/CMakeFiles/platform_ui_again.dir")
+        return planted
+
+    def plant_includes(self):
+        """Includes up by name, each as one compile reads it; the lines the check must say."""
+        kit = self.src(KIT_HEADER)
+        self.write(kit)
+        self.write(self.src("plugins/demo/demo.h"))
+        self.write(self.src("platform/ui/include/ui/window.h"))
+        self.write(self.src("tests/peers/peer_core.h"))
+        # An ordinary #include across floors, found through an include directory; a lower header
+        # (and a system one) beside it passes.
+        self.write(self.src("platform/ui/plain.cpp"), '"ferovan/row_folder.h"', "<ui/window.h>", "<cstddef>")
+        self.compile(self.src("platform/ui/plain.cpp"),
+                     f"-I{self.src('shell/framework/include')} -I{self.src('platform/ui/include')}")
+        # Up by a relative path, and a plug-in's header by its bare name in the kit.
+        self.write(self.src("platform/ui/relative.cpp"), '"../../shell/framework/include/ferovan/row_folder.h"')
+        self.compile(self.src("platform/ui/relative.cpp"))
+        self.write(self.src("platform/ui/up_through.cpp"), '"../../../shell/framework/include/ferovan/row_folder.h"')
+        self.compile(self.src("platform/ui/up_through.cpp"), f"-I{self.src('platform/ui/include')}")
+        self.write(self.src("shell/framework/bare.cpp"), '"demo.h"')
+        self.compile(self.src("shell/framework/bare.cpp"), f"-I{self.src('plugins/demo')}",
+                     "shell/framework/CMakeFiles/ferovan.dir")
+        # A kit header reaching up that only a plug-in compiles: the plug-in may read both, the
+        # kit's header may not include the plug-in's.
+        self.write(self.src("shell/framework/include/ferovan/planted.h"), '"demo.h"')
+        self.write(self.src("plugins/demo/user.cpp"), '"ferovan/planted.h"')
+        self.compile(self.src("plugins/demo/user.cpp"),
+                     f"-I{self.src('shell/framework/include')} -I{self.src('plugins/demo')}",
+                     "plugins/demo/CMakeFiles/frvdemo.dir")
+        # Two headers of one name read by one compile: the kit's names the platform's, which it may.
+        self.write(self.src("platform/ui/include/names.h"))
+        self.write(self.src("plugins/demo/names.h"))
+        self.write(self.src("shell/framework/include/ferovan/common.h"), "<names.h>")
+        self.write(self.src("plugins/demo/twice.cpp"), '"names.h"', "<ferovan/common.h>")
+        self.compile(self.src("plugins/demo/twice.cpp"),
+                     f"-I{self.src('shell/framework/include')} -I{self.src('platform/ui/include')}",
+                     "plugins/demo/CMakeFiles/frvdemo.dir")
+        # A header the build writes for the service API, included by the platform.
+        generated = os.path.join(self.build, "api/rpc/generated/procs.h")
+        self.write(generated)
+        self.write(self.src("platform/ui/generated.cpp"), '"procs.h"')
+        self.compile(self.src("platform/ui/generated.cpp"), f"-I{os.path.dirname(generated)}")
+        # A source the build writes for the peers' target may use the peers' headers.
+        written = os.path.join(self.build, "api/rpc/generated/peer_procs.cpp")
+        self.write(written, '"peer_core.h"')
+        self.compile(written, f"-I{self.src('tests/peers')}", "tests/peers/CMakeFiles/telsim.dir")
+        # Product code reading the peers through a test's header (which may include them).
+        self.write(self.src("plugins/demo/tests/helper.h"), '"../../../tests/peers/peer_core.h"')
+        self.write(self.src("plugins/demo/folder.cpp"), '"tests/helper.h"')
+        self.compile(self.src("plugins/demo/folder.cpp"), target="plugins/demo/CMakeFiles/frvdemo.dir")
+        # A precompiled header's wrapper bringing a plug-in's header into the kit.
+        wrapper = os.path.join(self.build, "CMakeFiles/pch.dir/cmake_pch.hxx")
+        self.write(wrapper, "<cstddef>", f'"{self.src("plugins/demo/demo.h")}"')
+        self.write(self.src("shell/framework/wrapped.cpp"))
+        self.compile(self.src("shell/framework/wrapped.cpp"), f"-include {wrapper}",
+                     "shell/framework/CMakeFiles/ferovan.dir")
+        # Unity batches: the peers forced into a plug-in's product batch, and into its tests'.
+        for target, sources in (("frvdemo", ["plugins/demo/a.cpp", "plugins/demo/b.cpp"]),
+                                ("frvdemo_tests", ["plugins/demo/tests/a_test.cpp"])):
+            for rel in sources:
+                self.write(self.src(rel))
+            batch = os.path.join(self.build, f"plugins/demo/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx")
+            self.write(batch, *(f'"{self.src(rel)}"' for rel in sources))
+            self.compile(batch, f"-include {self.src('tests/peers/peer_core.h')}",
+                         f"plugins/demo/CMakeFiles/{target}.dir/Unity")
+        # A batch of a program's sources compiled for a target the platform's folder defines.
+        self.write(self.src("platform/qtui/tools/shot.cpp"), "<ferovan/row_folder.h>")
+        batch = os.path.join(self.build, "platform/qtui/CMakeFiles/uishot.dir/Unity/unity_0_cxx.cxx")
+        self.write(batch, f'"{self.src("platform/qtui/tools/shot.cpp")}"')
+        self.compile(batch, f"-I{self.src('shell/framework/include')}", "platform/qtui/CMakeFiles/uishot.dir/Unity")
+        return [
+            "platform/ui/plain.cpp:2: includes ferovan/row_folder.h "
+            f"({KIT_HEADER}, floor framework, which platform does not stand on)",
+            "platform/ui/relative.cpp:2: includes ../../shell/framework/include/ferovan/row_folder.h "
+            f"({KIT_HEADER}, floor framework, which platform does not stand on)",
+            "platform/ui/up_through.cpp:2: includes ../../../shell/framework/include/ferovan/row_folder.h "
+            f"({KIT_HEADER}, floor framework, which platform does not stand on)",
+            "shell/framework/bare.cpp:2: includes demo.h (plugins/demo/demo.h, floor plugins, "
+            "which framework does not stand on)",
+            "shell/framework/include/ferovan/planted.h:2: includes demo.h (plugins/demo/demo.h, floor plugins, "
+            "which framework does not stand on)",
+            "platform/ui/generated.cpp:2: includes procs.h (api/rpc/generated/procs.h, floor api, "
+            "which platform does not stand on)",
+            "plugins/demo/folder.cpp: reads tests/peers/peer_core.h (floor peers, which plugins does not stand on), "
+            "through plugins/demo/tests/helper.h:2",
+            "shell/framework/wrapped.cpp: reads plugins/demo/demo.h (floor plugins, which framework does not "
+            "stand on), through CMakeFiles/pch.dir/cmake_pch.hxx:3",
+            "plugins/demo/CMakeFiles/frvdemo.dir/Unity/unity_0_cxx.cxx: reads tests/peers/peer_core.h (floor peers, "
+            "which plugins does not stand on), which no #include of the files it read names: forced in by its "
+            "command line or the compiler's configuration",
+        ]
+
+    def assert_compiler_names_everything(self, compiler):
+        if not shutil.which(compiler):
+            self.skipTest(f"{compiler} is not installed: the spellings only it takes are not checked, nor the "
+                          "others through it")
+        wanted = self.plant_includes()
+        planted = self.plant_spellings(compiler)
+        self.build_with(compiler)
+        found = self.check().found
+        for line in wanted:
+            self.assertIn(line, found)
+        for source, spelling in planted.items():
+            self.assertTrue(any(line.startswith(f"{source}: {FORCED}") for line in found),
+                            f"{spelling!r} through {compiler} is not named: {found}")
+        self.assertEqual(len(found), len(wanted) + len(planted), found)
+
+    def test_gcc_names_each_include_up_and_each_spelling_that_forces_one_in(self):
+        self.assert_compiler_names_everything("g++")
+
+    def test_clang_names_each_include_up_and_each_spelling_that_forces_one_in(self):
+        self.assert_compiler_names_everything("clang++")
+
+    def test_the_check_says_what_it_read_and_refuses_a_tree_with_nothing_built(self):
+        compiler = shutil.which("g++") or shutil.which("clang++")
+        if not compiler:
+            self.skipTest("neither g++ nor clang++ is installed: nothing can be compiled")
+        self.write(self.src("platform/ui/built.cpp"))
+        self.write(self.src("plugins/demo/demo.h"))
+        # Not built: its include up is still named by the header prefix.
+        self.write(self.src("shell/framework/unbuilt.cpp"), "<frvpeerdlg/planted.h>")
+        # Built, then removed from the build: the deps log's record of it is no compile of the build.
+        self.write(self.src("shell/framework/removed.cpp"), '"demo.h"')
+        self.write(self.src("platform/ui/gone.cpp"))
+        built = self.compile(self.src("platform/ui/built.cpp"))
+        gone = self.compile(self.src("platform/ui/gone.cpp"))
+        self.compile(self.src("shell/framework/unbuilt.cpp"), target="shell/framework/CMakeFiles/ferovan.dir")
+        removed = self.compile(self.src("shell/framework/removed.cpp"), f"-I{self.src('plugins/demo')}",
+                               "shell/framework/CMakeFiles/ferovan.dir")
+        self.build_with(compiler, built=[])
+        run = subprocess.run([sys.executable, layer_includes_test.__file__, self.root, self.build],
+                             capture_output=True, text=True, timeout=60, check=False)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertIn("no object of", run.stdout)
+        self.assertIn("build it first", run.stdout)
+        self.build_with(compiler, built=[built, gone, removed])
+        self.objects = [planted for planted in self.objects if planted[0] != removed]
+        os.remove(self.src("shell/framework/removed.cpp"))
+        self.build_with(compiler, built=[])
+        os.utime(os.path.join(self.build, built), (2**33, 2**33))  # changed since its record
+        os.remove(os.path.join(self.build, gone))
+        run = subprocess.run([sys.executable, layer_includes_test.__file__, self.root, self.build],
+                             capture_output=True, text=True, timeout=60, check=False)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertEqual(run.stdout.splitlines(), [
+            "shell/framework/unbuilt.cpp:2: includes frvpeerdlg/planted.h (floor plugins, which framework does not "
+            "stand on)",
+            "layer check: read the headers of 2 compiles from the deps log; 2 of them recorded before their object "
+            "last changed or went, checked as then compiled; 1 objects not built yet, their sources' lines checked by "
+            "header prefix only (build them for the full check)",
+        ])
+
+    def test_the_deps_log_as_a_running_build_leaves_it_and_in_a_form_it_does_not_know(self):
+        compiler = shutil.which("g++") or shutil.which("clang++")
+        if not compiler:
+            self.skipTest("neither g++ nor clang++ is installed: nothing can be compiled")
+        for name in ("first.cpp", "second.cpp"):
+            self.write(self.src(f"platform/ui/{name}"), "<cstddef>")
+            self.compile(self.src(f"platform/ui/{name}"))
+        self.build_with(compiler)
+        log = os.path.join(self.build, ".ninja_deps")
+        with open(log, "rb") as f:
+            whole = f.read()
+        read = layer_includes_test.deps_log(self.build)
+        self.assertEqual(sorted(output for output, _, _ in read), sorted(obj for obj, _, _ in self.objects))
+        self.assertTrue(all(not stale and files[0].endswith(".cpp") for _, stale, files in read), read)
+        # A record cut short by a build still writing it is left out; the others are read.
+        with open(log, "wb") as f:
+            f.write(whole[:-6])
+        self.assertEqual([output for output, _, _ in layer_includes_test.deps_log(self.build)], [read[0][0]])
+        # A damaged path record ends what can be trusted (its checksum is the four bytes before
+        # the first deps record's size, the first record a path's).
+        size = int.from_bytes(whole[16:20], "little")
+        damaged = bytearray(whole)
+        damaged[20 + size - 1] ^= 0xFF
+        with open(log, "wb") as f:
+            f.write(bytes(damaged))
+        self.assertEqual(layer_includes_test.deps_log(self.build), [])
+        for data, words in ((whole[:12] + b"\x05\0\0\0" + whole[16:], "version 5; the check reads versions 3 and 4"),
+                            (b"# ninja log v5\n1\t2\t0\tx.o\t0\n", "is no deps log of ninja's")):
+            with open(log, "wb") as f:
+                f.write(data)
+            with self.assertRaises(OSError) as refused:
+                layer_includes_test.deps_log(self.build)
+            self.assertIn(words, str(refused.exception))
 
     def test_include_next_and_a_computed_include_are_refused_in_product_code(self):
-        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
         for rel in ("platform/ui/next.h", "shell/framework/tests/next_test.cpp"):
-            with open(self.makedirs(src(rel)), "w", encoding="utf-8") as f:
+            path = self.src(rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
                 f.write("// planted\n#include_next <vector>\n#define HEADER <string>\n#include HEADER\n")
-        found = list(layer_includes_test.findings(self.root, self.floors, self.build, []))
+        found = list(layer_includes_test.findings(self.root, self.floors))
         self.assertEqual(found, [
             "platform/ui/next.h:2: uses #include_next, which the layer check cannot follow: name the header",
             "platform/ui/next.h:4: uses a computed #include, which the layer check cannot follow: name the header",
         ])
 
-    @staticmethod
-    def makedirs(path):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        return path
 
-    def test_the_command_line_check_reads_the_build_trees_database(self):
-        self.write(os.path.join(self.root, "plugins/demo/demo.h"))
-        source = os.path.join(self.root, "shell/framework/planted_bare.cpp")
-        self.write(source, '"demo.h"')
-        os.makedirs(self.build)
-        with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as f:
-            json.dump([self.entry(source, "plugins/demo")], f)
-        found = list(layer_includes_test.findings(self.root, self.floors, self.build))
-        self.assertEqual(len(found), 1, found)
-        self.assertTrue(found[0].startswith("shell/framework/planted_bare.cpp:2: includes demo.h"), found)
+class BuildTreeNames(unittest.TestCase):
+    """The names the check reads the build tree by: a compile's object and the target it is for."""
+
+    def test_an_objects_target_folder(self):
+        for output, folder in (("platform/ui/CMakeFiles/platform_ui.dir/Unity/unity_0_cxx.cxx.o", "platform/ui"),
+                               ("CMakeFiles/project_pch_tests.dir/cmake_pch.hxx.gch", ""),
+                               ("api/rpc/generated/procs.h", None),  # a custom command's output
+                               ("platform/CMakeFiles/stamps/made.o", None), ("CMakeFiles/x.o", None)):
+            with self.subTest(output=output):
+                self.assertEqual(layer_includes_test.target_folder(output), folder)
+
+    def test_the_compile_databases_objects_in_each_form(self):
+        with tempfile.TemporaryDirectory() as build:
+            entries = [
+                {"directory": build, "file": "/src/a.cpp", "command": "c++ -I/x -o dir/CMakeFiles/t.dir/a.cpp.o -c a"},
+                {"directory": build, "file": "/src/b.cpp", "arguments": ["c++", "-o", "dir/b.o", "-c", "/src/b.cpp"]},
+                {"directory": build, "file": "/src/c d.cpp", "command": "c++ -o 'dir/c d.o' -c '/src/c d.cpp'"},
+                {"directory": build, "file": "/src/e.cpp", "command": "c++ -c /src/e.cpp"},  # writes no object
+            ]
+            with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as f:
+                json.dump(entries, f)
+            self.assertEqual(layer_includes_test.compiled_objects(build), {
+                "dir/CMakeFiles/t.dir/a.cpp.o": "/src/a.cpp", "dir/b.o": "/src/b.cpp", "dir/c d.o": "/src/c d.cpp"})
+            self.assertIsNone(layer_includes_test.compiled_objects(os.path.join(build, "none")))
 
 
 class PlantedLinks(unittest.TestCase):
