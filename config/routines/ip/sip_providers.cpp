@@ -38,9 +38,9 @@ constexpr const char* kFieldSeizure = "seizure code";
 constexpr const char* kFieldBackward = "backward seizure code";
 
 struct SipProvidersChecked {
-  uint32_t status = 0;            // a status ends the routine
-  uint32_t code = 0;              // else the check code (0 valid)
-  const char* field = nullptr;    // the refused field, when the code names one
+  uint32_t status = 0;          // a status ends the routine
+  uint32_t code = 0;            // else the check code (0 valid)
+  const char* field = nullptr;  // the refused field, when the code names one
 };
 
 // Downloads up to `max` provider records after `after` (from the beginning when first).

@@ -241,8 +241,8 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
   const std::string used = kfgr__vs_sipproviderinfo_get(trunktest::make_id(first)).value.arrbelkz[0].tlnrnr;
   struct Case {
     const char *name, *code, *back;
-    uint32_t status;        // 0: made
-    const char* field;      // the refused field
+    uint32_t status;    // 0: made
+    const char* field;  // the refused field
   } cases[] = {
       {"Own code", "85", "85", 0, nullptr},
       {"Proposed back", "86", nullptr, 446, "backward seizure code"},
