@@ -5,6 +5,8 @@
 // often Finish is pressed.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "candidates.h"
 #include "codec_page.h"
@@ -155,11 +157,21 @@ class SeizureStep final : public WizPage {
     back_ = FieldText(wiz_.record.arrrbelkz[0].tlnrnr, 4);
     limit_text(IDC_BELKZ_CODE, 4);
     limit_text(IDC_RBELKZ_CODE, 4);
+    shown_ = code_;
     return PropertyPage::on_init_dialog();
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(IDC_BELKZ_CODE, code_);
     dx.text(IDC_RBELKZ_CODE, back_);
+  }
+  // The backward seizure code rests on the new provider's own seizure code: while it is the same
+  // code it follows what is typed there; once it differs it is the user's and stays.
+  bool on_command(int id, unsigned code) override {
+    if (id != IDC_BELKZ_CODE || code != ui::EN_CHANGE) return false;
+    std::string now = text(IDC_BELKZ_CODE);
+    if (text(IDC_RBELKZ_CODE) == shown_) set_text(IDC_RBELKZ_CODE, now);
+    shown_ = std::move(now);
+    return true;
   }
   bool on_kill_active() override {
     if (!update_data(true)) return false;
@@ -170,6 +182,7 @@ class SeizureStep final : public WizPage {
 
  private:
   std::string code_, back_;
+  std::string shown_;  // the seizure code before the last change
 };
 
 class TrunkTypeStep final : public WizPage {

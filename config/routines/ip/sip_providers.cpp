@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ip.h"
+#include "kfgr/consoles.h"
 
 using namespace kfgr::ip;
 
@@ -30,10 +31,16 @@ constexpr uint32_t kCodeTimeout = 0x400;
 constexpr uint32_t kCodeAccessCode = 0x4000;
 constexpr uint32_t kCodeTenant = 0x10000;
 constexpr uint32_t kCodeProxyPort = 0x20000;
+constexpr uint32_t kCodeNoAccessCode = 0x40000;
+
+// The fields a refusal names (config/messages/fields.tsv).
+constexpr const char* kFieldSeizure = "seizure code";
+constexpr const char* kFieldBackward = "backward seizure code";
 
 struct SipProvidersChecked {
-  uint32_t status = 0;  // a status ends the routine
-  uint32_t code = 0;    // else the check code (0 valid)
+  uint32_t status = 0;          // a status ends the routine
+  uint32_t code = 0;            // else the check code (0 valid)
+  const char* field = nullptr;  // the refused field, when the code names one
 };
 
 // Downloads up to `max` provider records after `after` (from the beginning when first).
@@ -157,14 +164,27 @@ SipProvidersChecked sip_providers_check(uint32_t context, const vs_sipproviderin
     }
   }
   uint32_t more = 0;
+  const u_int codes = std::min<u_int>(in.anzbelkz, 3);
   if (in.stunserverport > kPortMax) more = kCodeStunPort;
   else if (in.proxyserverport > kPortMax) more = kCodeProxyPort;
   else if (in.timeout > kTimeoutMax) more = kCodeTimeout;
   else {
-    for (u_int i = 0; i < std::min<u_int>(in.anzbelkz, 3) && !more; ++i)
+    for (u_int i = 0; i < codes && !more; ++i) {
       more = access_code_check(Code(in.arrbelkz[i].tlnrnr).text, change, id);
-    for (u_int i = 0; i < std::min<u_int>(in.anzrbelkz, 3) && !more; ++i)
-      more = access_code_check(Code(in.arrrbelkz[i].tlnrnr).text, change, id);
+      if (more) c.field = kFieldSeizure;
+    }
+    for (u_int i = 0; i < std::min<u_int>(in.anzrbelkz, 3) && !more; ++i) {
+      const Code back(in.arrrbelkz[i].tlnrnr);
+      more = access_code_check(back.text, change, id);
+      // A backward seizure code rests on an access code of the provider's trunk group; a new
+      // group has no codes but the ones it is created with, so a free code is none.
+      if (!more && !change) {
+        bool own = false;
+        for (u_int k = 0; k < codes && !own; ++k) own = std::strcmp(Code(in.arrbelkz[k].tlnrnr).text, back.text) == 0;
+        if (!own) more = kCodeNoAccessCode;
+      }
+      if (more) c.field = kFieldBackward;
+    }
   }
   if (more) c.code = more;
   return c;
@@ -188,8 +208,22 @@ uint32_t code_status(uint32_t code, bool change) {
     case 0x8000: return 441;
     case kCodeTenant: return change ? 447 : 0;
     case kCodeProxyPort: return 449;
+    case kCodeNoAccessCode: return kNoSuchCode;
     default: return kBadInput;
   }
+}
+
+// The status of a check that ended the routine or refused a value (0 when it passed); a refused
+// field is named as the message's insert.
+template <class T>
+uint32_t refuse_checked(kfgr_result_t<T>& r, const SipProvidersChecked& c, bool change) {
+  const uint32_t st = c.status ? c.status : code_status(c.code, change);
+  if (!st) return 0;
+  if (!c.status && c.field)
+    kfgr_status_set_error_text(r, st, c.field);
+  else
+    kfgr_status_set_error(r, st);
+  return st;
 }
 
 // Base UDP port of the module: the first of 8210 ... 8300 no SIP channel on it uses.
@@ -303,30 +337,36 @@ uint32_t sip_providers_create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uin
   b.vkr = VS_VERK_GEH_KOM_E;
   auto free_nr = kfgr_bndl_nr_free_get();
   b.bndlnr = free_nr.ok ? free_nr.value : 0;
-  b.anzbelkz = 1;
-  b.arrbelkz[0] = in.arrbelkz[0];
-  b.anzrbelkz = 1;
-  b.arrrbelkz[0] = in.arrrbelkz[0];
+  // A provider given no seizure or no backward seizure code is created without it.
+  const bool has_code = in.anzbelkz != 0, has_back = in.anzrbelkz != 0;
+  b.anzbelkz = has_code ? 1 : 0;
+  if (has_code) b.arrbelkz[0] = in.arrbelkz[0];
+  b.anzrbelkz = has_back ? 1 : 0;
+  if (has_back) b.arrrbelkz[0] = in.arrrbelkz[0];
   b.fvlayer = VS_FVLAYER_XXM;
   b.reserve4 = in.bndlinfo.reserve4;  // the display-in-system state
   auto created = kfgr__vs_bndl_create2(b);
-  if (!created.ok) return kViewFailed;
+  if (!created.ok) return created.errorinfo.code;  // the trunk group's own refusal
   uint32_t trunk_id = id_of(created.value.bndlid);
   Trunk t;
   if (read_trunk_by_id(trunk_id, t) != DBV_OK) return kViewFailed;
   // The trunk codes' own refusals are passed over as before; a failed write fails the creation.
   auto written = [](const kfgr_status_t& s) { return s.ok || s.errorinfo.code != kViewFailed; };
-  vs_belkzinfo_t code{};
-  code.bndlid = make_id(trunk_id);
-  code.belkz = in.arrbelkz[0];
-  if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
-  code.wahlbewmask = 33;
-  if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
-  vs_rbelkzinfo_t rcode{};
-  rcode.bndlid = make_id(trunk_id);
-  rcode.rbelkz = in.arrrbelkz[0];
-  rcode.vbfirma1 = 4;
-  if (!written(kfgr__vs_rbelkzinfo_set(rcode))) return kViewFailed;
+  if (has_code) {
+    vs_belkzinfo_t code{};
+    code.bndlid = make_id(trunk_id);
+    code.belkz = in.arrbelkz[0];
+    if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
+    code.wahlbewmask = 33;
+    if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
+  }
+  if (has_back) {
+    vs_rbelkzinfo_t rcode{};
+    rcode.bndlid = make_id(trunk_id);
+    rcode.rbelkz = in.arrrbelkz[0];
+    rcode.vbfirma1 = 4;
+    if (!written(kfgr__vs_rbelkzinfo_set(rcode))) return kViewFailed;
+  }
   if (read_trunk_by_id(trunk_id, t) != DBV_OK) return kViewFailed;
   char euro[28] = {};
   intrnr_join(euro, in.bndlinfo.eurornr);
@@ -418,10 +458,9 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
     return r;
   }
   uint8_t frame = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
-  SipProvidersChecked c = sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in);
-  uint32_t st = c.status ? c.status : code_status(c.code, false);
+  if (refuse_checked(r, sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in), false)) return r;
   uint32_t ports = 0;
-  if (!st) st = ip_free_port_count(frame, slot, &ports);
+  uint32_t st = ip_free_port_count(frame, slot, &ports);
   if (!st && ports < kSipProvidersChannels) st = kNoConnections;
   if (st) {
     kfgr_status_set_error(r, st);
@@ -432,7 +471,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
-  bool code_known = kfgr_rnrtab_contains(in.arrbelkz[0].tlnrnr, 3);
+  bool code_known = in.anzbelkz == 0 || kfgr_rnrtab_contains(in.arrbelkz[0].tlnrnr, 3);
   st = sip_providers_create_steps(in, frame, slot);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
@@ -550,11 +589,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_set(vs_sipprovideri
     kfgr_status_set_error(r, kMissing);
     return r;
   }
-  SipProvidersChecked c = sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, in);
-  if (uint32_t st = c.status ? c.status : code_status(c.code, true)) {
-    kfgr_status_set_error(r, st);
-    return r;
-  }
+  if (refuse_checked(r, sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, in), true)) return r;
   uint8_t old[kProviderSize], now[kProviderSize];
   uint32_t res = dbv380__01_get_sip_provider(&id, old, client());
   if (res != DBV_OK) {

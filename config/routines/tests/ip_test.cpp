@@ -232,6 +232,60 @@ TEST_F(Ip, FailedProviderCreationChangesNothing) {
   EXPECT_EQ(kfgr__vs_sipprovider_create(in).ok, 1u);
 }
 
+// The seizure codes a provider is created with: a backward seizure code rests on the provider's
+// own access code, so one that differs from it is refused by name before anything is written,
+// as is a code in use; no codes at all make a provider without them.
+TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
+  const uint32_t first = create_provider("First");
+  ASSERT_NE(first, 0u);
+  const std::string used = kfgr__vs_sipproviderinfo_get(trunktest::make_id(first)).value.arrbelkz[0].tlnrnr;
+  struct Case {
+    const char *name, *code, *back;
+    uint32_t status;    // 0: made
+    const char* field;  // the refused field
+  } cases[] = {
+      {"Own code", "85", "85", 0, nullptr},
+      {"Proposed back", "86", nullptr, 446, "backward seizure code"},
+      {"Other back", "87", "88", 446, "backward seizure code"},
+      {"Used code", used.c_str(), used.c_str(), 320, "seizure code"},
+      {"Used back", "89", used.c_str(), 320, "backward seizure code"},
+      {"Back alone", "", "90", 446, "backward seizure code"},
+      {"No codes", "", "", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vs_sipproviderinfo_t in = proposal(c.name);
+    std::strcpy(in.domain.domainname, "b.example");
+    std::strcpy(in.proxyserver.servername, "10.0.0.9");
+    in.arrbelkz[0] = trunktest::code4(c.code);
+    if (c.back) in.arrrbelkz[0] = trunktest::code4(c.back);
+    in.anzbelkz = *c.code ? 1 : 0;
+    in.anzrbelkz = *in.arrrbelkz[0].tlnrnr ? 1 : 0;
+    const size_t trunks = count_trunks(), numbers = count_numbers(), reverse = count_reverse(),
+                 providers = count_providers();
+    auto r = kfgr__vs_sipprovider_create(in);
+    if (c.status) {
+      EXPECT_EQ(r.errorinfo.code, c.status);
+      ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+      EXPECT_STREQ(r.errorinfo.params.params_val[0].text, c.field);
+      EXPECT_NE(kfgr__vs_sipproviderinfo_check({VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in}).value.sipcheckerrorcode, 0u);
+      EXPECT_EQ(count_trunks(), trunks);
+      EXPECT_EQ(count_numbers(), numbers);
+      EXPECT_EQ(count_reverse(), reverse);
+      EXPECT_EQ(count_providers(), providers);
+      continue;
+    }
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    const vs_sipproviderinfo_t got = kfgr__vs_sipproviderinfo_get(r.value.id).value;
+    EXPECT_STREQ(got.domain.domainname, "b.example");
+    EXPECT_STREQ(got.proxyserver.servername, "10.0.0.9");
+    EXPECT_EQ(got.anzbelkz, in.anzbelkz);
+    EXPECT_EQ(got.anzrbelkz, in.anzrbelkz);
+    if (in.anzbelkz) EXPECT_STREQ(got.arrbelkz[0].tlnrnr, c.code);
+    if (in.anzrbelkz) EXPECT_STREQ(got.arrrbelkz[0].tlnrnr, c.back);
+  }
+}
+
 vs_sipaccountinfo_t account(uint32_t provider, const char* name, const char* sel = "") {
   vs_sipaccountinfo_t a{};
   a.providerid = trunktest::make_id(provider);

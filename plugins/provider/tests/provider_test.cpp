@@ -712,6 +712,46 @@ TEST_F(ProviderTest, TheTieLineWizardOffersOnlyServerAndDomainBindingAndCreatesW
   EXPECT_EQ(server_->count("sipprovider3_create"), 1u);
 }
 
+// The backward seizure code follows the seizure code typed while both are the same, and stays
+// once it is typed apart; the provider is created with the codes the page showed.
+TEST_F(ProviderTest, TheBackwardSeizureCodeFollowsTheSeizureCodeUntilTypedApart) {
+  serve(15);
+  auto f = folder();
+  ASSERT_EQ(list(f.get()), S_OK);
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  host.expect_sheet("SIP Tie Line Wizard", [&](ui::PropertySheet& w) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ui::PropertyPage& codes = w.page(3);
+    const struct {
+      int field;
+      const char* typed;
+      const char *code, *back;
+    } steps[] = {{IDC_BELKZ_CODE, "85", "85", ""},  // the server proposed no backward code
+                 {IDC_RBELKZ_CODE, "85", "85", "85"},
+                 {IDC_BELKZ_CODE, "851", "851", "851"},
+                 {IDC_RBELKZ_CODE, "86", "851", "86"},
+                 {IDC_BELKZ_CODE, "87", "87", "86"},
+                 {IDC_RBELKZ_CODE, "87", "87", "87"},
+                 {IDC_BELKZ_CODE, "88", "88", "88"}};
+    for (const auto& s : steps) {
+      codes.type(s.field, s.typed);
+      EXPECT_EQ(codes.text(IDC_BELKZ_CODE), s.code) << s.typed;
+      EXPECT_EQ(codes.text(IDC_RBELKZ_CODE), s.back) << s.typed;
+    }
+    codes.type(IDC_RBELKZ_CODE, "89");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = shell::make_intresource(8);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  ASSERT_EQ(fake->providers.size(), 1u);
+  EXPECT_EQ(FieldText(fake->providers[0].arrbelkz[0].tlnrnr, 4), "88");
+  EXPECT_EQ(FieldText(fake->providers[0].arrrbelkz[0].tlnrnr, 4), "89");
+}
+
 }  // namespace
 
 // ---- the provider folder and its accounts

@@ -2521,6 +2521,89 @@ TEST_P(DesktopObjectsTest, TheSipUserWizardAsksForAGroupFirstAndMakesTheAccountO
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// The SIP tie-line wizard (Netzwerk > SIP extern, Neu > SIP-Querverbindung) with a domain, a
+// proxy and a seizure code of one's own in place of the proposed one: the backward seizure code
+// follows it and the tie line is made, listed and read back through the service. A backward
+// seizure code that is no access code of the new line is refused at Finish by a box that names
+// the field; the wizard stays and Cancel makes nothing.
+TEST_P(DesktopObjectsTest, TheSipTieLineWizardMakesItsLineFromCodesOfItsOwnAndNamesARefusedOne) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "SIP extern"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  // Types the wizard's values on whichever page asks for them.
+  auto fill = [](const std::string& name, const std::string& code, const std::string& back) {
+    return [=](ModalWindow& p) {
+      if (p.type_field("Name:", name)) {
+        EXPECT_TRUE(p.type_field("Domäne:", "b.example"));
+        EXPECT_TRUE(p.type_field("Proxyserver:", "10.0.0.9"));
+      }
+      if (p.type_field("Belegungskennzahl:", code)) {
+        if (!back.empty()) EXPECT_TRUE(p.type_field("Rückbelegungskennzahl:", back));
+        EXPECT_EQ(value_of(p, "Rückbelegungskennzahl:"), back.empty() ? code : back);
+      }
+    };
+  };
+  bool made = false;
+  window.handle_modal([&](ModalWindow& w) { made = finish_wizard(w, fill("Zentrale B", "85", "")); });
+  ASSERT_TRUE(window.context_menu("", "Neu > SIP-Querverbindung"))
+      << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(made) << ::testing::PrintToString(window.unexpected()) << ::testing::PrintToString(window.modals());
+  const std::vector<std::string> cells = window.list_row_cells("Zentrale B");
+  EXPECT_TRUE(contains(cells, "85")) << ::testing::PrintToString(cells);
+
+  // A backward seizure code of its own that no access code of the line is.
+  std::string box;
+  bool stayed = false;
+  window.handle_modal([&](ModalWindow& w) {
+    const auto typed = fill("Zentrale C", "87", "88");
+    for (int page = 0; page < 10 && w.open() && !w.sheet_button_enabled("finish"); ++page) {
+      typed(w);
+      if (!w.press_sheet("next")) break;
+    }
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    w.press_sheet("finish");
+    stayed = w.open();
+    w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > SIP-Querverbindung"));
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(box.find("(Rückbelegungskennzahl)"), std::string::npos) << box;
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Zentrale B"});
+
+  std::vector<vs_sipproviderinfo_t> providers;
+  zlt::testing::in_release62_session<telvo::ITelvo10>(database_, [&](telvo::ITelvo10* server) {
+    vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->sipprovidersearch_begin(&all, &cookie), S_OK);
+    vs_sipprovidersearchinfolistinfo_t* batch = nullptr;
+    ASSERT_EQ(server->sipprovidersearch_next(cookie, 10, &batch), S_OK);
+    const vs_sipproviderinfolist_t& list = batch->sipproviderinfolist;
+    providers.assign(list.vs_sipproviderinfolist_t_val, list.vs_sipproviderinfolist_t_val + list.vs_sipproviderinfolist_t_len);
+    server->sipprovidersearch_end(&batch->cookie);
+    platform::com::CoTaskMemFree(list.vs_sipproviderinfolist_t_val);
+    platform::com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
+    platform::com::CoTaskMemFree(cookie);
+  });
+  ASSERT_EQ(providers.size(), 1u);
+  const vs_sipproviderinfo_t& p = providers[0];
+  EXPECT_EQ(text(p.name.sipprovidername, 32), "Zentrale B");
+  EXPECT_EQ(text(p.domain.domainname, 32), "b.example");
+  EXPECT_EQ(text(p.proxyserver.servername, 32), "10.0.0.9");
+  ASSERT_EQ(p.anzbelkz, 1u);
+  ASSERT_EQ(p.anzrbelkz, 1u);
+  EXPECT_EQ(text(p.arrbelkz[0].tlnrnr, 4), "85");
+  EXPECT_EQ(text(p.arrrbelkz[0].tlnrnr, 4), "85");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // A new SIP telephone on the offline system with two free SIP users and one that another
 // telephone's line has: the wizard's Lines page (reached by Next, as a person does) has its rows
 // enabled and offers the two free users, not the taken one; the telephone made with one of them
