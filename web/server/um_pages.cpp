@@ -1243,7 +1243,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
   if ((create || login != field_text(before.loginname, sizeof before.loginname)) && r.uid_get) {
     if (!r.open()) return database_busy(request);
     auto owner = r.uid_get(rec.loginname);
-    if (owner.ok && owner.value != 0 && owner.value != rec.uid)
+    if (owner.ok && owner.value != 0)
       return user_error_redirect(request, create, 0, 3, rec, "loginname");
   }
   // Password: the browser sends the two digests; the placeholders' digests mean unchanged. The
