@@ -74,6 +74,13 @@ class FeaturePages : public webtest::WebPagesTest {
   }
   virtual web::ProgramSeams seams() { return {}; }
 
+  // The page language of the administrator's session.
+  uint32_t language_of_admin() {
+    return with_db([&] {
+      int32_t l = kfgr__vs_userinfo3_get(admin_.uid).value.language;
+      return l > 0 ? static_cast<uint32_t>(l) : 1u;
+    });
+  }
   uint32_t analog_module() {
     dbv_client_t c{};
     dbv__get_client_info(0, 0, &c);
@@ -779,10 +786,7 @@ TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
 // reason (the check's, or the routine's that refused the address); nothing is stored.
 TEST_F(FeaturePages, RefusedRemoteServiceSettingsKeepWhatWasTyped) {
   vs_serviceparameter2_t before = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
-  const uint32_t language = with_db([&] {
-    int32_t l = kfgr__vs_userinfo3_get(admin_.uid).value.language;
-    return l > 0 ? static_cast<uint32_t>(l) : 1u;
-  });
+  const uint32_t language = language_of_admin();
   struct Case {
     std::string srnr, address, reason;
   };
@@ -829,6 +833,14 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   EXPECT_FALSE(has(form.body, "CHECKED NAME='Bdl'"));
   auto view = get(admin_, "/zltperm/view.html?berzlt=2");
   EXPECT_FALSE(has(view.body, "Settings for tenants"));
+  // A level the routines refuse: the form again as it was sent, with their reason, not the list.
+  auto refused = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=3&Ars=1&csrf=" + admin_.csrf);
+  ASSERT_EQ(refused.status, 302);
+  EXPECT_EQ(refused.headers["location"].rfind("/zltperm/change.html?", 0), 0u) << refused.headers["location"];
+  auto again = get(admin_, refused.headers["location"]);
+  EXPECT_TRUE(has(again.body, "CHECKED NAME='Ars'"));
+  EXPECT_FALSE(has(again.body, "CHECKED NAME='Cst'"));
+  EXPECT_TRUE(has(again.body, web::html_escape(web::config_error_text(language_of_admin(), 12))));
 }
 
 }  // namespace
