@@ -1315,8 +1315,7 @@ void write_user_message(httpkit::Request& request, uint32_t language) {
   uint32_t kfgrerr = 0, umuerr = 0;
   request_id(request, "kfgrerr", &kfgrerr);
   request_id(request, "umuerr", &umuerr);
-  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {3, 1409}, {4, 360}, {5, 361}, {6, 362},
-                                                       {7, 363}, {8, 364}, {9, 365}, {10, 366}};
+  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {3, 1409}, {4, 360}, {5, 361}, {6, 362}, {7, 363}, {8, 364}, {9, 365}, {10, 366}};
   if (kfgrerr) return page_write_config_error(request, language, kfgrerr);
   if (!umuerr) return;
   const char* text = "";
