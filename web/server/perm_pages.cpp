@@ -79,8 +79,8 @@ kfgr_zltperminfo_t from_form(const httpkit::Request& request) {
 uint32_t zltperm_write(httpkit::Request& request) {
   if (!webs_db_open()) return 11;
   auto written = kfgr__vs_zltperminfo_set(from_form(request));
-  return written.ok ? 0 : written.errorinfo.code ? written.errorinfo.code
-                                                 : 11;
+  if (written.ok) return 0;
+  return written.errorinfo.code ? written.errorinfo.code : 11;
 }
 
 // Runs "Set"; true when the request was answered (a refused write: the form again, as it was

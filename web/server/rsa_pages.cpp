@@ -475,9 +475,11 @@ void rasset_change_page(httpkit::Request& request) {
   uint32_t level = word_of(request, "rassetperm");
   const std::string* err = request.find_var("Err");
   Settings s;
-  if (err)
+  if (err) {
     s = settings_from_form(request);
-  else if (!stored_settings(&s)) s = {};
+  } else if (!stored_settings(&s)) {
+    s = {};
+  }
   const vs_serviceparameter2_t& p = s.params;
   PageHead head;
   head.title = page_text(language, 613);
