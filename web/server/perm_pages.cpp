@@ -66,20 +66,36 @@ std::string links(const httpkit::Request& request, const std::string& url) {
   return url_append_vars(url, request, {"uid", "berzlt"});
 }
 
-void zltperm_write(httpkit::Request& request) {
+// The permissions the form's check boxes give.
+kfgr_zltperminfo_t from_form(const httpkit::Request& request) {
   kfgr_zltperminfo_t info{};
   info.level = level_of(request);
   for (const Permission& p : kPermissions)
     if (flag_of(request, p.field)) (p.word == 1 ? info.perm1 : info.perm2) |= p.mask;
-  if (webs_db_open()) kfgr__vs_zltperminfo_set(info);
+  return info;
 }
 
-// Runs "Set"; true when the request was answered.
+// The write; the status of the routine when it refused (0 when written).
+uint32_t zltperm_write(httpkit::Request& request) {
+  if (!webs_db_open()) return 11;
+  auto written = kfgr__vs_zltperminfo_set(from_form(request));
+  if (written.ok) return 0;
+  return written.errorinfo.code ? written.errorinfo.code : 11;
+}
+
+// Runs "Set"; true when the request was answered (a refused write: the form again, as it was
+// sent, with the reason).
 bool zltperm_action(httpkit::Request& request) {
   if (request.get_var("Action") != "Set") return false;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong"), true;
-  zltperm_write(request);
-  return false;
+  const uint32_t refused = zltperm_write(request);
+  if (!refused) return false;
+  Query q("/zltperm/change.html");
+  q.add("uid", request.get_var("uid")).add("berzlt", request.get_var("berzlt")).add("kfgrerr", refused);
+  for (const Permission& p : kPermissions)
+    if (flag_of(request, p.field)) q.add(p.field, 1);
+  request.redirect(q.str());
+  return true;
 }
 
 void zltperm_change_page(httpkit::Request& request) {
@@ -94,7 +110,8 @@ void zltperm_change_page(httpkit::Request& request) {
   page_write_script_end(request);
   page_write_form_start(request, "FormChange", "POST", "/zltperm/view.html", "");
   page_write_buttons(request, 16 | 1, language);
-  kfgr_zltperminfo_t info = stored(level_of(request));
+  const uint32_t refused = number_of(request, "kfgrerr");
+  kfgr_zltperminfo_t info = refused ? from_form(request) : stored(level_of(request));
   std::vector<FormField> fields;
   for (const Permission& p : kPermissions)
     fields.push_back(check_field(page_text(language, p.text), p.field, granted(p, info.perm1, info.perm2)));
@@ -102,6 +119,7 @@ void zltperm_change_page(httpkit::Request& request) {
   if (const std::string* level = request.find_var("berzlt")) page_write_hidden(request, "berzlt", *level);
   page_write_hidden(request, "Action", "Set");
   page_write_form_end(request);
+  if (refused) page_write_config_error(request, language, refused);
   page_write_end(request);
 }
 

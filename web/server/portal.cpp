@@ -78,6 +78,9 @@ std::string help_folder(uint32_t language) {
 // The login form and the pages around it before a login are in one language.
 constexpr uint32_t kLoginLanguage = kLanguageGerman;
 
+// The portal's variable for "a logout came without its form and ended nothing".
+constexpr const char* kLogoutRefused = "logoutrefused";
+
 enum class Notice {
   kLocked,
   kStale,
@@ -282,14 +285,15 @@ int Portal::handle(httpkit::Request& request) {
     if (path == "/auth.html") return request.redirect("/"), 1;
     if (request.find_var("logout") && session) {
       // Logout is posted with the session's form token, so another site cannot log the user out.
-      if (request.is_post() && csrf_valid(request)) {
-        sessions_.remove(session->token);
-        // The user's device tokens end with the logout: a browser left behind keeps no budget of
-        // guesses of its own.
-        sessions_.end_devices(session->page.uid);
-        set_current_page_session(nullptr);
-        request.set_header("Set-Cookie", cookie_header(kSessionCookie, "", true));
-      }
+      // A link or a post without the token ends nothing, and its answer says so: the portal of
+      // the session that is still open, with the reason.
+      if (!request.is_post() || !csrf_valid(request)) return request.redirect("/?" + std::string(kLogoutRefused) + "=1"), 1;
+      sessions_.remove(session->token);
+      // The user's device tokens end with the logout: a browser left behind keeps no budget of
+      // guesses of its own.
+      sessions_.end_devices(session->page.uid);
+      set_current_page_session(nullptr);
+      request.set_header("Set-Cookie", cookie_header(kSessionCookie, "", true));
       request.redirect("/");
       return 1;
     }
@@ -544,7 +548,9 @@ void Portal::frameset_session(httpkit::Request& request, const Session& session)
   std::string top = "/top-bar.html?uid=" + uid;
   if (const std::string* aatt = request.find_var("aattSesId")) top += "&aattSesId=" + url_component(*aatt);
   top += "&ButtonSummary=0";
-  page_write_frameset(request, top, "/home-left.html", "/summary.html?uid=" + uid, session.page.language);
+  std::string summary = "/summary.html?uid=" + uid;
+  if (request.find_var(kLogoutRefused)) summary += "&" + std::string(kLogoutRefused) + "=1";
+  page_write_frameset(request, top, "/home-left.html", summary, session.page.language);
 }
 
 void Portal::top_bar(httpkit::Request& request, const Session* session) {
@@ -677,6 +683,8 @@ void Portal::summary(httpkit::Request& request, const Session& session) {
     put(request, "</TR>\n");
   }
   put(request, "</TABLE></CENTER>\n");
+  if (request.find_var(kLogoutRefused))
+    put(request, "<P ALIGN=center><B>" + html_escape(page_text(language, 1410)) + "</B></P>\n");
   page_write_script_start(request);
   page_write_file(request, "/jscripts/navigation.js");
   page_write_script_end(request);

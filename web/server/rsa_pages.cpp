@@ -114,9 +114,15 @@ UploadRefusal import_file(httpkit::Request& request) {
 
 void ipaddr_import_form(httpkit::Request& request, UploadRefusal refused);
 
-std::string form_url(const httpkit::Request& request, uint32_t bits, const Entry& e) {
+// The status of a routine that refused (never 0).
+uint32_t refused_status(uint32_t code) { return code ? code : 11; }
+
+// The address form again with the values sent: `bits` of the check, or the status of the routine
+// that refused them.
+std::string form_url(const httpkit::Request& request, uint32_t bits, const Entry& e, uint32_t refused = 0) {
   Query q("/rsa/ipaddr/change.html");
   if (bits) q.add("RsaIpErr", bits);
+  if (refused) q.add("kfgrerr", refused);
   q.add("uid", request.get_var("uid")).add("RsaIpId", request.get_var("RsaIpId"));
   q.add("RsaIpAdr", text_of(e.ipaddr, 16)).add("RsaIpNme", text_of(e.name, 26)).add("RsaIpAkt", e.aktiv >= 1 ? 1 : 0);
   return q.str();
@@ -155,13 +161,14 @@ bool ipaddr_action(httpkit::Request& request) {
   e.id = id;
   if (!db()) return false;
   auto check = kfgr__vs_rsaipadrinfo_check({id ? 2u : 1u, e});
-  if (!check.ok) return false;
+  if (!check.ok) return request.redirect(form_url(request, 0, e, refused_status(check.errorinfo.code))), true;
   if (check.value) {
     request.redirect(form_url(request, check.value, e));
     return true;
   }
-  if (id) kfgr__vs_rsaipadrinfo_set(e);
-  else kfgr__vs_rsaipadr_create(e);
+  auto written = id ? kfgr__vs_rsaipadrinfo_set(e) : kfgr__vs_rsaipadr_create(e);
+  // Not stored: the form again with the values and the reason, not the list as if it had been.
+  if (!written.ok) return request.redirect(form_url(request, 0, e, refused_status(written.errorinfo.code))), true;
   return false;
 }
 
@@ -224,8 +231,9 @@ void ipaddr_change_page(httpkit::Request& request) {
   const std::string* id_text = request.find_var("RsaIpId");
   if (id_text && !id_text->empty() && !parse_id(*id_text, &id)) return request.error(400, "Bad id");
   const std::string* err = request.find_var("RsaIpErr");
+  const uint32_t refused = number_of(request, "kfgrerr");
   Entry e{};
-  if (err) {
+  if (err || refused) {
     e = entry_from_form(request);
   } else if (db()) {
     auto got = id ? kfgr__vs_rsaipadrinfo_get(id) : kfgr__vs_rsaipadrinfo_default();
@@ -254,9 +262,10 @@ void ipaddr_change_page(httpkit::Request& request) {
   page_write_hidden(request, "Action", id_text ? "Set" : "Create");
   page_write_hidden(request, "RsaIpId", id_text ? *id_text : "0");
   page_write_form_end(request);
-  if (err) {
+  if (err || refused) {
     page_write_script_start(request);
-    page_write_alert(request, page_text(language, ipaddr_error_text(number_of(request, "RsaIpErr"))));
+    page_write_alert(request, refused ? config_error_text(language, refused)
+                                      : page_text(language, ipaddr_error_text(number_of(request, "RsaIpErr"))));
     page_write_script_end(request);
   }
   page_write_end(request);
@@ -360,10 +369,11 @@ bool stored_settings(Settings* s) {
   return true;
 }
 
-// The settings write; the error bits of a failed check (0 when written or not written).
-uint32_t rasset_write(httpkit::Request& request, uint32_t level) {
+// The settings write; the error bits of a failed check, or in `refused` the status of a routine
+// that refused them (both 0 when written).
+uint32_t rasset_write(httpkit::Request& request, uint32_t level, uint32_t* refused) {
   Settings stored;
-  if (!stored_settings(&stored)) return 0;
+  if (!stored_settings(&stored)) return *refused = 11, 0;
   Settings form = settings_from_form(request);
   vs_serviceparameter2_t rec;
   if (level == kRsaActive) {
@@ -376,11 +386,15 @@ uint32_t rasset_write(httpkit::Request& request, uint32_t level) {
   }
   rec.modemlist.vs_modemlist_t_len = 0;
   rec.modemlist.vs_modemlist_t_val = nullptr;
-  if (!db()) return 0;
+  if (!db()) return *refused = 11, 0;
   auto check = kfgr__vs_serviceparameter2_check(1, rec);
-  if (!check.ok) return 0;
+  if (!check.ok) return *refused = refused_status(check.errorinfo.code), 0;
   if (check.value) return check.value;
-  if (kfgr__vs_serviceparameter2_set(rec).ok && level == kRsaActive) kfgr__vs_servicernrinfovec_set(form.numbers);
+  auto written = kfgr__vs_serviceparameter2_set(rec);
+  if (!written.ok) return *refused = refused_status(written.errorinfo.code), 0;
+  if (level != kRsaActive) return 0;
+  auto numbers = kfgr__vs_servicernrinfovec_set(form.numbers);
+  if (!numbers.ok) *refused = refused_status(numbers.errorinfo.code);
   return 0;
 }
 
@@ -390,10 +404,17 @@ bool rasset_action(httpkit::Request& request) {
   uint32_t level = word_of(request, "rassetperm");
   if (level != kRsaActive && level != kRsaSupervisor) return false;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong"), true;
-  uint32_t bits = rasset_write(request, level);
-  if (!bits) return false;
+  uint32_t refused = 0;
+  uint32_t bits = rasset_write(request, level, &refused);
+  if (!bits && !refused) return false;
+  // The form again with everything sent, the service numbers with it.
   Query q("/rsa/rasset/change.html");
   q.add("Err", bits).add("uid", request.get_var("uid")).add("Srnr", request.get_var("Srnr"));
+  if (refused) q.add("kfgrerr", refused);
+  for (int i = 0; i < 16; ++i)
+    for (const char* field : {"Atr", "Sid", "Sen"})
+      if (const std::string* v = request.find_var(field + std::to_string(i)); v && !v->empty() && *v != "0")
+        q.add(field + std::to_string(i), *v);
   q.add("Tio", request.get_var("Tio")).add("RasIpAdr", request.get_var("RasIpAdr"));
   q.add("RasAlwd", flag_of(request, "RasAlwd")).add("Chrnr", flag_of(request, "Chrnr"));
   q.add("Bat", request.get_var("Bat", "0")).add("Am", request.get_var("Am", "-1"));
@@ -454,8 +475,11 @@ void rasset_change_page(httpkit::Request& request) {
   uint32_t level = word_of(request, "rassetperm");
   const std::string* err = request.find_var("Err");
   Settings s;
-  if (err) s = settings_from_form(request), s.numbers = {};
-  else if (!stored_settings(&s)) s = {};
+  if (err) {
+    s = settings_from_form(request);
+  } else if (!stored_settings(&s)) {
+    s = {};
+  }
   const vs_serviceparameter2_t& p = s.params;
   PageHead head;
   head.title = page_text(language, 613);
@@ -506,8 +530,10 @@ void rasset_change_page(httpkit::Request& request) {
   }
   page_write_form_end(request);
   if (err) {
+    const uint32_t refused = number_of(request, "kfgrerr");
     page_write_script_start(request);
-    page_write_alert(request, page_text(language, rasset_error_text(number_of(request, "Err"))));
+    page_write_alert(request, refused ? config_error_text(language, refused)
+                                      : page_text(language, rasset_error_text(number_of(request, "Err"))));
     page_write_script_end(request);
   }
   page_write_end(request);

@@ -1200,8 +1200,6 @@ void umu_user_apply(httpkit::Request& request, bool create) {
   for (const TextField& t : texts) {
     const std::string* value = request.find_var(t.name);
     if (!value || !t.allowed) continue;
-    if (std::string(t.name) == "loginname" && value->find(' ') != std::string::npos)
-      return user_error_redirect(request, create, 0, 2, shown, "loginname");
     if (value->size() > t.width) return request.error(400, "%s is too long", t.name);
     copy_field(t.field, t.width, *value);
   }
@@ -1237,6 +1235,17 @@ void umu_user_apply(httpkit::Request& request, bool create) {
         return request.error(409, "The last user with full user-management rights cannot be demoted");
     }
   }
+  // A refused form comes back with what was typed (the passwords aside), so every field is read
+  // before the checks that send it back.
+  const std::string login = field_text(rec.loginname, sizeof rec.loginname);
+  if (login.find(' ') != std::string::npos) return user_error_redirect(request, create, 0, 2, rec, "loginname");
+  // A login name another user has: the routine would refuse it with a bare code.
+  if ((create || login != field_text(before.loginname, sizeof before.loginname)) && r.uid_get) {
+    if (!r.open()) return database_busy(request);
+    auto owner = r.uid_get(rec.loginname);
+    if (owner.ok && owner.value != 0)
+      return user_error_redirect(request, create, 0, 3, rec, "loginname");
+  }
   // Password: the browser sends the two digests; the placeholders' digests mean unchanged. The
   // page's script empties the clear-text fields before the form goes: a form that carries a
   // password in clear (its script did not run) is refused and changes nothing.
@@ -1246,7 +1255,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
   std::string pw1 = request.get_var("pwcrypted", "a"), pw2 = request.get_var("pwcrypted2", "b");
   bool unchanged = (pw1 == md5_hex(kPlaceholder1) && pw2 == md5_hex(kPlaceholder2)) || (pw1 == "a" && pw2 == "b");
   if (!unchanged) {
-    if (pw1 != pw2) return user_error_redirect(request, create, 0, 1, shown, "passwd");
+    if (pw1 != pw2) return user_error_redirect(request, create, 0, 1, rec, "passwd");
     if (!is_md5_hex(pw1)) return request.error(400, "Invalid password digest");
     if (!create && !manages(word) && rec.password_locked) return request.error(403, "The password is locked");
     std::memcpy(rec.pwcrypted, pw1.data(), sizeof rec.pwcrypted);
@@ -1277,13 +1286,18 @@ void umu_user_apply(httpkit::Request& request, bool create) {
 void umu_create_cgi(httpkit::Request& request) { umu_user_apply(request, true); }
 void umu_change_cgi(httpkit::Request& request) { umu_user_apply(request, false); }
 
-// The record a user page shows: from "data" after a routine error, else stored (or the default
-// of a new user). False when there is none (the caller goes to the list).
+// Whether a user form came back refused: it then shows the record it was sent with.
+bool came_back_refused(httpkit::Request& request) {
+  uint32_t kfgrerr = 0, umuerr = 0;
+  return (request_id(request, "kfgrerr", &kfgrerr) && kfgrerr) || (request_id(request, "umuerr", &umuerr) && umuerr);
+}
+
+// The record a user page shows: from "data" when the form came back refused (what was typed),
+// else stored (or the default of a new user). False when there is none (the caller goes to the
+// list).
 bool user_page_record(httpkit::Request& request, bool create, User* rec) {
   const Routines& r = routines();
-  uint32_t kfgrerr = 0;
-  if (request_id(request, "kfgrerr", &kfgrerr) && kfgrerr)
-    return page_read_record(request, rec, sizeof *rec) == sizeof *rec;
+  if (came_back_refused(request)) return page_read_record(request, rec, sizeof *rec) == sizeof *rec;
   if (!r.open()) return false;
   if (create) {
     auto fresh = r.userinfo3_default2();
@@ -1301,8 +1315,7 @@ void write_user_message(httpkit::Request& request, uint32_t language) {
   uint32_t kfgrerr = 0, umuerr = 0;
   request_id(request, "kfgrerr", &kfgrerr);
   request_id(request, "umuerr", &umuerr);
-  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {4, 360}, {5, 361}, {6, 362},
-                                                       {7, 363}, {8, 364}, {9, 365}, {10, 366}};
+  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {3, 1409}, {4, 360}, {5, 361}, {6, 362}, {7, 363}, {8, 364}, {9, 365}, {10, 366}};
   if (kfgrerr) return page_write_config_error(request, language, kfgrerr);
   if (!umuerr) return;
   const char* text = "";
@@ -1394,7 +1407,7 @@ void um_user_form_page(httpkit::Request& request, bool create) {
     // A new user starts in the least privileged group (the first of equals); the form never
     // proposes more rights than the administrator chooses.
     uint32_t preselect = rec.gid;
-    if (create && !request.find_var("kfgrerr")) {
+    if (create && !came_back_refused(request)) {
       const Group* least = nullptr;
       for (const Group& g : offered)
         if (!least || group_rank(g) < group_rank(*least)) least = &g;

@@ -74,6 +74,13 @@ class FeaturePages : public webtest::WebPagesTest {
   }
   virtual web::ProgramSeams seams() { return {}; }
 
+  // The page language of the administrator's session.
+  uint32_t language_of_admin() {
+    return with_db([&] {
+      int32_t l = kfgr__vs_userinfo3_get(admin_.uid).value.language;
+      return l > 0 ? static_cast<uint32_t>(l) : 1u;
+    });
+  }
   uint32_t analog_module() {
     dbv_client_t c{};
     dbv__get_client_info(0, 0, &c);
@@ -775,6 +782,39 @@ TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
   EXPECT_TRUE(has(get(admin_, "/rsa/rasset/change.html").body, "NAME='Tio' VALUE='1'"));
 }
 
+// Refused settings come back with everything sent, the service numbers with them, and the
+// reason (the check's, or the routine's that refused the address); nothing is stored.
+TEST_F(FeaturePages, RefusedRemoteServiceSettingsKeepWhatWasTyped) {
+  vs_serviceparameter2_t before = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  const uint32_t language = language_of_admin();
+  struct Case {
+    std::string srnr, address, reason;
+  };
+  const Case cases[] = {
+      {"9x9", "10.2.2.2", web::page_text(language, 611)},
+      {"", "10.2.2", web::config_error_text(language, 164)},
+  };
+  for (const Case& c : cases) {
+    auto refused = post(admin_, "/rsa/rasset/view.html",
+                        "Action=Set&RasAlwd=1&RasIpAdr=" + c.address + "&Srnr=" + c.srnr +
+                            "&Tio=5&Am=-1&Atr0=0123&Sid0=0&Sen0=1&Atr3=0456&csrf=" + admin_.csrf);
+    ASSERT_EQ(refused.status, 302) << c.address;
+    const std::string back = refused.headers["location"];
+    EXPECT_EQ(back.rfind("/rsa/rasset/change.html", 0), 0u) << back;
+    auto form = get(admin_, back);
+    for (const std::string& kept : {std::string("NAME='Atr0' VALUE='0123'"), std::string("NAME='Atr3' VALUE='0456'"),
+                                    "NAME='Srnr'" + (c.srnr.empty() ? "" : " VALUE='" + c.srnr + "'"),
+                                    std::string("NAME='Tio' VALUE='5'"),
+                                    "NAME='RasIpAdr' VALUE='" + c.address + "'", std::string("NAME='Sen0' VALUE='1'")})
+      EXPECT_TRUE(has(form.body, kept)) << c.address << ": " << kept;
+    EXPECT_TRUE(has(form.body, "alert('" + web::js_escape(c.reason))) << c.address;
+  }
+  vs_serviceparameter2_t after = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  EXPECT_EQ(std::string(after.rasipadr.ipaddr), std::string(before.rasipadr.ipaddr));
+  EXPECT_EQ(after.timeout, before.timeout);
+  EXPECT_EQ(with_db([] { return std::string(kfgr__vs_servicernrinfovec_get().value.srnr[0].rnr.zielrnr); }), "");
+}
+
 TEST_F(FeaturePages, ConfiguratorPermissions) {
   // The navigation frame answers at once with an empty page.
   auto nav = get(admin_, "/zltperm/nav.html");
@@ -793,6 +833,14 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   EXPECT_FALSE(has(form.body, "CHECKED NAME='Bdl'"));
   auto view = get(admin_, "/zltperm/view.html?berzlt=2");
   EXPECT_FALSE(has(view.body, "Settings for tenants"));
+  // A level the routines refuse: the form again as it was sent, with their reason, not the list.
+  auto refused = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=3&Ars=1&csrf=" + admin_.csrf);
+  ASSERT_EQ(refused.status, 302);
+  EXPECT_EQ(refused.headers["location"].rfind("/zltperm/change.html?", 0), 0u) << refused.headers["location"];
+  auto again = get(admin_, refused.headers["location"]);
+  EXPECT_TRUE(has(again.body, "CHECKED NAME='Ars'"));
+  EXPECT_FALSE(has(again.body, "CHECKED NAME='Cst'"));
+  EXPECT_TRUE(has(again.body, web::html_escape(web::config_error_text(language_of_admin(), 12))));
 }
 
 }  // namespace

@@ -692,6 +692,68 @@ TEST_F(UmPages, APasswordInClearIsRefused) {
   EXPECT_EQ(with_db([&] { return std::string(kfgr__vs_userinfo3_get(frank).value.firstname); }), "");
 }
 
+// A refused user form comes back with its reason and what was typed, the passwords aside, and
+// nothing is written: a login name another user has, two different passwords, a blank in the
+// login name; on the create form and on another user's change form.
+TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
+  const uint32_t language = with_db([&] {
+    int32_t l = kfgr__vs_userinfo3_get(admin_.uid).value.language;
+    return l > 0 ? static_cast<uint32_t>(l) : 1u;
+  });
+  const std::string a = web::md5_hex("a"), b = web::md5_hex("b");
+  const std::string bob_form = "/um/users/change.html?userid=" + std::to_string(bob_.uid);
+  std::string refused;  // the change form as it came back
+  struct Case {
+    const char* what;
+    bool create;
+    std::string login, passwords;
+    int message;
+    const char* focus;
+  };
+  const Case cases[] = {
+      {"login name in use", true, "alice", "", 1409, "loginname"},
+      {"passwords differ", true, "nora", "&pwcrypted=" + a + "&pwcrypted2=" + b, 358, "passwd"},
+      {"blank in the login name", true, "no%20ra", "", 466, "loginname"},
+      {"another user's login name", false, "alice", "", 1409, "loginname"},
+      {"passwords differ on a change", false, "bobby", "&pwcrypted=" + a + "&pwcrypted2=" + b, 358, "passwd"},
+  };
+  for (const Case& c : cases) {
+    const std::string form = c.create ? "/um/users/create.html" : bob_form;
+    auto sent = post(admin_, c.create ? "/um/users/create.html" : "/um/users/change.html",
+                     std::string(c.create ? "Action=Create&userid=0" : "Action=Set&userid=" + std::to_string(bob_.uid)) +
+                         "&data=" + web::url_component(data_of(get(admin_, form).body)) + "&csrf=" + admin_.csrf +
+                         "&loginname=" + c.login + "&lastname=Neumann&firstname=Nora&dept=Dev&EMAIL=n%40example.org" +
+                         "&group=" + std::to_string(sup_gid_) + c.passwords);
+    ASSERT_EQ(sent.status, 302) << c.what;
+    const std::string& back = sent.headers["location"];
+    EXPECT_EQ(back.rfind(c.create ? "/um/users/create.html" : "/um/users/change.html", 0), 0u) << c.what << back;
+    auto page = get(admin_, back).body;
+    if (!c.create) refused = page;
+    EXPECT_NE(page.find("<strong>" + web::html_escape(web::page_text(language, c.message)) + "</strong>"), std::string::npos)
+        << c.what;
+    EXPECT_NE(page.find(std::string("document.FormChange.") + c.focus + ".focus();"), std::string::npos) << c.what;
+    const std::string login = c.login == "no%20ra" ? "no ra" : c.login;
+    for (const std::string& typed : {login, std::string("Neumann"), std::string("Nora"), std::string("Dev"),
+                                     std::string("n@example.org")})
+      EXPECT_NE(page.find("VALUE='" + web::html_escape(typed) + "'"), std::string::npos) << c.what << ": " << typed;
+    EXPECT_NE(page.find("<OPTION SELECTED VALUE='" + std::to_string(sup_gid_) + "'"), std::string::npos) << c.what;
+    // The password fields start empty (create) or with the placeholders (change), never a digest.
+    EXPECT_EQ(page.find(a), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(find_uid_now("nora"), 0u);
+  EXPECT_EQ(find_uid_now("alice"), alice_.uid);
+  auto bob = with_db([&] { return kfgr__vs_userinfo3_get(bob_.uid).value; });
+  EXPECT_EQ(std::string(bob.loginname, strnlen(bob.loginname, 8)), "bob");
+  EXPECT_EQ(std::string(bob.lastname), "");
+  // The same form sent again with a free login name is taken.
+  auto taken = post(admin_, "/um/users/change.html",
+                    "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(data_of(refused)) +
+                        "&csrf=" + admin_.csrf + "&loginname=bobby&lastname=Neumann");
+  EXPECT_EQ(taken.status, 302);
+  EXPECT_EQ(taken.headers["location"].rfind("/um/users/view.html", 0), 0u);
+  EXPECT_EQ(find_uid_now("bobby"), bob_.uid);
+}
+
 // The create form's scripts run: they are inside script elements, with the checks they call;
 // its group list starts at the least privileged group.
 TEST_F(UmPages, CreateFormScriptsAndLeastPrivilegedGroup) {
