@@ -168,8 +168,9 @@ TEST_F(ModuleDir, RegsvrFailuresExitWithTheStatusAndItsText) {
       << r.output;
 }
 
-// Runs ostiva-run with an argument vector (no shell between), the module directory below root.
-ToolRun ostiva_run(const std::string& root, const std::vector<std::string>& args) {
+// Runs ostiva-run with an argument vector (no shell between), the module directory below root;
+// without `display` the environment names none.
+ToolRun ostiva_run(const std::string& root, const std::vector<std::string>& args, bool display = true) {
   int out[2];
   if (::pipe(out) != 0) return {-1, {}};
   const pid_t pid = ::fork();
@@ -178,6 +179,10 @@ ToolRun ostiva_run(const std::string& root, const std::vector<std::string>& args
     ::dup2(out[1], 2);
     ::close(out[0]);
     ::setenv("OSTIVA_MODULE_DIR", (root + "/modules").c_str(), 1);
+    if (!display) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
     std::vector<char*> argv{const_cast<char*>(OSTIVA_RUN_PATH)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -200,8 +205,10 @@ std::string read_text(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The entry point gets the file as it stands, blanks and shell characters included.
+// The entry point gets the file as it stands, blanks and shell characters included. Its windows
+// need a display: this runs where one is named (the X-server run of these tests).
 TEST_F(ModuleDir, OstivaRunCallsTheEntryPointWithTheFile) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under Xvfb)";
   const std::string file = root_ + "/a file; $(touch pwned) `touch pwned` 'x'.wav";
   std::ofstream(file) << "sound";
   ToolRun r = ostiva_run(root_, {"mod.so", "ComTestInstall", file});
@@ -242,6 +249,17 @@ TEST_F(ModuleDir, OstivaRunRefusesModulesOutsideAndUnknownEntryPoints) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }
+  EXPECT_FALSE(fs::exists(file + ".installed"));
+}
+
+// Without a display no person could answer what the entry point asks: nothing is called, and the
+// run says so and fails rather than end as if it had been done.
+TEST_F(ModuleDir, OstivaRunWithoutADisplayCallsNothingAndSaysSo) {
+  const std::string file = root_ + "/f.wav";
+  std::ofstream(file) << "sound";
+  ToolRun r = ostiva_run(root_, {"mod.so", "ComTestInstall", file}, false);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("a display is needed to run ComTestInstall"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(file + ".installed"));
 }
 
