@@ -35,3 +35,22 @@ check() {
     esac
   done
 }
+
+# on_xvfb <script> <its arguments...>: runs the script on an X server of the test kit's (a display
+# of its own, bounded, watched), where xdotool drives it; skipped (77) without Xvfb or xdotool.
+# Returns where the script already runs there.
+on_xvfb() {
+  if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
+    echo "Xvfb or xdotool is not installed: skipped"
+    exit 77
+  fi
+  [ -n "${UNDER_XVFB_SERVER_PID:-}" ] || exec sh "$tests/../../../platform/qtui/tests/under_xvfb.sh" sh "$@"
+}
+
+# window <title pattern>: waits (20 s at most) until a window with that title shows and gives it
+# the keyboard, as a window manager gives a new window the focus; else the caller's fail.
+window() {
+  shown=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
+  [ -n "$shown" ] || fail "no window \"$1\" showed"
+  xdotool windowfocus --sync "$shown"
+}

@@ -10,15 +10,8 @@
 set -eu
 build=$1 work=$2
 tests=$(cd "$(dirname "$0")" && pwd)
-if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
-  echo "Xvfb or xdotool is not installed: skipped"
-  exit 77
-fi
-# On an X server of the test kit's (a display of its own, bounded, watched).
-if [ -z "${UNDER_XVFB_SERVER_PID:-}" ]; then
-  exec sh "$tests/../../../platform/qtui/tests/under_xvfb.sh" sh "$0" "$@"
-fi
 . "$tests/screenshot_env.sh"
+on_xvfb "$0" "$@"
 display=$DISPLAY
 offscreen_world "$work" "$build/lib" "$work/pictures"
 export DISPLAY="$display" PATH="$build/bin:$PATH" LANG=de_DE.UTF-8 FRV_TRACE=ui:1 FRV_TRACE_FILE="$work/ui.trace"
@@ -40,13 +33,6 @@ fail() {
   echo "--- windows shown:"
   for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do xdotool getwindowname "$w"; done
   exit 1
-}
-# window <title pattern>: waits (20 s at most) until a window with that title shows and gives it
-# the keyboard, as a window manager gives a new window the focus.
-window() {
-  shown=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
-  [ -n "$shown" ] || fail "no window \"$1\" showed"
-  xdotool windowfocus --sync "$shown"
 }
 # ended <status>: waits (20 s at most) for the program started last to end with that status.
 ended() {
@@ -101,29 +87,25 @@ cat >"$XDG_DATA_HOME/Halbrick/Tessavo/ZLT/systems.xml" <<'XML'
   </system>
 </systemstore>
 XML
-for case in "Tessavo.Software|$package" "Tessavo.Backup|$backup"; do
-  type=${case%%|*} file=${case#*|}
-  before=$(sum "$file")
-  verb "$type" install "$file"
-  window "^Anmeldung$"
+# cancelled <ProgID> <file> <title pattern>: the file's install verb shows the window, Escape
+# ends the run with status 0 and every file as it was.
+cancelled() {
+  before=$(sum "$2")
+  verb "$1" install "$2"
+  window "$3"
   xdotool key Escape
   ended 0
-  [ "$(sum "$file")" = "$before" ] || fail "$type: the log-on's Cancel changed a file"
-done
+  [ "$(sum "$2")" = "$before" ] || fail "$1: Cancel in \"$3\" changed a file"
+}
+cancelled Tessavo.Software "$package" "^Anmeldung$"
+cancelled Tessavo.Backup "$backup" "^Anmeldung$"
 
 # Logged on (the test catalogue answers the log-on), the file's own wizard.
 regsvr -u libfrvsystems.so >/dev/null
 regsvr "$build/lib/libzlt_test_catalogue.so" >/dev/null
-for case in "Tessavo.Software|$package|^Installations-Assistent$" "Tessavo.Backup|$backup|bertragungs-Assistent$"; do
-  type=${case%%|*} rest=${case#*|}
-  file=${rest%%|*} title=${rest#*|}
-  before=$(sum "$file")
-  verb "$type" install "$file"
-  window "$title"
-  xdotool key Escape
-  ended 0
-  [ "$(sum "$file")" = "$before" ] || fail "$type: the wizard's Cancel changed a file"
-done
+cancelled Tessavo.Software "$package" "^Installations-Assistent$"
+# (xdotool's pattern does not take the title's first letter, an umlaut.)
+cancelled Tessavo.Backup "$backup" "bertragungs-Assistent$"
 
 # The properties of each kind of file: the sheet with its type's page.
 for file in "$package" "$backup" "$data"; do
