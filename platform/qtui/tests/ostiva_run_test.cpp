@@ -135,9 +135,11 @@ TEST_F(OstivaRun, WithoutAUsableDisplayCallsNothingAndSaysWhy) {
       {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "a display is needed to run ComTestInstall"},
       {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}}, "WAYLAND_DISPLAY is set but not DISPLAY"},
       // A display number far above those X servers take (they take the first free ones).
-      {{{"DISPLAY", ":65123"}, {"QT_QPA_PLATFORM", ""}}, "the display :65123 cannot be opened"},
+      {{{"DISPLAY", ":65123"}, {"WAYLAND_DISPLAY", ""}}, "the display :65123 cannot be opened"},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
+    // (A platform Qt is told by name, as these tests' own offscreen one, is Qt's to open.)
+    c.environment.emplace_back("QT_QPA_PLATFORM", "");
     ToolRun r = run({"mod.so", "ComTestInstall", file}, c.environment);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
