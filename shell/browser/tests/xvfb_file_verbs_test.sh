@@ -34,28 +34,6 @@ fail() {
   for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do xdotool getwindowname "$w"; done
   exit 1
 }
-# ended <status>: waits (20 s at most) for the program started last to end with that status.
-ended() {
-  timeout 20 tail --pid="$pid" -s 0.1 -f /dev/null || fail "the program did not end"
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" = "$1" ] || fail "the program ended with status $status, not $1"
-}
-# verb <ProgID> <verb> <file>: runs the verb's command as registered, %1 the file, in the
-# background (its output in run.log).
-verb() {
-  command=$(reg get "HKCR\\$1\\shell\\$2\\command" "")
-  python3 -c 'import os, shlex, sys
-args = [a.replace("%1", sys.argv[2]) for a in shlex.split(sys.argv[1])]
-os.execvp(args[0], args)' "$command" "$3" >"$work/run.log" 2>&1 &
-  pid=$!
-}
-# zip_file <archive> <name> <text>: an archive holding one file.
-zip_file() {
-  python3 -c 'import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z: z.writestr(sys.argv[2], sys.argv[3])' "$@"
-}
 sum() { cat "$work/data/hkcr.reg" "$work/config/ostiva/hkcu.reg" "$@" 2>/dev/null | md5sum; }
 
 package="$work/mein Paket.qys" backup="$work/meine Sicherung.qyb" data="$work/Ansagen.qyd"
@@ -77,21 +55,12 @@ comment=Weckansagen"
 
 # With the real catalogue of systems (one online system) the verb asks for the log-on first.
 regsvr libfrvsystems.so >/dev/null
-mkdir -p "$XDG_DATA_HOME/Halbrick/Tessavo/ZLT"
-cat >"$XDG_DATA_HOME/Halbrick/Tessavo/ZLT/systems.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<systemstore id="_00000000-0000-0000-0000-000000000000">
-  <system id="_5E1F0219-0000-4000-8000-000000000001" conntype="ethernet" parent="_00000000-0000-0000-0000-000000000000">
-    <name>Zentrale</name>
-    <ethernetparam><ipaddr>127.0.0.1</ipaddr></ethernetparam>
-  </system>
-</systemstore>
-XML
+online_catalogue Zentrale
 # cancelled <ProgID> <file> <title pattern>: the file's install verb shows the window, Escape
 # ends the run with status 0 and every file as it was.
 cancelled() {
   before=$(sum "$2")
-  verb "$1" install "$2"
+  run_verb "$1" install "$2" "$work/run.log"
   window "$3"
   xdotool key Escape
   ended 0
