@@ -95,3 +95,10 @@ online_catalogue() {
 </systemstore>
 XML
 }
+
+# x_lsan_suppressions <work dir>: the leak checker of a run in real X windows waives the blocks of
+# Qt Core's offscreen end and of the X platform's system libraries (one file: it reads one).
+x_lsan_suppressions() {
+  cat "$tests/qt_exit.lsan.supp" "$tests/../../../platform/qtui/tests/x11.lsan.supp" >"$1/lsan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$1/lsan.supp"
+}

@@ -16,7 +16,7 @@ display=$DISPLAY
 offscreen_world "$work" "$build/lib" "$work/pictures"
 export DISPLAY="$display" PATH="$build/bin:$PATH" LANG=de_DE.UTF-8 FRV_TRACE=ui:1 FRV_TRACE_FILE="$work/ui.trace"
 unset QT_QPA_PLATFORM
-export LSAN_OPTIONS="$LSAN_OPTIONS:suppressions=$tests/../../../platform/qtui/tests/x11.lsan.supp"
+x_lsan_suppressions "$work"
 for module in libfrvlistpane.so libfrvtop.so libtelvo3.so libfrvsoftware.so libfrvbackup.so libfrvwakeup.so; do
   regsvr "$module" >/dev/null
 done

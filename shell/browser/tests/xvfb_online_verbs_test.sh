@@ -20,7 +20,7 @@ work=$home/desktop
 offscreen_world "$work" "$build/lib" "$work/pictures"
 export DISPLAY="$display" PATH="$build/bin:$PATH" XDG_DATA_HOME="$home/data" LANG=de_DE.UTF-8
 unset QT_QPA_PLATFORM
-export LSAN_OPTIONS="$LSAN_OPTIONS:suppressions=$source_dir/platform/qtui/tests/x11.lsan.supp"
+x_lsan_suppressions "$work"
 for module in libfrvlistpane.so libfrvtop.so libtelvo3.so libfrvsystems.so libfrvsignon2.so libfrvsoftware.so \
   libfrvbackup.so; do
   regsvr "$module" >/dev/null
