@@ -44,7 +44,9 @@ int fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  static const char kUsageText[] = "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file\n";
+  static const char kUsageText[] =
+      "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file;\n"
+      "  its windows are drawn on the display DISPLAY names (without one nothing is run)\n";
   if (const std::optional<int> end = platform::answer_usage(argc, argv, "ostiva-run", kUsageText))
     return *end;
   if (argc != 4 || !*argv[1] || !*argv[3]) {
