@@ -37,7 +37,7 @@ using namespace telvo;
 namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-std::string load(int id) { return ui::load_string(id); }
+std::string load(int id) { return ui::load_string(own(), id); }
 
 template <class... Inserts>
 std::string Format(int id, const Inserts&... inserts) {

@@ -1,5 +1,6 @@
 // Modules named in the registry load only from the installation's module directory; regsvr
-// registers and unregisters a module's classes under the same rule.
+// registers and unregisters a module's classes under the same rule (ostiva-run's:
+// platform/qtui/tests/ostiva_run_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -166,83 +167,6 @@ TEST_F(ModuleDir, RegsvrFailuresExitWithTheStatusAndItsText) {
                           "/mod.so failed: 0x80004005 Unspecified error."),
             std::string::npos)
       << r.output;
-}
-
-// Runs ostiva-run with an argument vector (no shell between), the module directory below root.
-ToolRun ostiva_run(const std::string& root, const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return {-1, {}};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::setenv("OSTIVA_MODULE_DIR", (root + "/modules").c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(OSTIVA_RUN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(OSTIVA_RUN_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ToolRun r{-1, {}};
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The entry point gets the file as it stands, blanks and shell characters included.
-TEST_F(ModuleDir, OstivaRunCallsTheEntryPointWithTheFile) {
-  const std::string file = root_ + "/a file; $(touch pwned) `touch pwned` 'x'.wav";
-  std::ofstream(file) << "sound";
-  ToolRun r = ostiva_run(root_, {"mod.so", "ComTestInstall", file});
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(read_text(file + ".installed"), file + "|1|1|1");
-  EXPECT_FALSE(fs::exists("pwned"));
-  // A module in a folder below the module directory is allowed too.
-  fs::remove(file + ".installed");
-  EXPECT_EQ(ostiva_run(root_, {"sub/mod.so", "ComTestInstall", file}).status, 0);
-  EXPECT_TRUE(fs::exists(file + ".installed"));
-  // A module named as the verbs name it: "mod" is the library "libmod.so".
-  fs::remove(file + ".installed");
-  fs::copy_file(modules_ + "/mod.so", modules_ + "/libmod.so");
-  EXPECT_EQ(ostiva_run(root_, {"mod", "ComTestInstall", file}).status, 0);
-  EXPECT_TRUE(fs::exists(file + ".installed"));
-}
-
-TEST_F(ModuleDir, OstivaRunRefusesModulesOutsideAndUnknownEntryPoints) {
-  const std::string file = root_ + "/f.wav";
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string message;
-  } cases[] = {
-      {{"escape.so", "ComTestInstall", file}, 1, "escape.so is not in the module directory"},
-      {{root_ + "/outside/mod.so", "ComTestInstall", file}, 1, "is not in the module directory"},
-      {{"missing.so", "ComTestInstall", file}, 1, "missing.so was not found"},
-      {{"plain.so", "ComTestInstall", file}, 1, "has no ComTestInstall entry point"},
-      {{"mod.so", "system", file}, 1, "has no system entry point"},
-      {{"mod.so", "Com Test", file}, 1, "'Com Test' is no entry point name"},
-      {{"mod.so", "../x", file}, 1, "is no entry point name"},
-      {{"mod.so", "ComTestInstall"}, 2, "usage: ostiva-run <module> <export> <file>"},
-      {{"mod.so", "ComTestInstall", ""}, 2, "usage:"},
-      {{"mod.so", "ComTestInstall", file, "more"}, 2, "usage:"},
-  };
-  for (const auto& c : cases) {
-    ToolRun r = ostiva_run(root_, c.args);
-    EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-  }
-  EXPECT_FALSE(fs::exists(file + ".installed"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Draws zltbrowser offscreen where a user goes: the offline system, which lists no backup folder,
 # and the online system's "Backup" folder with the data versions and modules its server lists.
-# Then the install verb's launcher: ostiva-run starts the upload wizard for a backup file after
-# the log-on (no person answers it here, so the trace shows the wizard shown and cancelled).
+# Then the install verb's launcher without a display: ostiva-run says that one is needed, fails,
+# and starts no upload wizard (on a display: shell/browser/tests/xvfb_file_verbs_test.sh).
 #   screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
 browser=$1 regsvr=$2 out=$3 work=$4
@@ -27,6 +27,9 @@ check "$png.json" '"title":"My PABX systems - Backup"' '"columns":["Label","Crea
 launcher="$(dirname "$1")/../bin/ostiva-run"
 [ -x "$launcher" ] || launcher="$(dirname "$browser")/ostiva-run"
 trace="$work/launcher.trace"
-FRV_TRACE=ui:1 FRV_TRACE_FILE="$trace" "$launcher" frvbackup FrvBackupInstall "$work/my backup.qyb"
-grep -q 'property sheet "Upload Wizard" cancelled' "$trace" || { echo "no wizard: $(cat "$trace")"; exit 1; }
-echo "ok: $offline $png, the launcher's wizard"
+if FRV_TRACE=ui:1 FRV_TRACE_FILE="$trace" "$launcher" frvbackup FrvBackupInstall "$work/my backup.qyb" 2>"$work/launcher.log"; then
+  echo "the launcher ended as if it had run without a display"; exit 1
+fi
+grep -q "a display is needed to run FrvBackupInstall" "$work/launcher.log" || { echo "no reason: $(cat "$work/launcher.log")"; exit 1; }
+if grep -q 'Upload Wizard' "$trace" 2>/dev/null; then echo "the wizard ran: $(cat "$trace")"; exit 1; fi
+echo "ok: $offline $png, the launcher refused without a display"

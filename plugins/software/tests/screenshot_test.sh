@@ -2,8 +2,8 @@
 # Draws zltbrowser offscreen where a user goes: the offline system, which lists no software
 # folder, and the online system's "Software" folder with the releases its server lists, the
 # running one bold and the one loaded at the next restart in italics.
-# Then the install verb's launcher: ostiva-run starts the wizard for a package after the log-on
-# (no person answers it here, so the trace shows the wizard shown and cancelled).
+# Then the install verb's launcher without a display: ostiva-run says that one is needed, fails,
+# and starts no wizard (the wizard on a display: shell/browser/tests/xvfb_file_verbs_test.sh).
 #   screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
 browser=$1 regsvr=$2 out=$3 work=$4
@@ -29,6 +29,9 @@ check "$png.json" '"title":"My PABX systems - Software"' '"columns":["Label","Da
 launcher="$(dirname "$1")/../bin/ostiva-run"
 [ -x "$launcher" ] || launcher="$(dirname "$browser")/ostiva-run"
 trace="$work/launcher.trace"
-FRV_TRACE=ui:1 FRV_TRACE_FILE="$trace" "$launcher" frvsoftware FrvSwInstall "$work/my package.qys"
-grep -q 'property sheet "Installation Wizard" cancelled' "$trace" || { echo "no wizard: $(cat "$trace")"; exit 1; }
-echo "ok: $offline $png, the launcher's wizard"
+if FRV_TRACE=ui:1 FRV_TRACE_FILE="$trace" "$launcher" frvsoftware FrvSwInstall "$work/my package.qys" 2>"$work/launcher.log"; then
+  echo "the launcher ended as if it had run without a display"; exit 1
+fi
+grep -q "a display is needed to run FrvSwInstall" "$work/launcher.log" || { echo "no reason: $(cat "$work/launcher.log")"; exit 1; }
+if grep -q 'Installation Wizard' "$trace" 2>/dev/null; then echo "the wizard ran: $(cat "$trace")"; exit 1; fi
+echo "ok: $offline $png, the launcher refused without a display"

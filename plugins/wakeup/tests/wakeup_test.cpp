@@ -16,6 +16,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/file_list_data.h"
 #include "frvtools/zip.h"
 #include "pages.h"
 #include "platform/paths.h"
@@ -92,6 +93,35 @@ TEST(DataFile, AnArchiveIsReadThroughItsEntry) {
   EXPECT_EQ(NoteText(info), std::string(60, 'x'));
   EXPECT_EQ(ReadDataFileInfo(empty, info), E_FAIL);
   EXPECT_EQ(ReadDataFileInfo(dir + "/other.txt", info), E_FAIL) << "no archive";
+  platform::remove_tree(dir);
+}
+
+// A data file's properties as a file's properties are shown: the folder class told the file,
+// its page drawn after the call that added it, when no module is current any more.
+TEST(DataFile, ThePropertiesPageIsFilledOutsideTheHandlersCalls) {
+  const std::string dir = platform::make_temp_dir("frvwakeup-qyd-page");
+  std::ofstream(dir + "/language.ini") << "[neutral]\napplication=Ivm\nlanguage=de\n[de]\ncomment=Ansagen\n";
+  const std::string archive = dir + "/de.qyd";
+  const char* names[] = {"language.ini"};
+  ASSERT_EQ(FrvZip(archive.c_str(), dir.c_str(), 1, names), S_OK);
+  com::ComPtr<shell::IShellExtInit> init;
+  ASSERT_EQ(CreateRootFolder(nullptr, shell::IShellExtInit::iid, init.put_void()), S_OK);
+  com::ComPtr<shell::IDataObject> data;
+  FileListData::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::vector<std::string>{archive});
+  ASSERT_EQ(init->Initialize(nullptr, data.get(), nullptr), S_OK);
+  auto pages = init.as<shell::IShellPropSheetExt>();
+  ASSERT_TRUE(pages);
+  ui::PropertySheet sheet("de.qyd");
+  ASSERT_EQ(pages->AddPages([&](ui::PageHandle page) { sheet.add_page(std::move(page)); return true; }, 0), S_OK);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  std::vector<std::string> shown;
+  host.expect_sheet("de.qyd", [&](ui::PropertySheet& s) {
+    for (int id : {IDC_QYD_APPLICATION, IDC_QYD_LANGUAGE, IDC_QYD_NOTE}) shown.push_back(s.page(0).text(id));
+    EXPECT_TRUE(s.press(ui::SheetButton::Cancel));
+  });
+  sheet.do_modal(0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"IVM", "de", "Ansagen"}));
   platform::remove_tree(dir);
 }
 

@@ -9,15 +9,8 @@
 set -eu
 src=$1 build=$2 work=$3
 tests=$(dirname "$0")
-if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
-  echo "Xvfb or xdotool is not installed: skipped"
-  exit 77
-fi
-# On an X server of the test kit's (a display of its own, bounded, watched).
-if [ -z "${UNDER_XVFB_SERVER_PID:-}" ]; then
-  exec sh "$src/platform/qtui/tests/under_xvfb.sh" sh "$0" "$@"
-fi
 . "$tests/screenshot_env.sh"
+on_xvfb "$0" "$@"
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 display=$DISPLAY
 offscreen_world "$work" "$build/lib" "$work/pictures"
@@ -40,13 +33,6 @@ fail() {
 
 unset QT_QPA_PLATFORM
 
-# window <title pattern>: waits (20 s at most) until a window with that title shows and gives it
-# the keyboard, as a window manager gives a new window the focus.
-window() {
-  shown=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
-  [ -n "$shown" ] || fail "no window \"$1\" showed"
-  xdotool windowfocus --sync "$shown"
-}
 # gone <title pattern>: waits until no window with that title shows.
 gone() {
   timeout 20 sh -c 'while xdotool search --onlyvisible --name "$0" >/dev/null 2>&1; do :; done' "$1" ||

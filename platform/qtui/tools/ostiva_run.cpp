@@ -4,6 +4,9 @@
 // entry point gets the file as its command line, unchanged: the launcher is started with an
 // argument vector and runs no shell.
 //   void EntryPoint(HWND window, HINSTANCE instance, char* command_line, int show)
+// The entry point's dialogs and wizards are drawn for a person as the desktop draws them (Qt's
+// application and the drawing host, set up as zltbrowser sets them up), on the display that
+// DISPLAY names. Without one nothing is called: it says so and ends with status 1.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -15,6 +18,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/usage.h"
+#include "qtui/person.h"
 
 using namespace platform::com;
 
@@ -40,7 +44,9 @@ int fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  static const char kUsageText[] = "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file\n";
+  static const char kUsageText[] =
+      "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file;\n"
+      "  its windows are drawn on the display DISPLAY names (without one nothing is run)\n";
   if (const std::optional<int> end = platform::answer_usage(argc, argv, "ostiva-run", kUsageText))
     return *end;
   if (argc != 4 || !*argv[1] || !*argv[3]) {
@@ -50,6 +56,8 @@ int main(int argc, char** argv) {
   const char* name = argv[1];
   const char* entry = argv[2];
   if (!is_export_name(entry)) return fail(std::string("'") + entry + "' is no entry point name");
+  // Started from a shell or a file manager with nothing named: the modules the desktop reads.
+  platform::qtui::use_the_users_registrations();
 
   std::string path;
   HRESULT resolved = resolve_module_path(name, &path);
@@ -75,6 +83,15 @@ int main(int argc, char** argv) {
       !found.dli_fname || std::strcmp(found.dli_fname, module->l_name) != 0)
     return fail(path + " has no " + entry + " entry point");
   auto fn = reinterpret_cast<EntryFn>(symbol);
+  // The entry point asks a person (a log-on, a wizard): without a display none could answer.
+  const platform::qtui::Display display = platform::qtui::find_display("ostiva-run", "run it from the desktop's session");
+  if (display == platform::qtui::Display::Unusable) return 1;
+  if (display == platform::qtui::Display::None)
+    return fail(std::string("a display is needed to run ") + entry + " (set DISPLAY): nothing was done");
+  // Qt is given the program's name alone: the file is no option of Qt's, whatever it is called.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  platform::qtui::PersonsWindows windows(qt_argc, qt_argv);
   // The entry point may write into its command line, as such entry points may.
   std::vector<char> command_line(argv[3], argv[3] + std::strlen(argv[3]) + 1);
   fn(nullptr, handle, command_line.data(), kShowNormal);
