@@ -704,6 +704,134 @@ TEST_F(DesktopInputTest, TheFreeCodesListIsWalkedByKeysAndEnterTakesACode) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// The call numbers of the terminals on module `slot` of frame 1 (0: on every module), of type
+// `type` alone unless it is 0, read in a session of our own.
+Rows terminals_on(const std::string& database, unsigned slot, unsigned type) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(server->rainfo2list_get(&frames), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> frames_guard(frames);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfo3list_t> modules_guard(modules);
+    for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i) {
+      if (slot != 0 && modules->vs_bginfo3list_t_val[i].ebplnr != slot) continue;
+      for (unsigned port = 0; port < 300; ++port) {
+        vs_eginfo2list_t* list = nullptr;
+        if (server->eginfo2list_get(modules->vs_bginfo3list_t_val[i].bgid, port, &list) != platform::com::S_OK) continue;
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> list_guard(list);
+        for (u_int j = 0; list && j < list->vs_eginfo2list_t_len; ++j) {
+          const vs_eginfo2_t& e = list->vs_eginfo2list_t_val[j];
+          if (type == 0 || e.egtyp == type) out.push_back(std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, sizeof e.rnr.tlnrnr)));
+        }
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// How a call number comes into its field before OK: typed (the list left open), typed and the
+// list closed by Escape, or typed and its own row picked with Down and Return.
+enum class Entry { Typed, TypedEscape, Picked };
+
+// Enters `number` into the call-number field `field` as `how` says.
+void enter_number(ModalWindow& d, const std::string& field, const std::string& number, Entry how) {
+  ASSERT_TRUE(d.type_field(field, number)) << ::testing::PrintToString(d.fields());
+  if (how == Entry::TypedEscape) {
+    ASSERT_FALSE(d.open_list().empty()) << "no list to close";
+    d.press_key("Escape");
+  } else if (how == Entry::Picked) {
+    ASSERT_EQ(d.open_list().empty() ? "" : d.open_list().front(), number);
+    d.press_key("Down");
+    d.press_key("Return");
+  }
+  if (how != Entry::Typed) EXPECT_EQ(d.open_list(), Rows{});
+  EXPECT_EQ(value_of(d, field), number);
+}
+
+// The free numbers of the list a call-number field offers for `digit`: its rows that are
+// numbers free as they stand ("15*", a free 15 that further digits may follow, gives 15).
+Rows free_numbers_offered(ModalWindow& d, const std::string& field, const std::string& digit) {
+  Rows out;
+  if (!d.type_field(field, digit)) return out;
+  for (const std::string& row : d.open_list())
+    if (row.size() > 1 && row.back() == '*') out.push_back(row.substr(0, row.size() - 1));
+  d.press_key("Escape");
+  return out;
+}
+
+// The new IP terminal dialog of the controller's software-subscriber port: a free number typed,
+// typed with its list closed by Escape, or picked from the list is taken by OK alike, and the
+// terminal is made with it (a second program reads it back); a number in use leaves OK disabled.
+TEST_F(DesktopInputTest, TheNewIpTerminalTakesAFreeNumberTypedAsPickedAndRefusesOneInUse) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const Rows slots = w.list_rows();
+  const auto m17 = std::find_if(slots.begin(), slots.end(), [](const std::string& r) { return r.rfind("M17", 0) == 0; });
+  ASSERT_NE(m17, slots.end()) << ::testing::PrintToString(slots);
+  ASSERT_TRUE(w.double_click_list_row(*m17));
+  auto in_dialog = [&](const std::function<void(ModalWindow&)>& body) {
+    w.handle_modal([&](ModalWindow& d) {
+      body(d);
+      if (d.open()) d.press("Abbrechen");
+    });
+    ASSERT_TRUE(w.context_menu("Anschluss 250 (Software-Teilnehmer)", "Neu > Endgerät > IP VudAre"))
+        << ::testing::PrintToString(w.last_menu());
+  };
+  // Free numbers other than the one proposed (which passes as proposed): the last the list offers.
+  Rows free;
+  in_dialog([&](ModalWindow& d) {
+    const std::string proposed = value_of(d, "Rufnummer:");
+    for (const std::string& n : free_numbers_offered(d, "Rufnummer:", "1"))
+      if (!proposed.starts_with(n) && !n.starts_with(proposed)) free.insert(free.begin(), n);
+  });
+  ASSERT_GE(free.size(), 3u) << ::testing::PrintToString(free);
+
+  struct Case {
+    const char* what;
+    Entry how;
+    std::string number, mac;
+  } const cases[] = {
+      {"typed", Entry::Typed, free[0], "02:00:00:00:01:01"},
+      {"typed, the list closed by Escape", Entry::TypedEscape, free[1], "02:00:00:00:01:02"},
+      {"picked from the list", Entry::Picked, free[2], "02:00:00:00:01:03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool enabled = false, closed = false;
+    in_dialog([&](ModalWindow& d) {
+      enter_number(d, "Rufnummer:", c.number, c.how);
+      ASSERT_TRUE(d.type_field("MAC-Adresse:", c.mac));
+      enabled = d.button_enabled("OK");
+      d.press("OK");
+      closed = !d.open();
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(closed) << "OK did not take " << c.number;
+    const Rows made = terminals_on(database(), 17, VS_EGTYP_KEYTEL_IP);
+    EXPECT_NE(std::find(made.begin(), made.end(), c.number), made.end()) << ::testing::PrintToString(made);
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+
+  // The number the first telephone took, typed again: OK is not offered for what the field holds.
+  const std::string in_use = cases[0].number;
+  std::string held;
+  bool enabled = true;
+  in_dialog([&](ModalWindow& d) {
+    ASSERT_TRUE(d.type_field("Rufnummer:", in_use));
+    ASSERT_TRUE(d.type_field("MAC-Adresse:", "02:00:00:00:01:04"));
+    held = value_of(d, "Rufnummer:");
+    enabled = d.button_enabled("OK");
+  });
+  EXPECT_FALSE(enabled) << in_use << " typed, the field holds " << held;
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
 // stored) as soon as the field is left, by Tab or by a click into the other time; OK stores 30.
 TEST_F(DesktopInputTest, APulseTimeBelowThirtySecondsShowsThirtyWhenItsFieldIsLeft) {
