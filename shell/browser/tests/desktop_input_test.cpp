@@ -763,73 +763,167 @@ Rows free_numbers_offered(ModalWindow& d, const std::string& field, const std::s
   return out;
 }
 
-// The new IP terminal dialog of the controller's software-subscriber port: a free number typed,
-// typed with its list closed by Escape, or picked from the list is taken by OK alike, and the
-// terminal is made with it (a second program reads it back); a number in use leaves OK disabled.
-TEST_F(DesktopInputTest, TheNewIpTerminalTakesAFreeNumberTypedAsPickedAndRefusesOneInUse) {
-  zlt::testing::RootWindow root;
-  WindowDriver& w = root.window;
-  for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
-  const Rows slots = w.list_rows();
-  const auto m17 = std::find_if(slots.begin(), slots.end(), [](const std::string& r) { return r.rfind("M17", 0) == 0; });
-  ASSERT_NE(m17, slots.end()) << ::testing::PrintToString(slots);
-  ASSERT_TRUE(w.double_click_list_row(*m17));
-  auto in_dialog = [&](const std::function<void(ModalWindow&)>& body) {
-    w.handle_modal([&](ModalWindow& d) {
-      body(d);
-      if (d.open()) d.press("Abbrechen");
-    });
-    ASSERT_TRUE(w.context_menu("Anschluss 250 (Software-Teilnehmer)", "Neu > Endgerät > IP VudAre"))
-        << ::testing::PrintToString(w.last_menu());
-  };
-  // Free numbers other than the one proposed (which passes as proposed): the last the list offers.
-  Rows free;
-  in_dialog([&](ModalWindow& d) {
-    const std::string proposed = value_of(d, "Rufnummer:");
-    for (const std::string& n : free_numbers_offered(d, "Rufnummer:", "1"))
-      if (!proposed.starts_with(n) && !n.starts_with(proposed)) free.insert(free.begin(), n);
+// The access codes of every trunk group, read in a session of our own.
+Rows access_codes_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(database, [&](telvo::ITelvo10* server) {
+    vs_xltgidlist_t none{};
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> groups_guard(groups);
+    for (u_int i = 0; groups && i < groups->vs_bndlidlist_t_len; ++i) {
+      vs_belkzinfolist_t* codes = nullptr;
+      ASSERT_EQ(server->belkzinfolist_get(groups->vs_bndlidlist_t_val[i], &codes), platform::com::S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_belkzinfolist_t> codes_guard(codes);
+      for (u_int j = 0; codes && j < codes->vs_belkzinfolist_t_len; ++j) {
+        const vs_tlnrnr_t& c = codes->vs_belkzinfolist_t_val[j].belkz;
+        out.push_back(std::string(c.tlnrnr, strnlen(c.tlnrnr, sizeof c.tlnrnr)));
+      }
+    }
   });
-  ASSERT_GE(free.size(), 3u) << ::testing::PrintToString(free);
+  return out;
+}
 
-  struct Case {
-    const char* what;
-    Entry how;
-    std::string number, mac;
-  } const cases[] = {
-      {"typed", Entry::Typed, free[0], "02:00:00:00:01:01"},
-      {"typed, the list closed by Escape", Entry::TypedEscape, free[1], "02:00:00:00:01:02"},
-      {"picked from the list", Entry::Picked, free[2], "02:00:00:00:01:03"},
+// An IPEI: `digits` (twelve) and the check character they give.
+std::string ipei_of(const std::string& digits) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < digits.size(); ++i) sum += static_cast<unsigned>(i + 1) * static_cast<unsigned>(digits[i] - '0');
+  return digits + (sum % 11 == 10 ? '*' : static_cast<char>('0' + sum % 11));
+}
+
+// A window that makes an object with a call number: the way to it in the desktop window (`open`,
+// once), how it is put up and ended (`in_window` runs the body in it), its call-number field, the
+// first digit of the free numbers it offers, the rest a person fills in for the `n`th object, the
+// button that takes the number, and the numbers of what it made, as a second program reads them.
+struct NumberWindow {
+  const char* what;
+  std::function<void(WindowDriver&)> open;
+  std::function<void(WindowDriver&, const std::function<void(ModalWindow&)>&)> in_window;
+  std::string field, digit;
+  std::function<void(ModalWindow&, int n)> fill;
+  std::string button;
+  std::function<Rows()> made;
+};
+
+// The call-number fields of the windows that make an object with a number: a free number typed,
+// typed with its list closed by Escape, or picked from the list is taken alike by the button that
+// makes the object (the made object is read back); the number one of them took, typed again,
+// leaves that button disabled.
+TEST_F(DesktopInputTest, AFreeNumberTypedIsTakenAsTheSamePickedAndOneInUseDisablesTheButton) {
+  const std::string db = database();
+  const NumberWindow windows[] = {
+      {"the new IP terminal of the controller's software-subscriber port",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "Hardware", "Rahmen 1"})
+           ASSERT_TRUE(w.double_click_list_row(step)) << step;
+         const Rows slots = w.list_rows();
+         const auto m17 =
+             std::find_if(slots.begin(), slots.end(), [](const std::string& r) { return r.rfind("M17", 0) == 0; });
+         ASSERT_NE(m17, slots.end()) << ::testing::PrintToString(slots);
+         ASSERT_TRUE(w.double_click_list_row(*m17));
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& d) {
+           body(d);
+           if (d.open()) d.press("Abbrechen");
+         });
+         ASSERT_TRUE(w.context_menu("Anschluss 250 (Software-Teilnehmer)", "Neu > Endgerät > IP VudAre"))
+             << ::testing::PrintToString(w.last_menu());
+       },
+       "Rufnummer:", "1",
+       [](ModalWindow& d, int n) { ASSERT_TRUE(d.type_field("MAC-Adresse:", "02:00:00:00:01:0" + std::to_string(n))); },
+       "OK", [&db] { return terminals_on(db, 17, VS_EGTYP_KEYTEL_IP); }},
+      {"the handset wizard's page of call number and IPEI",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& d) {
+           to_handset_number_page(d);
+           if (::testing::Test::HasFatalFailure()) return;
+           body(d);
+           if (d.open()) d.press_sheet("cancel");
+         });
+         ASSERT_TRUE(w.context_menu("", "Neu..."));
+       },
+       "Rufnummer:", "2",
+       [](ModalWindow& d, int n) { ASSERT_TRUE(d.type_field("IPEI:", ipei_of("12000000006" + std::to_string(n)))); },
+       "Einrichten", [&db] { return terminals_on(db, 0, 0); }},
+      {"the access-code dialog of a trunk group's sheet",
+       [](WindowDriver& w) { open_trunk_groups_after_a_new_group(w); },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& sheet) {
+           const Rows pages = sheet.pages();
+           const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
+           ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
+           ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
+           w.handle_modal([&](ModalWindow& d) {
+             body(d);
+             if (d.open()) d.press("Abbrechen");
+           });
+           ASSERT_TRUE(sheet.press("Hinzufügen"));
+           sheet.press_sheet("ok");
+         });
+         ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+       },
+       "Kennzahl", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    bool enabled = false, closed = false;
-    in_dialog([&](ModalWindow& d) {
-      enter_number(d, "Rufnummer:", c.number, c.how);
-      ASSERT_TRUE(d.type_field("MAC-Adresse:", c.mac));
-      enabled = d.button_enabled("OK");
-      d.press("OK");
-      closed = !d.open();
-    });
+  for (const NumberWindow& win : windows) {
+    SCOPED_TRACE(win.what);
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    win.open(w);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(enabled);
-    EXPECT_TRUE(closed) << "OK did not take " << c.number;
-    const Rows made = terminals_on(database(), 17, VS_EGTYP_KEYTEL_IP);
-    EXPECT_NE(std::find(made.begin(), made.end(), c.number), made.end()) << ::testing::PrintToString(made);
+    // Free numbers other than the one proposed (which passes as proposed): the last offered.
+    Rows free;
+    win.in_window(w, [&](ModalWindow& d) {
+      const std::string proposed = value_of(d, win.field);
+      for (const std::string& n : free_numbers_offered(d, win.field, win.digit))
+        if (!proposed.starts_with(n) && !n.starts_with(proposed)) free.insert(free.begin(), n);
+    });
+    ASSERT_GE(free.size(), 3u) << ::testing::PrintToString(free);
+
+    struct Case {
+      const char* what;
+      Entry how;
+      std::string number;
+    } const cases[] = {
+        {"typed", Entry::Typed, free[0]},
+        {"typed, the list closed by Escape", Entry::TypedEscape, free[1]},
+        {"picked from the list", Entry::Picked, free[2]},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      bool enabled = false;
+      win.in_window(w, [&](ModalWindow& d) {
+        enter_number(d, win.field, c.number, c.how);
+        win.fill(d, ++n);
+        enabled = d.button_enabled(win.button);
+        d.press(win.button);
+      });
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(enabled);
+      const Rows made = win.made();
+      EXPECT_NE(std::find(made.begin(), made.end(), c.number), made.end())
+          << c.number << " is none of " << ::testing::PrintToString(made);
+      EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+    }
+
+    // The number the first object took, typed again: the button is not offered for what the
+    // field holds.
+    const std::string in_use = cases[0].number;
+    std::string held;
+    bool enabled = true;
+    win.in_window(w, [&](ModalWindow& d) {
+      ASSERT_TRUE(d.type_field(win.field, in_use));
+      win.fill(d, ++n);
+      held = value_of(d, win.field);
+      enabled = d.button_enabled(win.button);
+    });
+    EXPECT_FALSE(enabled) << in_use << " typed, the field holds " << held;
     EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   }
-
-  // The number the first telephone took, typed again: OK is not offered for what the field holds.
-  const std::string in_use = cases[0].number;
-  std::string held;
-  bool enabled = true;
-  in_dialog([&](ModalWindow& d) {
-    ASSERT_TRUE(d.type_field("Rufnummer:", in_use));
-    ASSERT_TRUE(d.type_field("MAC-Adresse:", "02:00:00:00:01:04"));
-    held = value_of(d, "Rufnummer:");
-    enabled = d.button_enabled("OK");
-  });
-  EXPECT_FALSE(enabled) << in_use << " typed, the field holds " << held;
-  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
