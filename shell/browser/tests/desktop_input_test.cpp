@@ -867,6 +867,31 @@ TEST_F(DesktopInputTest, AFreeNumberTypedIsTakenAsTheSamePickedAndOneInUseDisabl
          ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
        },
        "Kennzahl", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
+      {"the access-code dialog of a Q.SIG-IP connection's sheet",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "Extern", "Q.SIG-IP"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+         w.handle_modal([](ModalWindow& m) {
+           ASSERT_TRUE(next_to_finish(m));
+           EXPECT_TRUE(m.press_sheet("finish"));
+         });
+         ASSERT_TRUE(w.context_menu("", "Neu..."));
+         ASSERT_EQ(w.list_rows().size(), 1u) << ::testing::PrintToString(w.list_rows());
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& sheet) {
+           ASSERT_EQ(sheet.pages().size(), 4u);
+           ASSERT_TRUE(sheet.select_page(3));
+           w.handle_modal([&](ModalWindow& d) {
+             body(d);
+             if (d.open()) d.press("Abbrechen");
+           });
+           ASSERT_TRUE(sheet.press("Hinzufügen"));
+           sheet.press_sheet("ok");
+         });
+         ASSERT_TRUE(w.click_list_row(w.list_rows().front()));
+         w.press_key("Alt+Return");
+       },
+       "Zugangskennzahl:", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
   };
   for (const NumberWindow& win : windows) {
     SCOPED_TRACE(win.what);
