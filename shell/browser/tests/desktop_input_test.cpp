@@ -735,7 +735,9 @@ Rows terminals_on(const std::string& database, unsigned slot, unsigned type) {
 
 // How a call number comes into its field before OK: typed (the list left open), typed and the
 // list closed by Escape, or typed and its own row picked with Down and Return.
-enum class Entry { Typed, TypedEscape, Picked };
+enum class Entry { Typed,
+                   TypedEscape,
+                   Picked };
 
 // Enters `number` into the call-number field `field` as `how` says.
 void enter_number(ModalWindow& d, const std::string& field, const std::string& number, Entry how) {

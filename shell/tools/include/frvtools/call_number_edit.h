@@ -134,7 +134,7 @@ class CACEdit {
   CACListWnd list_;
   std::string m_EditText;
   std::string InitText;
-  std::string listed_for_;            // the text of the last fetch into SearchList
+  std::string listed_for_;           // the text of the last fetch into SearchList
   std::vector<std::string> listed_;  // and what it gave
   std::string typed_;  // the field's text as typed before the keys went into the list
   bool m_CursorMode = false;
