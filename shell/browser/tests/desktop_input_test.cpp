@@ -412,8 +412,9 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 
 // The access-code dialog that Hinzufügen opens on the Kennzahlen page of trunk group 2's sheet
 // (open_trunk_groups_after_a_new_group): `body` runs in it; it is then cancelled, if still open,
-// and so is the sheet.
-void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+// and the sheet is ended by its button `sheet_button` ("cancel" or "ok").
+void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body,
+                           const std::string& sheet_button = "cancel") {
   w.handle_modal([&](ModalWindow& sheet) {
     const Rows pages = sheet.pages();
     const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
@@ -424,7 +425,7 @@ void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow
       if (d.open()) d.press("Abbrechen");
     });
     ASSERT_TRUE(sheet.press("Hinzufügen"));
-    sheet.press_sheet("cancel");
+    sheet.press_sheet(sheet_button);
   });
   ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
 }
@@ -853,21 +854,7 @@ TEST_F(DesktopInputTest, AFreeNumberTypedIsTakenAsTheSamePickedAndOneInUseDisabl
        "Einrichten", [&db] { return terminals_on(db, 0, 0); }},
       {"the access-code dialog of a trunk group's sheet",
        [](WindowDriver& w) { open_trunk_groups_after_a_new_group(w); },
-       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
-         w.handle_modal([&](ModalWindow& sheet) {
-           const Rows pages = sheet.pages();
-           const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
-           ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
-           ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
-           w.handle_modal([&](ModalWindow& d) {
-             body(d);
-             if (d.open()) d.press("Abbrechen");
-           });
-           ASSERT_TRUE(sheet.press("Hinzufügen"));
-           sheet.press_sheet("ok");
-         });
-         ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
-       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) { in_access_code_dialog(w, body, "ok"); },
        "Kennzahl", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
       {"the access-code dialog of a Q.SIG-IP connection's sheet",
        [](WindowDriver& w) {
