@@ -724,7 +724,7 @@ Rows terminals_on(const std::string& database, unsigned slot, unsigned type) {
         Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> list_guard(list);
         for (u_int j = 0; list && j < list->vs_eginfo2list_t_len; ++j) {
           const vs_eginfo2_t& e = list->vs_eginfo2list_t_val[j];
-          if (type == 0 || e.egtyp == type) out.push_back(std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, sizeof e.rnr.tlnrnr)));
+          if (type == 0 || static_cast<unsigned>(e.egtyp) == type) out.push_back(std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, sizeof e.rnr.tlnrnr)));
         }
       }
     }
