@@ -940,6 +940,118 @@ TEST_F(DesktopInputTest, AFreeNumberTypedIsTakenAsTheSamePickedAndOneInUseDisabl
   }
 }
 
+// The members of every ring group, by their numbers, read in a session of our own.
+Rows ring_group_members_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    for (int kind = VS_SASTYP_TLN; kind <= VS_SASTYP_MFREI; ++kind) {
+      vs_sasidlist_t* ids = nullptr;
+      if (server->sasidlist_get(static_cast<vs_sastyp_t>(kind), &ids) != platform::com::S_OK) continue;
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_sasidlist_t> ids_guard(ids);
+      for (u_int i = 0; ids && i < ids->vs_sasidlist_t_len; ++i) {
+        vs_sastlninfolist_t* members = nullptr;
+        ASSERT_EQ(server->sastlninfolist_get(ids->vs_sasidlist_t_val[i], &members), platform::com::S_OK);
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_sastlninfolist_t> members_guard(members);
+        for (u_int j = 0; members && j < members->vs_sastlninfolist_t_len; ++j) {
+          const vs_tlnrnr_t& n = members->vs_sastlninfolist_t_val[j].tlnrnr;
+          out.push_back(std::string(n.tlnrnr, strnlen(n.tlnrnr, sizeof n.tlnrnr)));
+        }
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The ring group's member dialog takes a subscriber's number typed, typed with its list closed
+// by Escape, and picked from the list alike: the new group holds the three (a second program
+// reads them back).
+TEST_F(DesktopInputTest, TheRingGroupsMemberDialogTakesANumberTypedAsPicked) {
+  Rows subscribers;
+  for (int i = 0; i < 3; ++i) subscribers.push_back(make_subscriber(database()));
+  ASSERT_EQ(subscribers.size(), 3u);
+  for (const std::string& n : subscribers) ASSERT_FALSE(n.empty());
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "Gruppen", "Parallelruf-Sammelanschluss"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const Entry ways[] = {Entry::Typed, Entry::TypedEscape, Entry::Picked};
+  Rows listed, said;
+  w.handle_modal([&](ModalWindow& sheet) {
+    if (value_of(sheet, "Rufnummer des Sammelanschlusses").empty()) {
+      const Rows free = free_numbers_offered(sheet, "Rufnummer des Sammelanschlusses", "3");
+      ASSERT_FALSE(free.empty());
+      ASSERT_TRUE(sheet.type_field("Rufnummer des Sammelanschlusses", free.back()));
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      w.handle_modal([&](ModalWindow& d) {
+        enter_number(d, "Teilnehmernummer:", subscribers[i], ways[i]);
+        d.press("OK");
+        if (d.open()) {
+          said.push_back(subscribers[i]);
+          d.press("Abbrechen");
+        }
+      });
+      ASSERT_TRUE(sheet.press("Hinzufügen"));
+    }
+    listed = sheet.list_rows();
+    sheet.press_sheet("ok");
+  });
+  ASSERT_TRUE(w.context_menu("", "Neuer Sammelanschluss...")) << ::testing::PrintToString(w.last_menu());
+  EXPECT_EQ(said, Rows{}) << "refused";
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  Rows wanted = subscribers;
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(ring_group_members_in(database()), wanted) << "listed " << ::testing::PrintToString(listed);
+}
+
+// The trunk line (seizure code) of every VPN destination, read in a session of our own.
+Rows vpn_trunk_lines_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_vpnzielinfolist_t* list = nullptr;
+    ASSERT_EQ(server->vpnzielinfolist_get(&list), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_vpnzielinfolist_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_vpnzielinfolist_t_len; ++i) {
+      const vs_tlnrnr_t& b = list->vs_vpnzielinfolist_t_val[i].belegung;
+      out.push_back(std::string(b.tlnrnr, strnlen(b.tlnrnr, sizeof b.tlnrnr)));
+    }
+  });
+  return out;
+}
+
+// A new VPN destination's trunk line takes a trunk group's seizure code typed, typed with its
+// list closed by Escape, and picked from the list alike: each destination is made with it (a
+// second program reads them back).
+TEST_F(DesktopInputTest, TheVpnDestinationsTrunkLineTakesASeizureCodeTypedAsPicked) {
+  const size_t before = vpn_trunk_lines_in(database()).size();
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "Extern", "Virtuelle Vernetzung"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const std::pair<Entry, const char*> ways[] = {
+      {Entry::Typed, "typed"}, {Entry::TypedEscape, "typed, the list closed by Escape"}, {Entry::Picked, "picked"}};
+  int id = 20;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.second);
+    const Entry how = way.first;
+    bool closed = false;
+    w.handle_modal([&](ModalWindow& sheet) {
+      ASSERT_TRUE(sheet.type_field("VPN-ID:", std::to_string(++id)));
+      ASSERT_TRUE(sheet.type_field("Rufnummer:", "4711"));
+      enter_number(sheet, "Amtsbelegung:", "0", how);
+      sheet.press_sheet("ok");
+      closed = !sheet.open();
+    });
+    ASSERT_TRUE(w.context_menu("", "Neu...")) << ::testing::PrintToString(w.last_menu());
+    EXPECT_TRUE(closed) << "OK did not take the trunk line";
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+  const Rows lines = vpn_trunk_lines_in(database());
+  ASSERT_EQ(lines.size(), before + 3) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Rows(lines.end() - 3, lines.end()), Rows(3, "0"));
+}
+
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
 // stored) as soon as the field is left, by Tab or by a click into the other time; OK stores 30.
 TEST_F(DesktopInputTest, APulseTimeBelowThirtySecondsShowsThirtyWhenItsFieldIsLeft) {
