@@ -358,10 +358,10 @@ TEST_F(CallNumberEditTest, WithoutCompletion) {
   EXPECT_TRUE(old.edit.IsValid());
 }
 
-// A free number typed is taken as the same number picked, however the list was left: closed by
-// Escape (which drops it), narrowed to its first match, or cut back by Backspace. A number the
-// system does not offer stays refused, and asking again is spared while the list still holds
-// the whole answer for the field's text.
+// A free number typed is taken as the same number picked, however the list was left: open,
+// closed by Escape or dropped by Backspace (both empty it). A number the system does not offer
+// stays refused, and asking again is spared while the list still holds the whole answer for the
+// field's text.
 TEST_F(CallNumberEditTest, ATypedNumberTheSystemOffersIsValidHoweverTheListWasLeft) {
   make_system(4, 0, 10);
   candidates["1"] = {"10*", "15*", "16?"};
