@@ -229,8 +229,8 @@ void CACEdit::notify_parent(unsigned how) {
 
 bool CACEdit::completing() { return kind_ != VS_RNRCANDTYP_NONE && frvtools::telvo_version_or(0) >= kCompletionVersion; }
 
-bool CACEdit::GetListe(const std::string& text) {
-  bool rebuilt = false;
+bool CACEdit::fetch(const std::string& text, std::vector<std::string>& out) {
+  out.clear();
   try {
     frvtools::TelvoSession session;
     telvo::ITelvo6* telvo6 = session.query<telvo::ITelvo6>();
@@ -257,14 +257,9 @@ bool CACEdit::GetListe(const std::string& text) {
       current = batch->cookie;
       blocks.push_back(batch->cookie.cookie.cookie_val);
       if (com::FAILED(hr)) got = 0;
-      if (got > 0 && !rebuilt) {
-        trace("AC_GetListe(built new list)");
-        list_.SearchList.clear();
-        rebuilt = true;
-      }
       for (u_int i = 0; i < got; ++i) {
         const char* n = batch->rnrlist.vs_rnrlist_t_val[i].tlnrnr;
-        list_.SearchList.emplace_back(n, strnlen(n, kNumberWidth));
+        out.emplace_back(n, strnlen(n, kNumberWidth));
       }
       com::CoTaskMemFree(batch->rnrlist.vs_rnrlist_t_val);
       com::CoTaskMemFree(batch);
@@ -281,7 +276,25 @@ bool CACEdit::GetListe(const std::string& text) {
   } catch (const com::ComError& error) {
     FrvReportError(window_->ctl(id_).handle(), error);
   }
-  return rebuilt;
+  return !out.empty();
+}
+
+bool CACEdit::GetListe(const std::string& text) {
+  std::vector<std::string> found;
+  if (!fetch(text, found)) return false;
+  trace("AC_GetListe(built new list)");
+  list_.SearchList = found;
+  listed_for_ = text;
+  listed_ = std::move(found);
+  return true;
+}
+
+bool CACEdit::offered(const std::string& text) {
+  // The list still holds the whole answer for this text: it has decided already.
+  if (listed_for_ == text && list_.SearchList == listed_) return false;
+  std::vector<std::string> found;
+  fetch(text, found);
+  return std::find(found.begin(), found.end(), text) != found.end();
 }
 
 void CACEdit::BeepAndCut(const std::string& text, int n) {
@@ -583,10 +596,7 @@ bool CACEdit::IsValid() {
     return true;
   }
   const std::vector<std::string>& candidates = list_.SearchList;
-  if (candidates.empty()) {
-    trace("AC_IsValid(Eingabe nicht gueltig)");
-    return false;
-  }
+  if (candidates.empty()) return offered_or_refused(text);
   if (!InitText.empty() && InitText.starts_with(text) && candidates.size() >= 9 &&
       std::none_of(candidates.begin(), candidates.end(), [](const std::string& c) {
         const size_t q = c.find('?');
@@ -601,6 +611,17 @@ bool CACEdit::IsValid() {
   }
   if (std::find(candidates.begin(), candidates.end(), text) != candidates.end()) {
     trace("AC_IsValid(Identitaet)");
+    return true;
+  }
+  return offered_or_refused(text);
+}
+
+bool CACEdit::offered_or_refused(const std::string& text) {
+  // What the list holds now may no longer answer for the field (Escape, Backspace and Delete
+  // drop it, narrowing keeps the first match only): a number typed is taken as the same number
+  // picked when the system offers it for exactly this text.
+  if (offered(text)) {
+    trace("AC_IsValid(Angeboten)");
     return true;
   }
   trace("AC_IsValid(Eingabe nicht gueltig)");

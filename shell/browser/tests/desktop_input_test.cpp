@@ -412,8 +412,9 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 
 // The access-code dialog that Hinzufügen opens on the Kennzahlen page of trunk group 2's sheet
 // (open_trunk_groups_after_a_new_group): `body` runs in it; it is then cancelled, if still open,
-// and so is the sheet.
-void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+// and the sheet is ended by its button `sheet_button` ("cancel" or "ok").
+void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body,
+                           const std::string& sheet_button = "cancel") {
   w.handle_modal([&](ModalWindow& sheet) {
     const Rows pages = sheet.pages();
     const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
@@ -424,7 +425,7 @@ void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow
       if (d.open()) d.press("Abbrechen");
     });
     ASSERT_TRUE(sheet.press("Hinzufügen"));
-    sheet.press_sheet("cancel");
+    sheet.press_sheet(sheet_button);
   });
   ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
 }
@@ -702,6 +703,353 @@ TEST_F(DesktopInputTest, TheFreeCodesListIsWalkedByKeysAndEnterTakesACode) {
   if (digits_of(offered[1]) == offered[1]) EXPECT_EQ(after_enter_list, Rows{});
   EXPECT_TRUE(open_after_enter) << "Enter in the list closed the dialog";
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The call numbers of the terminals on module `slot` of frame 1 (0: on every module), of type
+// `type` alone unless it is 0, read in a session of our own.
+Rows terminals_on(const std::string& database, unsigned slot, unsigned type) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(server->rainfo2list_get(&frames), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> frames_guard(frames);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfo3list_t> modules_guard(modules);
+    for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i) {
+      if (slot != 0 && modules->vs_bginfo3list_t_val[i].ebplnr != slot) continue;
+      for (unsigned port = 0; port < 300; ++port) {
+        vs_eginfo2list_t* list = nullptr;
+        if (server->eginfo2list_get(modules->vs_bginfo3list_t_val[i].bgid, port, &list) != platform::com::S_OK) continue;
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> list_guard(list);
+        for (u_int j = 0; list && j < list->vs_eginfo2list_t_len; ++j) {
+          const vs_eginfo2_t& e = list->vs_eginfo2list_t_val[j];
+          if (type == 0 || static_cast<unsigned>(e.egtyp) == type) out.push_back(std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, sizeof e.rnr.tlnrnr)));
+        }
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// How a call number comes into its field before OK: typed (the list left open), typed and the
+// list closed by Escape, or typed and its own row picked with Down and Return.
+enum class Entry { Typed,
+                   TypedEscape,
+                   Picked };
+
+// Enters `number` into the call-number field `field` as `how` says.
+void enter_number(ModalWindow& d, const std::string& field, const std::string& number, Entry how) {
+  ASSERT_TRUE(d.type_field(field, number)) << ::testing::PrintToString(d.fields());
+  if (how == Entry::TypedEscape) {
+    ASSERT_FALSE(d.open_list().empty()) << "no list to close";
+    d.press_key("Escape");
+  } else if (how == Entry::Picked) {
+    ASSERT_EQ(d.open_list().empty() ? "" : d.open_list().front(), number);
+    d.press_key("Down");
+    d.press_key("Return");
+  }
+  if (how != Entry::Typed) EXPECT_EQ(d.open_list(), Rows{});
+  EXPECT_EQ(value_of(d, field), number);
+}
+
+// The free numbers of the list a call-number field offers for `digit`: its rows that are
+// numbers free as they stand ("15*", a free 15 that further digits may follow, gives 15).
+Rows free_numbers_offered(ModalWindow& d, const std::string& field, const std::string& digit) {
+  Rows out;
+  if (!d.type_field(field, digit)) return out;
+  for (const std::string& row : d.open_list())
+    if (row.size() > 1 && row.back() == '*') out.push_back(row.substr(0, row.size() - 1));
+  d.press_key("Escape");
+  return out;
+}
+
+// The access codes of every trunk group, read in a session of our own.
+Rows access_codes_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(database, [&](telvo::ITelvo10* server) {
+    vs_xltgidlist_t none{};
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> groups_guard(groups);
+    for (u_int i = 0; groups && i < groups->vs_bndlidlist_t_len; ++i) {
+      vs_belkzinfolist_t* codes = nullptr;
+      ASSERT_EQ(server->belkzinfolist_get(groups->vs_bndlidlist_t_val[i], &codes), platform::com::S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_belkzinfolist_t> codes_guard(codes);
+      for (u_int j = 0; codes && j < codes->vs_belkzinfolist_t_len; ++j) {
+        const vs_tlnrnr_t& c = codes->vs_belkzinfolist_t_val[j].belkz;
+        out.push_back(std::string(c.tlnrnr, strnlen(c.tlnrnr, sizeof c.tlnrnr)));
+      }
+    }
+  });
+  return out;
+}
+
+// An IPEI: `digits` (twelve) and the check character they give.
+std::string ipei_of(const std::string& digits) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < digits.size(); ++i) sum += static_cast<unsigned>(i + 1) * static_cast<unsigned>(digits[i] - '0');
+  return digits + (sum % 11 == 10 ? '*' : static_cast<char>('0' + sum % 11));
+}
+
+// A window that makes an object with a call number: the way to it in the desktop window (`open`,
+// once), how it is put up and ended (`in_window` runs the body in it), its call-number field, the
+// first digit of the free numbers it offers, the rest a person fills in for the `n`th object, the
+// button that takes the number, and the numbers of what it made, as a second program reads them.
+struct NumberWindow {
+  const char* what;
+  std::function<void(WindowDriver&)> open;
+  std::function<void(WindowDriver&, const std::function<void(ModalWindow&)>&)> in_window;
+  std::string field, digit;
+  std::function<void(ModalWindow&, int n)> fill;
+  std::string button;
+  std::function<Rows()> made;
+};
+
+// The call-number fields of the windows that make an object with a number: a free number typed,
+// typed with its list closed by Escape, or picked from the list is taken alike by the button that
+// makes the object (the made object is read back); the number one of them took, typed again,
+// leaves that button disabled.
+TEST_F(DesktopInputTest, AFreeNumberTypedIsTakenAsTheSamePickedAndOneInUseDisablesTheButton) {
+  const std::string db = database();
+  const NumberWindow windows[] = {
+      {"the new IP terminal of the controller's software-subscriber port",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "Hardware", "Rahmen 1"})
+           ASSERT_TRUE(w.double_click_list_row(step)) << step;
+         const Rows slots = w.list_rows();
+         const auto m17 =
+             std::find_if(slots.begin(), slots.end(), [](const std::string& r) { return r.rfind("M17", 0) == 0; });
+         ASSERT_NE(m17, slots.end()) << ::testing::PrintToString(slots);
+         ASSERT_TRUE(w.double_click_list_row(*m17));
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& d) {
+           body(d);
+           if (d.open()) d.press("Abbrechen");
+         });
+         ASSERT_TRUE(w.context_menu("Anschluss 250 (Software-Teilnehmer)", "Neu > Endgerät > IP VudAre"))
+             << ::testing::PrintToString(w.last_menu());
+       },
+       "Rufnummer:", "1",
+       [](ModalWindow& d, int n) { ASSERT_TRUE(d.type_field("MAC-Adresse:", "02:00:00:00:01:0" + std::to_string(n))); },
+       "OK", [&db] { return terminals_on(db, 17, VS_EGTYP_KEYTEL_IP); }},
+      {"the handset wizard's page of call number and IPEI",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& d) {
+           to_handset_number_page(d);
+           if (::testing::Test::HasFatalFailure()) return;
+           body(d);
+           if (d.open()) d.press_sheet("cancel");
+         });
+         ASSERT_TRUE(w.context_menu("", "Neu..."));
+       },
+       "Rufnummer:", "2",
+       [](ModalWindow& d, int n) { ASSERT_TRUE(d.type_field("IPEI:", ipei_of("12000000006" + std::to_string(n)))); },
+       "Einrichten", [&db] { return terminals_on(db, 0, 0); }},
+      {"the access-code dialog of a trunk group's sheet",
+       [](WindowDriver& w) { open_trunk_groups_after_a_new_group(w); },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) { in_access_code_dialog(w, body, "ok"); },
+       "Kennzahl", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
+      {"the access-code dialog of a Q.SIG-IP connection's sheet",
+       [](WindowDriver& w) {
+         for (const char* step : {"Offline system", "Extern", "Q.SIG-IP"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+         w.handle_modal([](ModalWindow& m) {
+           ASSERT_TRUE(next_to_finish(m));
+           EXPECT_TRUE(m.press_sheet("finish"));
+         });
+         ASSERT_TRUE(w.context_menu("", "Neu..."));
+         ASSERT_EQ(w.list_rows().size(), 1u) << ::testing::PrintToString(w.list_rows());
+       },
+       [](WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+         w.handle_modal([&](ModalWindow& sheet) {
+           ASSERT_EQ(sheet.pages().size(), 4u);
+           ASSERT_TRUE(sheet.select_page(3));
+           w.handle_modal([&](ModalWindow& d) {
+             body(d);
+             if (d.open()) d.press("Abbrechen");
+           });
+           ASSERT_TRUE(sheet.press("Hinzufügen"));
+           sheet.press_sheet("ok");
+         });
+         ASSERT_TRUE(w.click_list_row(w.list_rows().front()));
+         w.press_key("Alt+Return");
+       },
+       "Zugangskennzahl:", "7", [](ModalWindow&, int) {}, "OK", [&db] { return access_codes_in(db); }},
+  };
+  for (const NumberWindow& win : windows) {
+    SCOPED_TRACE(win.what);
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    win.open(w);
+    if (HasFatalFailure()) return;
+    // Free numbers other than the one proposed (which passes as proposed): the last offered.
+    Rows free;
+    win.in_window(w, [&](ModalWindow& d) {
+      const std::string proposed = value_of(d, win.field);
+      for (const std::string& n : free_numbers_offered(d, win.field, win.digit))
+        if (!proposed.starts_with(n) && !n.starts_with(proposed)) free.insert(free.begin(), n);
+    });
+    ASSERT_GE(free.size(), 3u) << ::testing::PrintToString(free);
+
+    struct Case {
+      const char* what;
+      Entry how;
+      std::string number;
+    } const cases[] = {
+        {"typed", Entry::Typed, free[0]},
+        {"typed, the list closed by Escape", Entry::TypedEscape, free[1]},
+        {"picked from the list", Entry::Picked, free[2]},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      bool enabled = false;
+      win.in_window(w, [&](ModalWindow& d) {
+        enter_number(d, win.field, c.number, c.how);
+        win.fill(d, ++n);
+        enabled = d.button_enabled(win.button);
+        d.press(win.button);
+      });
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(enabled);
+      const Rows made = win.made();
+      EXPECT_NE(std::find(made.begin(), made.end(), c.number), made.end())
+          << c.number << " is none of " << ::testing::PrintToString(made);
+      EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+    }
+
+    // The number the first object took, typed again: the button is not offered for what the
+    // field holds.
+    const std::string in_use = cases[0].number;
+    std::string held;
+    bool enabled = true;
+    win.in_window(w, [&](ModalWindow& d) {
+      ASSERT_TRUE(d.type_field(win.field, in_use));
+      win.fill(d, ++n);
+      held = value_of(d, win.field);
+      enabled = d.button_enabled(win.button);
+    });
+    EXPECT_FALSE(enabled) << in_use << " typed, the field holds " << held;
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+}
+
+// The members of every ring group, by their numbers, read in a session of our own.
+Rows ring_group_members_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    for (int kind = VS_SASTYP_TLN; kind <= VS_SASTYP_MFREI; ++kind) {
+      vs_sasidlist_t* ids = nullptr;
+      if (server->sasidlist_get(static_cast<vs_sastyp_t>(kind), &ids) != platform::com::S_OK) continue;
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_sasidlist_t> ids_guard(ids);
+      for (u_int i = 0; ids && i < ids->vs_sasidlist_t_len; ++i) {
+        vs_sastlninfolist_t* members = nullptr;
+        ASSERT_EQ(server->sastlninfolist_get(ids->vs_sasidlist_t_val[i], &members), platform::com::S_OK);
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_sastlninfolist_t> members_guard(members);
+        for (u_int j = 0; members && j < members->vs_sastlninfolist_t_len; ++j) {
+          const vs_tlnrnr_t& n = members->vs_sastlninfolist_t_val[j].tlnrnr;
+          out.push_back(std::string(n.tlnrnr, strnlen(n.tlnrnr, sizeof n.tlnrnr)));
+        }
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The ring group's member dialog takes a subscriber's number typed, typed with its list closed
+// by Escape, and picked from the list alike: the new group holds the three (a second program
+// reads them back).
+TEST_F(DesktopInputTest, TheRingGroupsMemberDialogTakesANumberTypedAsPicked) {
+  Rows subscribers;
+  for (int i = 0; i < 3; ++i) subscribers.push_back(make_subscriber(database()));
+  ASSERT_EQ(subscribers.size(), 3u);
+  for (const std::string& n : subscribers) ASSERT_FALSE(n.empty());
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "Gruppen", "Parallelruf-Sammelanschluss"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const Entry ways[] = {Entry::Typed, Entry::TypedEscape, Entry::Picked};
+  Rows listed, said;
+  w.handle_modal([&](ModalWindow& sheet) {
+    if (value_of(sheet, "Rufnummer des Sammelanschlusses").empty()) {
+      const Rows free = free_numbers_offered(sheet, "Rufnummer des Sammelanschlusses", "3");
+      ASSERT_FALSE(free.empty());
+      ASSERT_TRUE(sheet.type_field("Rufnummer des Sammelanschlusses", free.back()));
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      w.handle_modal([&](ModalWindow& d) {
+        enter_number(d, "Teilnehmernummer:", subscribers[i], ways[i]);
+        d.press("OK");
+        if (d.open()) {
+          said.push_back(subscribers[i]);
+          d.press("Abbrechen");
+        }
+      });
+      ASSERT_TRUE(sheet.press("Hinzufügen"));
+    }
+    listed = sheet.list_rows();
+    sheet.press_sheet("ok");
+  });
+  ASSERT_TRUE(w.context_menu("", "Neuer Sammelanschluss...")) << ::testing::PrintToString(w.last_menu());
+  EXPECT_EQ(said, Rows{}) << "refused";
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  Rows wanted = subscribers;
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(ring_group_members_in(database()), wanted) << "listed " << ::testing::PrintToString(listed);
+}
+
+// The trunk line (seizure code) of every VPN destination, read in a session of our own.
+Rows vpn_trunk_lines_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_vpnzielinfolist_t* list = nullptr;
+    ASSERT_EQ(server->vpnzielinfolist_get(&list), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_vpnzielinfolist_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_vpnzielinfolist_t_len; ++i) {
+      const vs_tlnrnr_t& b = list->vs_vpnzielinfolist_t_val[i].belegung;
+      out.push_back(std::string(b.tlnrnr, strnlen(b.tlnrnr, sizeof b.tlnrnr)));
+    }
+  });
+  return out;
+}
+
+// A new VPN destination's trunk line takes a trunk group's seizure code typed, typed with its
+// list closed by Escape, and picked from the list alike: each destination is made with it (a
+// second program reads them back).
+TEST_F(DesktopInputTest, TheVpnDestinationsTrunkLineTakesASeizureCodeTypedAsPicked) {
+  const size_t before = vpn_trunk_lines_in(database()).size();
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "Extern", "Virtuelle Vernetzung"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const std::pair<Entry, const char*> ways[] = {
+      {Entry::Typed, "typed"}, {Entry::TypedEscape, "typed, the list closed by Escape"}, {Entry::Picked, "picked"}};
+  int id = 20;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.second);
+    const Entry how = way.first;
+    bool closed = false;
+    w.handle_modal([&](ModalWindow& sheet) {
+      ASSERT_TRUE(sheet.type_field("VPN-ID:", std::to_string(++id)));
+      ASSERT_TRUE(sheet.type_field("Rufnummer:", "4711"));
+      enter_number(sheet, "Amtsbelegung:", "0", how);
+      sheet.press_sheet("ok");
+      closed = !sheet.open();
+    });
+    ASSERT_TRUE(w.context_menu("", "Neu...")) << ::testing::PrintToString(w.last_menu());
+    EXPECT_TRUE(closed) << "OK did not take the trunk line";
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+  const Rows lines = vpn_trunk_lines_in(database());
+  ASSERT_EQ(lines.size(), before + 3) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Rows(lines.end() - 3, lines.end()), Rows(3, "0"));
 }
 
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is

@@ -358,6 +358,45 @@ TEST_F(CallNumberEditTest, WithoutCompletion) {
   EXPECT_TRUE(old.edit.IsValid());
 }
 
+// A free number typed is taken as the same number picked, however the list was left: open,
+// closed by Escape or dropped by Backspace (both empty it). A number the system does not offer
+// stays refused, and asking again is spared while the list still holds the whole answer for the
+// field's text.
+TEST_F(CallNumberEditTest, ATypedNumberTheSystemOffersIsValidHoweverTheListWasLeft) {
+  make_system(4, 0, 10);
+  candidates["1"] = {"10*", "15*", "16?"};
+  candidates["15"] = {"15", "150*", "151*"};
+  candidates["16"] = {"160", "161"};
+  struct Case {
+    const char* what;
+    std::vector<unsigned> keys;  // pressed after typing
+    const char* typed;
+    bool valid;
+  } const cases[] = {
+      {"typed", {}, "15", true},
+      {"typed, list closed by Escape", {ui::VK_ESCAPE}, "15", true},
+      {"typed, Backspace's list dropped", {ui::VK_BACK}, "15", true},
+      {"a prefix the system offers no number for", {ui::VK_ESCAPE}, "16", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog d;
+    d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+    d.type(kField, "1");
+    d.type(kField, c.typed);
+    for (unsigned vk : c.keys) d.edit.ListKey(vk);
+    EXPECT_EQ(d.text(kField), c.typed);
+    EXPECT_EQ(d.edit.IsValid(), c.valid);
+  }
+  // The answer for "16" in the list decides: no second fetch for the same text.
+  started.clear();
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  d.type(kField, "16");
+  EXPECT_FALSE(d.edit.IsValid());
+  EXPECT_EQ(started, (std::vector<std::string>{"16"}));
+}
+
 TEST_F(CallNumberEditTest, ValidityAgainstTheInitialText) {
   make_system(4, 0, 10);
   candidates["3"] = {"31"};

@@ -73,8 +73,9 @@ class CACEdit {
   // opened; `id` (may be null) the object the candidates are for.
   void Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText, const vs_id_t* id);
 
-  // Whether the field's text may be saved. A failure to read the system's interface version is
-  // shown and answers false.
+  // Whether the field's text may be saved: a number the system offers passes whether it was
+  // typed (the list closed or not) or picked from the list. A failure to read the system's
+  // interface version is shown and answers false.
   bool IsValid();
 
   void OnChange();
@@ -100,7 +101,15 @@ class CACEdit {
 
  private:
   bool completing();  // interface version 6 or higher and a kind
+  // Fetches the system's candidates for numbers beginning with `text` into SearchList; false
+  // (SearchList kept) when it offers none.
   bool GetListe(const std::string& text);
+  // The system's candidates for `text` into `out`, in its order; false when there are none. A
+  // failure is shown and leaves what was fetched before it.
+  bool fetch(const std::string& text, std::vector<std::string>& out);
+  // Whether the system offers `text` itself as a candidate.
+  bool offered(const std::string& text);
+  bool offered_or_refused(const std::string& text);
   void BeepAndCut(const std::string& text, int n);
   void OnUpdateFromList();
   void write(const std::string& text);
@@ -125,6 +134,8 @@ class CACEdit {
   CACListWnd list_;
   std::string m_EditText;
   std::string InitText;
+  std::string listed_for_;           // the text of the last fetch into SearchList
+  std::vector<std::string> listed_;  // and what it gave
   std::string typed_;  // the field's text as typed before the keys went into the list
   bool m_CursorMode = false;
   bool m_MouseMode = false;
