@@ -89,7 +89,15 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
   const std::string first = store.issue_challenge();
   std::vector<std::string> others;
   for (int i = 0; i < 5000; ++i) others.push_back(store.issue_challenge());
-  EXPECT_EQ(first.size(), 32u);
+  // 32 lower-case hexadecimal digits, written in place and not one past: the string's own end is
+  // where it was (the address checker sees a write past the buffer itself).
+  const auto well_formed = [](const std::string& challenge) {
+    EXPECT_EQ(challenge.size(), 32u);
+    EXPECT_EQ(std::strlen(challenge.c_str()), 32u) << "the challenge's end was written over";
+    EXPECT_EQ(challenge.find_first_not_of("0123456789abcdef"), std::string::npos) << challenge;
+  };
+  well_formed(first);
+  well_formed(others.back());
   EXPECT_NE(first, others.front());
   EXPECT_EQ(store.take_challenge(others.back()), State::kGood);
   EXPECT_EQ(store.take_challenge(first), State::kGood);     // five thousand later
