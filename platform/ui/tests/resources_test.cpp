@@ -151,7 +151,7 @@ TEST(AccessLetters, AModulesCaptionsWithoutOrWithTheSameLetterAreNamed) {
       control(13, Kind::Radio, {"&One", "&Eins", ""}),
       control(14, Kind::Radio, {"&Other", "&Andere", ""}),
       control(15, Kind::Button, {"...", "...", ""}),
-      control(16, Kind::Static, {"No.:", "Nr.:", ""}),
+      control(16, Kind::Static, {"&No.:", "Nr.:", ""}),  // the row's first carries the letter
       control(17, Kind::Edit, {}),
       control(18, Kind::Static, {"No.:", "Nr.:", ""}),
       control(19, Kind::Edit, {}),
