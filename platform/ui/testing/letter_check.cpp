@@ -18,12 +18,14 @@ bool is_input(Kind k) {
          k == Kind::DateTime || k == Kind::ListView || k == Kind::Grid || k == Kind::Tree || k == Kind::ListBox;
 }
 
-// The caption as shown: single '&' marks dropped.
+// The caption as shown: single '&' marks dropped, a trailing one too; "&&" is a '&'.
 std::string shown(std::string_view caption) {
   std::string out;
   for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] != '&') continue;
-    if (caption[i] == '&') ++i;
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') out += '&', ++i;
+      continue;
+    }
     out += caption[i];
   }
   return out;

@@ -8,6 +8,7 @@
 #include "platform/registry/test_support.h"
 #include "ui/access_letters.h"
 #include "ui/dialog.h"
+#include "ui/letter_check.h"
 #include "ui/menu.h"
 #include "ui/scripted_host.h"
 #include "uitest_res.h"
@@ -129,6 +130,57 @@ TEST(AccessLetters, AreTheLetterAfterASingleAmpersandAndRepeatsAreTold) {
   EXPECT_EQ(ui::repeated_access_letters({"&Übernehmen", "ü&ber", "&üben"}),
             std::vector<std::string>{"Alt+Ü: Übernehmen | üben"});
   EXPECT_TRUE(ui::repeated_access_letters({"&Name:", "On&line", "&Weiter >"}).empty());
+}
+
+// A module's captions that a person reaches by a letter and that mark none, and the letters two
+// captions of a template share, in the language asked for: a label names a field when an input
+// follows it, or when it ends with ':' and column headings without letters stand between; a
+// hidden control, a text of several lines, a label before no field, a caption its template
+// repeats and a button of signs alone take none. A caption is named as shown ("&&" a '&', a
+// trailing '&' none).
+TEST(AccessLetters, AModulesCaptionsWithoutOrWithTheSameLetterAreNamed) {
+  using ui::Kind;
+  const auto control = [](int id, Kind kind, ui::Texts text, unsigned style = 0) {
+    return ui::ControlRes{300, id, kind, style, text, {}, ""};
+  };
+  const ui::DialogRes dialogs[] = {{300, 0, {"Page", "Seite", ""}, {}, ""}, {301, 0, {"Next", "Weiter", ""}, {}, ""}};
+  const ui::ControlRes controls[] = {
+      control(10, Kind::Static, {"Name:", "&Name:", ""}),
+      control(11, Kind::ListView, {}),
+      control(12, Kind::Check, {"Keep && close", "Be&halten", ""}),
+      control(13, Kind::Radio, {"&One", "&Eins", ""}),
+      control(14, Kind::Radio, {"&Other", "&Andere", ""}),
+      control(15, Kind::Button, {"...", "...", ""}),
+      control(16, Kind::Static, {"&No.:", "Nr.:", ""}),  // the row's first carries the letter
+      control(17, Kind::Edit, {}),
+      control(18, Kind::Static, {"No.:", "Nr.:", ""}),
+      control(19, Kind::Edit, {}),
+      control(20, Kind::Static, {"Several lines of text", "Mehrere Zeilen", ""}, ui::kStyleMultiline),
+      control(21, Kind::Static, {"Hidden:", "Verborgen:", ""}, ui::kStyleHidden),
+      control(22, Kind::Edit, {}),
+      control(23, Kind::Static, {"Before a button:", "Vor einer Taste:", ""}),
+      control(24, Kind::Button, {"&Go", "&Los", ""}),
+      control(25, Kind::Static, {"Row: ", "&Zeile:", ""}),
+      control(26, Kind::Static, {"From", "Von", ""}),
+      control(27, Kind::Static, {"To", "&Bis", ""}),
+      control(28, Kind::Edit, {}),
+      control(29, Kind::Check, {"Sh&ow", "&Zeigen", ""}),
+      control(31, Kind::Check, {"Fish &", "&Fisch", ""}),
+      control(32, Kind::Static, {"Range:", "Be&reich:", ""}),  // a heading, then no field
+      control(33, Kind::Static, {"Low", "Tief", ""}),
+      control(34, Kind::Check, {"&Wide", "&Weit", ""}),
+      control(30, Kind::Static, {"Last:", "Letzte:", ""}),  // before no field: the next template's is not its
+      {301, 40, Kind::Edit, 0, {}, {}, ""},
+      {301, 41, Kind::Static, 0, {"Heading:", "Kopf:", ""}, {}, ""},
+  };
+  const ui::ModuleResources module{"letters", dialogs, controls, {}, {}, {}, {}};
+  EXPECT_EQ(ui::captions_without_letters(module, ui::Lang::En),
+            (std::vector<std::string>{"300/10: Name:", "300/12: Keep & close", "300/25: Row: ", "300/27: To",
+                                      "300/31: Fish "}));
+  EXPECT_EQ(ui::letters_twice(module, ui::Lang::En), std::vector<std::string>{"300: Alt+O: One | Other | Show"});
+  // German: every caption has its letter, two of them the same one.
+  EXPECT_EQ(ui::captions_without_letters(module, ui::Lang::De), std::vector<std::string>{});
+  EXPECT_EQ(ui::letters_twice(module, ui::Lang::De), std::vector<std::string>{"300: Alt+Z: Zeile: | Zeigen"});
 }
 
 }  // namespace

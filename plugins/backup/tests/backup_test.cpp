@@ -2,10 +2,15 @@
 // rows, the item menu (copy out, delete, module restore), the backup wizard online and offline,
 // the activation wizard and the upload wizard.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +354,51 @@ TEST_F(FolderTest, ACopyThatCannotWriteNamesItsReasonAndLeavesNothing) {
   const auto child = frvtools::testing::run_in_full_disk_child(disks);
   if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk and read-only-drive rows did not run";
   EXPECT_EQ(child->status, 0) << child->output;
+}
+
+// A copy out of the folder packs each archive in a work folder of its own below TMPDIR and
+// writes it only to the chosen folder: run where the root file system is read-only (in a child
+// of its own mount namespace, so the machine is never changed), it still works, and afterwards
+// the temporary and working folders hold what they held before.
+TEST_F(FolderTest, ACopyWritesOnlyInItsWorkFolderAndTheChosenFolder) {
+  if (!frvtools::testing::in_full_disk_child()) {
+    const auto child = frvtools::testing::run_in_full_disk_child(dir_);
+    if (!child) GTEST_SKIP() << "no user and mount namespaces here: the copy was not run under a read-only root";
+    EXPECT_EQ(child->status, 0) << child->output;
+    return;
+  }
+  // Writable only below the test's own tmpfs; the root mount (not the mounts below it) read-only.
+  const std::string own = std::getenv(frvtools::testing::kFullDiskFolder) + std::string("/own");
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(::mount("none", own.c_str(), "tmpfs", 0, "size=4m,mode=0700"), 0) << std::strerror(errno);
+  struct statvfs root {};
+  ASSERT_EQ(::statvfs("/", &root), 0);
+  unsigned long kept = MS_BIND | MS_REMOUNT;  // the flags a namespace may not drop
+  for (const auto& [st, ms] : {std::pair{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC}})
+    if (root.f_flag & st) kept |= ms;
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, kept | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  // Writable again at the end, so that the test's own folders go wherever they are.
+  const struct Writable {
+    unsigned long flags;
+    ~Writable() { ::mount(nullptr, "/", nullptr, flags, nullptr); }
+  } writable{root.f_flag & ST_RDONLY ? kept | MS_RDONLY : kept};
+  ASSERT_NE(::access("/", W_OK), 0) << "the root file system is still writable";
+  const std::string tmp = own + "/tmp", cwd = own + "/cwd", target = own + "/out";
+  for (const std::string& d : {tmp, cwd, target}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+
+  versions().add("v1");
+  efs().add_file(versions().folder("v1") + "/db.d01", std::string(3000, 'd'));
+  modules().add_voice_mail(4, "Mail:1", {{"greeting.726", "hello"}});
+  open();
+  host.expect_folder(target);
+  host.expect_progress("Copying to folder");
+  EXPECT_EQ(invoke({0, 2}, frvbackup::ID_COPY), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(entries_of(target), (std::set<std::string>{"v1.qyb", "Mail_1.ivb"}));
+  EXPECT_EQ(entries_of(tmp), std::set<std::string>{}) << "a work folder was left in TMPDIR";
+  EXPECT_EQ(entries_of(cwd), std::set<std::string>{}) << "the copy wrote into the working folder";
 }
 
 TEST_F(FolderTest, MenusByKindAndDelete) {

@@ -1678,9 +1678,11 @@ struct FoldersEnvironment {
 }  // namespace
 
 // The folder XDG_RUNTIME_DIR names is used as a login session makes it (the user's own, 0700)
-// and refused wherever another account could change what it holds, with nothing made there and
-// words, in each language, that give the reason and say what to set; where the variable is not
-// set, the stand-in is used or refused alike. The program's logon meets the same words.
+// and refused wherever another account could change what it holds or the manager's own folder
+// cannot be made in it, with nothing made there and words, in each language, that give the
+// reason, say whether the variable named the folder or is not set, and say what to set; where the
+// variable is not set, the stand-in is used or refused alike. The program's logon meets the same
+// words.
 TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
   const bool root = ::geteuid() == 0;
   const uid_t other = 65534;
@@ -1712,26 +1714,39 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
     std::string watched;  // the folder refused, named in the words (empty: used)
     Reason reason;        // the words of the reason
     bool root_only;
+    bool client_refuses;  // the logon finds the manager's folder unfit itself and starts no manager
   };
+  // A refused folder's words say whether XDG_RUNTIME_DIR named it or is not set.
+  const Reason kNamed{"XDG_RUNTIME_DIR names the folder ", "XDG_RUNTIME_DIR nennt den Ordner ",
+                      "XDG_RUNTIME_DIR désigne le dossier "};
+  const Reason kUnset{"XDG_RUNTIME_DIR is not set", "XDG_RUNTIME_DIR ist nicht gesetzt",
+                      "XDG_RUNTIME_DIR n'est pas défini"};
+  const Reason kNoFolder{"/frvsignon is not a folder", "ist kein Ordner", "n'est pas un dossier"};
   std::vector<Case> cases;
-  cases.push_back({"the user's own 0700", folder("own", 0700), "", "", kNone, false});
-  cases.push_back({"1777", folder("sticky", 01777), "", top + "/sticky", kSticky, false});
-  cases.push_back({"0777 of the user's", folder("open", 0777), "", top + "/open", kOpen, false});
+  cases.push_back({"the user's own 0700", folder("own", 0700), "", "", kNone, false, false});
+  {
+    // The folder named is good, but the manager's own in it cannot be made.
+    const std::string blocked = folder("blocked", 0700);
+    std::ofstream(blocked + "/frvsignon") << "a file";
+    cases.push_back({"the user's own 0700, a file in its manager's place", blocked, "", blocked, kNoFolder, false, true});
+  }
+  cases.push_back({"1777", folder("sticky", 01777), "", top + "/sticky", kSticky, false, false});
+  cases.push_back({"0777 of the user's", folder("open", 0777), "", top + "/open", kOpen, false, false});
   {
     const std::string stand_in = folder("tmp-good", 0700);
-    cases.push_back({"unset, the stand-in good", "", stand_in, "", kNone, false});
+    cases.push_back({"unset, the stand-in good", "", stand_in, "", kNone, false, false});
   }
   if (root) {
-    cases.push_back({"another account's", folder("theirs", 0700, other), "", top + "/theirs", kTheirs, true});
+    cases.push_back({"another account's", folder("theirs", 0700, other), "", top + "/theirs", kTheirs, true, false});
     const std::string above = folder("above", 0755, other);
     EXPECT_EQ(::mkdir((above + "/mine").c_str(), 0700), 0);
-    cases.push_back({"below another account's", above + "/mine", "", above + "/mine", kTheirs, true});
+    cases.push_back({"below another account's", above + "/mine", "", above + "/mine", kTheirs, true, false});
     EXPECT_EQ(::symlink((above + "/mine").c_str(), (top + "/link").c_str()), 0);
-    cases.push_back({"a link into another account's", top + "/link", "", top + "/link", kTheirs, true});
+    cases.push_back({"a link into another account's", top + "/link", "", top + "/link", kTheirs, true, false});
     const std::string bad = folder("tmp-bad", 0755);
     EXPECT_EQ(::mkdir((bad + "/runtime-" + user).c_str(), 0700), 0);
     EXPECT_EQ(::chown((bad + "/runtime-" + user).c_str(), other, other), 0);
-    cases.push_back({"unset, the stand-in another account's", "", bad, bad + "/runtime-" + user, kTheirs, true});
+    cases.push_back({"unset, the stand-in another account's", "", bad, bad + "/runtime-" + user, kTheirs, true, false});
   }
   struct Words {
     const char* lang;
@@ -1770,6 +1785,10 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
       EXPECT_NE(run.err.find(w.set), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(c.watched), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(c.reason[l]), std::string::npos) << "the reason is left out: " << run.err;
+      const Reason& state = c.runtime.empty() ? kUnset : kNamed;
+      const Reason& not_state = c.runtime.empty() ? kNamed : kUnset;
+      EXPECT_NE(run.err.find(state[l]), std::string::npos) << "the variable's state is not told: " << run.err;
+      EXPECT_EQ(run.err.find(not_state[l]), std::string::npos) << "the variable's state is told wrong: " << run.err;
       if (l != 0) EXPECT_EQ(run.err.find(c.reason[0]), std::string::npos) << "the reason stays English: " << run.err;
       EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;
     }
@@ -1782,10 +1801,16 @@ TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
       HRESULT hr = manager->GetConnection3(&d, unknown.put());
       LoginCredentials credentials{u"S3cr3t!", u"Admin"};
       if (hr == S_OK) hr = unknown.as<IConnection4>()->Login2(&credentials);
-      EXPECT_EQ(hr, E_FAIL);
       const std::string why = error_text();
       EXPECT_NE(why.find(languages[0].set), std::string::npos) << why;
-      EXPECT_NE(why.find(c.reason[0]), std::string::npos) << why;
+      if (c.client_refuses) {
+        EXPECT_EQ(hr, E_ACCESSDENIED);
+        EXPECT_NE(why.find(c.watched + "/frvsignon is not this user's own with mode 0700"), std::string::npos) << why;
+      } else {
+        EXPECT_EQ(hr, E_FAIL);
+        EXPECT_NE(why.find(c.reason[0]), std::string::npos) << why;
+        EXPECT_NE(why.find(c.runtime.empty() ? kUnset[0] : kNamed[0]), std::string::npos) << why;
+      }
     }
     EXPECT_EQ(snapshot(top), before) << "something was made or changed in a refused folder";
   }

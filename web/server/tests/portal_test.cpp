@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "http_client.h"
@@ -89,7 +90,15 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
   const std::string first = store.issue_challenge();
   std::vector<std::string> others;
   for (int i = 0; i < 5000; ++i) others.push_back(store.issue_challenge());
-  EXPECT_EQ(first.size(), 32u);
+  // 32 lower-case hexadecimal digits, written in place and not one past: the string's own end is
+  // where it was (the address checker sees a write past the buffer itself).
+  const auto well_formed = [](const std::string& challenge) {
+    EXPECT_EQ(challenge.size(), 32u);
+    EXPECT_EQ(std::strlen(challenge.c_str()), 32u) << "the challenge's end was written over";
+    EXPECT_EQ(challenge.find_first_not_of("0123456789abcdef"), std::string::npos) << challenge;
+  };
+  well_formed(first);
+  well_formed(others.back());
   EXPECT_NE(first, others.front());
   EXPECT_EQ(store.take_challenge(others.back()), State::kGood);
   EXPECT_EQ(store.take_challenge(first), State::kGood);     // five thousand later
@@ -1232,15 +1241,23 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
   ASSERT_TRUE(httptest::raise_descriptor_limit(2400));
   const std::string admin = login("admin", "S3cret-pw");
   ASSERT_FALSE(admin.empty());
-  auto page_time = [&] {
+  // How long the user's page took; nullopt when it did not come (the client waits 10 s at most).
+  auto page_time = [&]() -> std::optional<std::chrono::steady_clock::duration> {
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_NE(get("/summary.html", admin).body.find("ImageConfigUM"), std::string::npos);
+    if (get("/summary.html", admin).body.find("ImageConfigUM") == std::string::npos) return std::nullopt;
     return std::chrono::steady_clock::now() - began;
   };
   constexpr int kConnections = 1000, kRequests = 8;
+  // Answers keep coming while the server works through the requests: none on any connection for
+  // this long is a server that stopped answering them.
+  constexpr auto kQuiet = 10s;
+  // All of them come within a few seconds, under the checkers too: ten times that on a loaded
+  // machine is a fault as well.
+  constexpr auto kAll = 30s;
   // The slowest page while every connection sends its requests and reads the answers; and how
-  // many pages were asked for meanwhile.
-  auto slowest_during = [&](const std::function<std::string()>& next_request, int* pages) {
+  // many pages were asked for meanwhile. `whole` turns false, with a failure saying why, when a
+  // page or the connections' answers did not come.
+  auto slowest_during = [&](const std::function<std::string()>& next_request, int* pages, bool* whole) {
     std::vector<int> fds;
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     for (int i = 0; i < kConnections; ++i) {
@@ -1254,13 +1271,17 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
       fds.push_back(fd);
     }
     std::atomic<int> answered{0};
+    std::atomic<bool> over{false}, reading{true};
     std::thread reader([&] {
-      // Counts the answers' status lines on every connection.
+      // Counts the answers' status lines on every connection, until all came, none came for
+      // kQuiet or kAll has passed.
       std::vector<std::string> tails(fds.size());
       std::vector<epoll_event> events(256);
-      const auto until = std::chrono::steady_clock::now() + 120s;
+      auto last = std::chrono::steady_clock::now();
+      const auto until = last + kAll;
       char buffer[65536];
-      while (answered < kConnections * kRequests && std::chrono::steady_clock::now() < until) {
+      while (!over && answered < kConnections * kRequests && std::chrono::steady_clock::now() - last < kQuiet &&
+             std::chrono::steady_clock::now() < until) {
         const int ready = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), 100);
         for (int e = 0; e < ready; ++e) {
           const uint32_t i = events[e].data.u32;
@@ -1270,35 +1291,58 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
             continue;
           }
           const std::string text = tails[i] + std::string(buffer, static_cast<size_t>(got));
-          for (size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) ++answered;
+          for (size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) {
+            ++answered;
+            last = std::chrono::steady_clock::now();
+          }
           tails[i] = text.substr(text.size() - std::min<size_t>(text.size(), 8));
         }
       }
+      reading = false;
     });
     std::thread sender([&] {
-      for (int round = 0; round < kRequests; ++round)
-        for (int fd : fds) {
+      // The first request that cannot be sent ends the sending, told once.
+      for (int round = 0; round < kRequests && !over; ++round)
+        for (size_t i = 0; i < fds.size(); ++i) {
           const std::string bytes = next_request();
-          if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
+          if (::send(fds[i], bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+            ADD_FAILURE() << "request " << round + 1 << " on connection " << i << " not sent: " << std::strerror(errno);
+            return;
+          }
         }
     });
     std::chrono::steady_clock::duration slowest{};
     *pages = 0;
-    while (answered < kConnections * kRequests && *pages < 2000) {
-      slowest = std::max(slowest, page_time());
+    while (reading && answered < kConnections * kRequests && *pages < 2000) {
+      const auto took = page_time();
+      if (!took) {
+        ADD_FAILURE() << "the logged-in user's page did not come (" << answered.load() << " of "
+                      << kConnections * kRequests << " requests answered meanwhile)";
+        *whole = false;
+        break;
+      }
+      slowest = std::max(slowest, *took);
       ++*pages;
     }
+    over = true;
     sender.join();
     reader.join();
     for (int fd : fds) ::close(fd);
     ::close(poller);
-    EXPECT_EQ(answered.load(), kConnections * kRequests);
+    if (*whole && answered.load() != kConnections * kRequests) {
+      ADD_FAILURE() << answered.load() << " of " << kConnections * kRequests << " requests answered within "
+                    << std::chrono::duration<double>(kAll).count() << " s, or none came for "
+                    << std::chrono::duration<double>(kQuiet).count() << " s";
+      *whole = false;
+    }
     return slowest;
   };
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   int form_pages = 0, post_pages = 0, later_form_pages = 0;
+  bool whole = true;
   const auto forms = [&] { return "GET /login.html HTTP/1.1\r\n" + host + "\r\n"; };
-  const auto with_forms = slowest_during(forms, &form_pages);
+  const auto with_forms = slowest_during(forms, &form_pages, &whole);
+  ASSERT_TRUE(whole) << "while the login forms were asked for";
   const auto with_posts = slowest_during(
       [&] {
         const std::string body = "user=admin&challenge=" + program_->sessions().issue_challenge() +
@@ -1307,10 +1351,12 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\n\r\n" + body;
       },
-      &post_pages);
+      &post_pages, &whole);
+  ASSERT_TRUE(whole) << "while the login posts were queued";
   // The forms once more after the posts: a machine whose load rose meanwhile raises the baseline
   // with it, as a few slow pages of a busy moment are not the posts' doing.
-  const auto baseline = std::max(with_forms, slowest_during(forms, &later_form_pages));
+  const auto baseline = std::max(with_forms, slowest_during(forms, &later_form_pages, &whole));
+  ASSERT_TRUE(whole) << "while the login forms were asked for again";
   EXPECT_GT(post_pages, 0);
   std::printf("a logged-in user's page under %d queued login posts: slowest %.0f ms of %d; under as many login forms: %.0f ms of %d\n",
               kConnections * kRequests, std::chrono::duration<double, std::milli>(with_posts).count(), post_pages,
