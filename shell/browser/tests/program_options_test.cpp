@@ -53,7 +53,9 @@ struct OwnWorkingFolder {
   }
 };
 
-const char kBrowserUsage[] = "usage: zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]\n";
+const char kBrowserUsage[] =
+    "usage: zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]\n"
+    "       zltbrowser --properties <file>\n";
 
 }  // namespace
 
@@ -81,6 +83,8 @@ TEST(ProgramOptions, HelpAndWrongWordsAreAnsweredInWordsAndEachValueGoesToItsOpt
       {{"--screenshot"}, "--screenshot needs a value"},
       {{"a.qyb", "b.qyb"}, "one file at most (a.qyb, b.qyb)"},
       {{""}, "an empty argument"},
+      {{"--properties"}, "--properties takes one file and no other option"},
+      {{"--properties", "a.qys", "--screenshot", "a.png"}, "--properties takes one file and no other option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -88,7 +92,8 @@ TEST(ProgramOptions, HelpAndWrongWordsAreAnsweredInWordsAndEachValueGoesToItsOpt
     ASSERT_TRUE(run.in_time) << "zltbrowser did not end within 10 s";
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err, "zltbrowser: " + c.words + "\n" + kBrowserUsage +
-                           "  without a display, --screenshot draws the window offscreen into the picture\n");
+                           "  without a display, --screenshot draws the window offscreen into the picture;\n"
+                           "  --properties shows the pages of a local file's properties (.qys, .qyb, .qyd)\n");
     EXPECT_EQ(run.out, "");
   }
   // Taken: without a display only a picture can be drawn, and each option's value is its own.
