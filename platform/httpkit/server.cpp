@@ -71,6 +71,18 @@ int unsent(int fd) {
   return ::ioctl(fd, SIOCOUTQNSD, &bytes) == 0 ? bytes : 0;
 }
 
+int left_unread(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    return unsent(fd);
+  // More waits than its window takes (a window of less than a segment takes nothing more): the
+  // client is behind. An answer that fits its window is being taken, however late its client reads.
+  const bool behind = info.tcpi_notsent_bytes > info.tcpi_snd_wnd || info.tcpi_snd_wnd < std::max<uint32_t>(info.tcpi_snd_mss, 1);
+  return behind ? static_cast<int>(info.tcpi_notsent_bytes) : 0;
+}
+
 uint64_t taken(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
