@@ -258,7 +258,12 @@ TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOr
                   << "client " << c << ": the answer to form " << f << " lists the next group of the write";
           }
         }
-        const std::string listed = get(admin_, "/um/groups/view.html").body;
+        // The list is read by a newcomer of its own, which the looping bursts may turn away
+        // unanswered (closed before any of its work): asked again until it is answered.
+        httptest::Response listing;
+        for (int tries = 0; tries < 20 && listing.status == 0; ++tries) listing = get(admin_, "/um/groups/view.html");
+        ASSERT_EQ(listing.status, 200) << "the group list was not answered beside the bursts";
+        const std::string& listed = listing.body;
         for (int c = 0; c < clients; ++c)
           for (const std::string& name : groups[c])
             EXPECT_EQ(webtest::count_of(listed, ">" + name + "<"), 1u) << name << " not made once";
