@@ -337,7 +337,7 @@ void Server::deadline_loop() {
     // took then, a request whole): looked at again until it is within it, so that an answer its
     // client leaves unread meanwhile makes room.
     if (look && open_connections_ > connection_limit_) {
-      make_room(nullptr);
+      room_of_unread();
       if (open_connections_ > connection_limit_) wake_at(now + kRoomLookAgain);
     }
     deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;

@@ -155,10 +155,12 @@ void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_
     UploadPhase phase(*server, *request);
     Server::end_body(*request, false);
   }
+  const uint64_t bytes = request->head_size_ + request->body_length_;
+  const bool known = request->length_known_;
   delete request;
   *con_cls = nullptr;
   // The next request on this connection has the deadline from now.
-  server->arm_deadline(connection, request->head_size_ + request->body_length_, request->length_known_);
+  server->arm_deadline(connection, bytes, known);
 }
 
 void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** socket_context,

@@ -230,9 +230,10 @@ class KernelSockets : public RoomSockets {
 // connections change only through it (the server holds its deadline lock throughout).
 class RoomPicker {
  public:
+  // `unread_only`: only answers left unread go.
   RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, int64_t now,
-             RoomSockets& sockets)
-      : held_(held), keep_(keep), now_(now), sockets_(sockets) {}
+             RoomSockets& sockets, bool unread_only = false)
+      : held_(held), keep_(keep), now_(now), sockets_(sockets), unread_only_(unread_only) {}
 
   // Closes one; false when none could go.
   bool close_one(unsigned& open, bool take_arriving) {
@@ -271,7 +272,8 @@ class RoomPicker {
       best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
     }
     static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
-    for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
+    const int classes = unread_only_ ? kUnread + 1 : take_arriving ? kClasses : kArriving;
+    for (int which = 0; which < classes; ++which) {
       Deadline* victim = best[which];
       if (!victim) continue;
       // An unread answer's client takes nothing: the connection is reset, not left to drain.
@@ -374,6 +376,7 @@ class RoomPicker {
   MHD_Connection* const keep_;
   const int64_t now_;
   RoomSockets& sockets_;
+  const bool unread_only_;
   bool walked_ = false;
   bool cut_[kClasses] = {};                    // the walk kept only the first few of the class
   std::vector<Candidate> candidates_;          // the first few of each class, as walked
@@ -412,6 +415,13 @@ void Server::make_room(MHD_Connection* keep) {
   // Still past it: the deadline thread looks again soon (an answer its client takes now may be
   // left unread then).
   if (open_connections_ > connection_limit_) deadline_moved(now_ms() + kRoomLookAgain);
+}
+
+void Server::room_of_unread() {
+  if (open_connections_ <= connection_limit_) return;
+  static KernelSockets sockets;
+  RoomPicker picker(deadlines_, nullptr, now_us(), sockets, true);
+  make_room_with(picker, open_connections_, RoomBounds{connection_limit_, connection_slack_});
 }
 
 void Server::shed_loop(int end, std::promise<bool>& own_table) {

@@ -83,6 +83,16 @@ int left_unread(int fd) {
   return behind ? static_cast<int>(info.tcpi_notsent_bytes) : 0;
 }
 
+namespace {
+// The kernel counts its client's end among the bytes received, as one: not a byte of a request.
+// (The states after the client's end, by the kernel's numbers: time-wait, close-wait, last-ack,
+// closing.)
+uint64_t received(const tcp_info& info) {
+  const bool ended = info.tcpi_state == 6 || info.tcpi_state == 8 || info.tcpi_state == 9 || info.tcpi_state == 11;
+  return info.tcpi_bytes_received - (ended && info.tcpi_bytes_received > 0 ? 1 : 0);
+}
+}  // namespace
+
 uint64_t taken(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
@@ -92,7 +102,7 @@ uint64_t taken(int fd) {
   // What has arrived less what still waits in the queue.
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-  return info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
+  return received(info) - static_cast<uint64_t>(std::max(0, waiting));
 }
 
 IdleSocket idle_socket(int fd) {
@@ -104,7 +114,7 @@ IdleSocket idle_socket(int fd) {
     return state;
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-  state.taken = info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
+  state.taken = received(info) - static_cast<uint64_t>(std::max(0, waiting));
   state.unsent = info.tcpi_notsent_bytes > 0;
   state.quiet_us = int64_t(info.tcpi_last_data_recv) * 1000;
   return state;

@@ -44,10 +44,8 @@ int unsent(int fd);
 // Bytes of an answer its client leaves unread: those unsent while more wait than the client's
 // window takes (0 while it takes them).
 int left_unread(int fd);
-// Bytes of an answer its client leaves unread: those unsent while the client's window is shut (0
-// while it takes them).
-int left_unread(int fd);
-// Bytes the server has taken from the socket's receive queue so far (0 when unknown).
+// Bytes the server has taken from the socket's receive queue so far, its client's end not counted
+// (0 when unknown).
 uint64_t taken(int fd);
 // What a connection's socket holds when it goes idle after an answer, in two calls: the bytes
 // the server has taken so far (as taken()), whether some of its answer is still unsent and the

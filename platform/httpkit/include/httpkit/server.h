@@ -453,6 +453,10 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with the whole lock held.
   void make_room(MHD_Connection* keep);
+  // Past the room, closes for it only answers their clients have left unread since it was last
+  // made: what else is open was let in or kept then (a newcomer whose request has not come yet
+  // among them). Called with the whole lock held.
+  void room_of_unread();
   // How many of `wanted` newcomers the accept thread may hand over now, in their order, with room
   // made for them (then counted as handed); when fewer, the rest wait, and room_wanted_ is set.
   // Called with the whole lock held. A newcomer taken at once may pass the room while nothing can
