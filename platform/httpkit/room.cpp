@@ -272,7 +272,8 @@ class RoomPicker {
       best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
     }
     static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
-    const int classes = unread_only_ ? kUnread + 1 : take_arriving ? kClasses : kArriving;
+    int classes = take_arriving ? kClasses : kArriving;
+    if (unread_only_) classes = kUnread + 1;
     for (int which = 0; which < classes; ++which) {
       Deadline* victim = best[which];
       if (!victim) continue;

@@ -1238,6 +1238,39 @@ TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   ::close(newcomer);
 }
 
+// Let in past the limit while nothing could be closed for it, a newcomer whose request comes a
+// moment later is answered: the room's later looks take only answers left unread, not a
+// connection whose first request has not come yet.
+TEST_F(ServerTest, AtTheLimitANewcomerLetInIsAnsweredWhenItsRequestComesLater) {
+  Gate gate;
+  server_.chain().define("/free", [&](Request& r, const std::string&) {
+    gate.hold();
+    r.write("whole");
+    return 1;
+  });
+  define_page(server_);
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 1;
+  settings.poll_threads = 2;
+  start(settings);
+  const int whole = httptest::connect_to(port_);
+  ASSERT_GE(whole, 0);
+  ASSERT_TRUE(ask(whole, "/free"));
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_GE(newcomer, 0);
+  // Several of the room's looks (a tenth of a second apart) pass before it asks.
+  pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&watch, 1, 500), 0) << "the newcomer was closed before its request came";
+  ASSERT_TRUE(ask(newcomer, "/"));
+  EXPECT_EQ(httptest::read_one(newcomer).body, "page") << "the newcomer was not answered";
+  gate.release();
+  EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
+  ::close(whole);
+  ::close(newcomer);
+}
+
 // The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
 // that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
 TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
