@@ -15,7 +15,9 @@
 // answer. Measured (--limits 1024,4096 --seconds 15, nginx 1.22 in the same run, 295 forms each):
 // one program looping, ours 100.0% and nginx 100.0%, before and after the half-close verdict,
 // the room and the line kept whole requests; four, ours 100.0% and nginx 100.0%, where before ours answered
-// 50.8% (150 of 295). The probes of the first table, 30 of 30 at both limits for both.
+// 50.8% (150 of 295). The probes of the first table, 30 of 30 at both limits for both. The same
+// figures again once the room's later looks closed only answers left unread and the client's end
+// no longer counted as a byte of its requests (worst probe: ours 0.07 s, nginx 0.04 s).
 //
 //   web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]
 //     --smoke        a quick check that it still runs (2 s at 1,024, no bound)
