@@ -199,6 +199,26 @@ class ServerTest : public ::testing::Test {
     settings.poll_threads = 1;
     start(settings);
   }
+  // At a limit of one connection, two polling loops (a newcomer goes to the other, which makes
+  // the room): `whole` asks for "/free", a lock-free page held in `gate` on its loop ("/" answers
+  // "page").
+  void hold_whole_at_one(Gate& gate, int& whole) {
+    server_.chain().define("/free", [&gate](Request& r, const std::string&) {
+      gate.hold();
+      r.write("whole");
+      return 1;
+    });
+    define_page(server_);
+    server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+    httpkit::ServerSettings settings;
+    settings.max_connections = 1;
+    settings.poll_threads = 2;
+    ASSERT_NO_FATAL_FAILURE(start(settings));
+    whole = httptest::connect_to(port_);
+    ASSERT_GE(whole, 0);
+    ASSERT_TRUE(ask(whole, "/free"));
+    ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+  }
   // Sends a GET of `target` on the connection `fd`; false when it was not sent whole.
   bool ask(int fd, const char* target) const {
     const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
@@ -1210,21 +1230,8 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
 // neither in a handler's hands nor answering yet, while a newcomer takes the room past the limit.
 TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   Gate gate;
-  server_.chain().define("/free", [&](Request& r, const std::string&) {
-    gate.hold();
-    r.write("whole");
-    return 1;
-  });
-  define_page(server_);
-  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
-  httpkit::ServerSettings settings;
-  settings.max_connections = 1;
-  settings.poll_threads = 2;  // the newcomer goes to the other loop, which makes the room
-  start(settings);
-  const int whole = httptest::connect_to(port_);
-  ASSERT_GE(whole, 0);
-  ASSERT_TRUE(ask(whole, "/free"));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+  int whole = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_whole_at_one(gate, whole));
   const int newcomer = httptest::connect_to(port_);
   ASSERT_GE(newcomer, 0);
   ASSERT_TRUE(ask(newcomer, "/"));
@@ -1243,21 +1250,8 @@ TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
 // connection whose first request has not come yet.
 TEST_F(ServerTest, AtTheLimitANewcomerLetInIsAnsweredWhenItsRequestComesLater) {
   Gate gate;
-  server_.chain().define("/free", [&](Request& r, const std::string&) {
-    gate.hold();
-    r.write("whole");
-    return 1;
-  });
-  define_page(server_);
-  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
-  httpkit::ServerSettings settings;
-  settings.max_connections = 1;
-  settings.poll_threads = 2;
-  start(settings);
-  const int whole = httptest::connect_to(port_);
-  ASSERT_GE(whole, 0);
-  ASSERT_TRUE(ask(whole, "/free"));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+  int whole = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_whole_at_one(gate, whole));
   const int newcomer = httptest::connect_to(port_);
   ASSERT_GE(newcomer, 0);
   // Several of the room's looks (a tenth of a second apart) pass before it asks.
