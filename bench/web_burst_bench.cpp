@@ -8,6 +8,16 @@
 // static-file server (nginx, one worker, backlog 4,096, on a port and a configuration of its own
 // in a temporary folder) does the same job on the same machine in the same run when it is found
 // (NGINX_PROGRAM=<path to the program>, else "nginx" on the PATH); its column is left out otherwise.
+// Then, at the second limit (the first with one), the share of pipelined forms answered while one
+// and four such programs loop: every 0.25 s a script writes five login forms in one write and
+// ends its side, and each form counts as answered when its whole answer came, in order, before
+// the connection's end (within 5 s); nginx answers such a post to its file with 405, still an
+// answer. Measured (--limits 1024,4096 --seconds 15, nginx 1.22 in the same run, 295 forms each):
+// one program looping, ours 100.0% and nginx 100.0%, before and after the half-close verdict,
+// the room and the line kept whole requests; four, ours 100.0% and nginx 100.0%, where before ours answered
+// 50.8% (150 of 295). The probes of the first table, 30 of 30 at both limits for both. The same
+// figures again once the room's later looks closed only answers left unread and the client's end
+// no longer counted as a byte of its requests (worst probe: ours 0.07 s, nginx 0.04 s).
 //
 //   web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]
 //     --smoke        a quick check that it still runs (2 s at 1,024, no bound)
@@ -279,6 +289,86 @@ double probe(unsigned port, const std::string& target, double allowed) {
   return took;
 }
 
+// One script: `forms` login forms written in one write to a new connection, its side ended, and
+// the answers read to the connection's end within `allowed` seconds; how many whole answers came.
+int pipelined_forms(unsigned port, int forms, double allowed) {
+  const Clock::time_point start = Clock::now();
+  const auto left_ms = [&] { return static_cast<int>(std::max(0.0, (allowed - seconds_since(start)) * 1000)); };
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0 || errno == EINPROGRESS) {
+    pollfd w{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    const std::string body = "user=nobody&password=wrong&login=Login";
+    std::string text;
+    for (int i = 0; i < forms; ++i)
+      text += "POST /login.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n" + body;
+    if (::poll(&w, 1, left_ms()) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()) &&
+        ::shutdown(fd, SHUT_WR) == 0) {
+      char buffer[16384];
+      for (;;) {
+        pollfd r{fd, POLLIN, 0};
+        if (::poll(&r, 1, left_ms()) != 1) break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  ::close(fd);
+  // The whole answers, one after the other, each by its length.
+  int whole = 0;
+  for (size_t at = 0; whole < forms && answer.compare(at, 5, "HTTP/") == 0;) {
+    const size_t head = answer.find("\r\n\r\n", at);
+    const size_t field = answer.find("Content-Length: ", at);
+    if (head == std::string::npos || field == std::string::npos || field > head) break;
+    const size_t end = head + 4 + std::strtoull(answer.c_str() + field + 16, nullptr, 10);
+    if (end > answer.size()) break;
+    ++whole;
+    at = end;
+  }
+  return whole;
+}
+
+// The pipelined scripts against the server on `port` for `seconds` while `loopers` programs loop
+// bursts of `burst`: forms sent and answered.
+std::pair<int, int> run_forms(const std::string& self, unsigned port, unsigned burst, double seconds, int loopers,
+                              int burster_uid) {
+  constexpr int kForms = 5;
+  std::vector<Child> bursters;
+  for (int i = 0; i < loopers; ++i)
+    bursters.push_back(
+        start({self, "--burst-at", std::to_string(port), std::to_string(burst), std::to_string(seconds)}, 0, burster_uid));
+  std::mutex lock;
+  int sent = 0, answered = 0;
+  std::vector<std::thread> scripts;
+  const Clock::time_point start_time = Clock::now();
+  for (int k = 0; k * 0.25 + 0.25 < seconds; ++k) {
+    std::this_thread::sleep_until(start_time + std::chrono::milliseconds(250 + 250 * k));
+    scripts.emplace_back([&] {
+      const int whole = pipelined_forms(port, kForms, 5.0);
+      std::lock_guard<std::mutex> hold(lock);
+      sent += kForms;
+      answered += whole;
+    });
+  }
+  for (std::thread& t : scripts) t.join();
+  for (Child& b : bursters) {
+    b.read_line();
+    b.finish();
+  }
+  return {sent, answered};
+}
+
 struct Figures {
   int probes = 0, answered = 0;
   double worst = 0;  // seconds, of those answered
@@ -494,12 +584,41 @@ int main(int argc, char** argv) {
       }
       std::fflush(stdout);
     }
+    // The pipelined forms, at the second limit given (the first when one).
+    const unsigned limit = limits.size() > 1 ? limits[1] : limits.front();
+    std::printf(
+        "\npipelined forms at %u descriptors: a script writing 5 login forms in one write and ending its side "
+        "every 0.25 s for %.0f s (5 s allowed), beside programs looping bursts of %u\n",
+        limit, seconds, burst);
+    std::printf("%8s  %-7s %15s %7s\n", "loopers", "server", "forms answered", "share");
+    for (int loopers : {1, 4}) {
+      std::string page;
+      std::pair<int, int> ours;
+      {
+        Child server = start({self, "--serve", std::to_string(limit)}, 0);
+        const unsigned port = static_cast<unsigned>(std::atoi(server.read_line().c_str()));
+        if (port == 0) throw std::runtime_error("the server did not start at " + std::to_string(limit) + " descriptors");
+        ours = run_forms(self, port, burst, seconds, loopers, burster_uid);
+        server.finish();
+      }
+      const auto print_forms = [&](const char* who, std::pair<int, int> f) {
+        std::printf("%8d  %-7s %7d/%-7d %6.1f%%\n", loopers, who, f.second, f.first, f.first ? 100.0 * f.second / f.first : 0.0);
+      };
+      print_forms("ours", ours);
+      if (!smoke && ours.second < ours.first) within = false;
+      if (!nginx.empty()) {
+        Nginx other(nginx, "<html></html>\n", limit);
+        print_forms("nginx", run_forms(self, other.port, burst, seconds, loopers, burster_uid));
+      }
+      std::fflush(stdout);
+      if (smoke) break;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "web_burst_bench: %s\n", e.what());
     return 1;
   }
   if (!within) {
-    std::printf("fewer than 95%% of the probes were answered at some limit\n");
+    std::printf("fewer than 95%% of the probes were answered at some limit, or a pipelined form went unanswered\n");
     return 1;
   }
   return 0;

@@ -54,6 +54,13 @@ SpinningMutex& Server::steps_lock(MHD_Connection* connection) {
   return poller ? poller->steps : stray_steps_;
 }
 
+namespace {
+// A step of the connection's request: its loop has not rested since.
+void stepped(Deadline& deadline) {
+  if (deadline.loop_rests) deadline.rests_at_step = deadline.loop_rests->load(std::memory_order_relaxed);
+}
+}  // namespace
+
 void Server::room_owed() {
   std::lock_guard hold(whole_);
   make_room(nullptr);
@@ -66,7 +73,7 @@ Deadline* Server::deadline_of(MHD_Connection* connection) {
   return found == deadlines_.end() ? nullptr : &found->second;
 }
 
-void Server::arm_deadline(MHD_Connection* connection) {
+void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known) {
   // What it has sent so far is read (or waits in its socket): bytes taken after this are its
   // next request's; an answer still in the socket's queue has not been taken by its client (its
   // window is shut). Asked of the kernel before the lock that every connection's steps take, and
@@ -94,6 +101,9 @@ void Server::arm_deadline(MHD_Connection* connection) {
     deadline.due_ms = now / 1000 + deadline_ms_;
     deadline_moved(deadline.due_ms);
     deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
+    stepped(deadline);
+    deadline.ended_known = deadline.ended_known && known;
+    deadline.ended_bytes += bytes;
     if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
     // No body now; its counts start again at the next request's line (mark_request).
     deadline.body_since_us = 0;
@@ -125,6 +135,7 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   if (!found) return;
   found->due_ms = 0;
   found->answering = found->handed = true;
+  stepped(*found);
   found->since_us = now_us();
 }
 
@@ -146,6 +157,7 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
     // (A handed request counts from its hand-over, in the order the requests were read.)
     if (!found->answering) found->since_us = now_us();
     found->answering = true;
+    stepped(*found);
     owed = open_connections_ > connection_limit_;
   }
   if (owed) room_owed();  // room still owed at the limit
@@ -157,7 +169,9 @@ void Server::answer_queued(MHD_Connection* connection) {
   // In the library's call after the resume, so the connection is the one that was handed over.
   std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
-  if (found) found->handed = false;
+  if (!found) return;
+  found->handed = false;
+  stepped(*found);
 }
 
 void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
@@ -170,12 +184,15 @@ void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
   found->body_since_us = found->body_latest_us = 0;
   found->body_bytes = found->body_expected = 0;
   found->upload = false;
+  stepped(*found);
 }
 
 void Server::mark_whole(MHD_Connection* connection) {
   std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
-  if (found) found->whole = true;
+  if (!found) return;
+  found->whole = true;
+  stepped(*found);
 }
 
 void Server::body_arrived(const Request& request, size_t size) {
@@ -192,6 +209,7 @@ void Server::body_arrived(const Request& request, size_t size) {
   }
   deadline.body_latest_us = now;
   deadline.body_bytes += size;
+  stepped(deadline);
   deadline.upload = request.upload_;
   // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
   if (request.upload_)
@@ -222,7 +240,7 @@ class EndSockets : public RoomSockets {
     int waiting = 0;
     return ::ioctl(fd, FIONREAD, &waiting) == 0 ? waiting : 0;
   }
-  uint64_t taken(int) override { return 0; }
+  uint64_t taken(int fd) override { return detail::taken(fd); }
   int64_t quiet_us(int) override { return 0; }
   void close(int, bool) override {}
   bool ended(int fd) override {
@@ -244,6 +262,13 @@ HalfClosed half_closed(const Deadline& deadline, int64_t now_ms, RoomSockets& so
        (deadline.upload || (deadline.body_expected && deadline.body_bytes >= deadline.body_expected))))
     return HalfClosed::kKeep;
   if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || sockets.unread(deadline.fd) > 0) return HalfClosed::kLater;
+  // Holding bytes read beyond its ended requests (between two requests of one write, or one read
+  // whole and not yet seen so), the library goes on without resting: only once its loop has rested
+  // since the latest step has it nothing more to make of them. (With nothing held it is let go
+  // also while its loop is busy with another's page.)
+  if (deadline.loop_rests && deadline.loop_rests->load(std::memory_order_acquire) <= deadline.rests_at_step &&
+      (!deadline.ended_known || sockets.taken(deadline.fd) > deadline.ended_bytes))
+    return HalfClosed::kLater;
   if (!sockets.ended(deadline.fd)) return HalfClosed::kNotEnded;
   return HalfClosed::kClose;
 }
@@ -280,8 +305,9 @@ void Server::deadline_loop() {
         switch (half_closed(deadline, now, end_sockets)) {
           case HalfClosed::kKeep: break;
           case HalfClosed::kLater:
-            // What came before the end is still to be read by the library: looked at again soon.
-            wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+            // What came before the end is still to be read by the library, or its loop has not
+            // rested since it last stepped: looked at again soon.
+            wake_at(std::max(deadline.half_closed_ms + kHalfClosedGrace, now + kHalfClosedGrace / 4));
             break;
           case HalfClosed::kNotEnded:
             deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
@@ -306,6 +332,13 @@ void Server::deadline_loop() {
       --open_connections_;
       platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
                       static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
+    }
+    // Past the room, with nothing that could go when it was last made (an answer its client
+    // took then, a request whole): looked at again until it is within it, so that an answer its
+    // client leaves unread meanwhile makes room.
+    if (look && open_connections_ > connection_limit_) {
+      room_of_unread();
+      if (open_connections_ > connection_limit_) wake_at(now + kRoomLookAgain);
     }
     deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
     hold.unlock();

@@ -155,10 +155,12 @@ void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_
     UploadPhase phase(*server, *request);
     Server::end_body(*request, false);
   }
+  const uint64_t bytes = request->head_size_ + request->body_length_;
+  const bool known = request->length_known_;
   delete request;
   *con_cls = nullptr;
   // The next request on this connection has the deadline from now.
-  server->arm_deadline(connection);
+  server->arm_deadline(connection, bytes, known);
 }
 
 void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** socket_context,
@@ -181,6 +183,11 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** soc
       deadline.watched = fd >= 0;
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
+      // (Added on its loop's thread: the library reads it in that loop's next steps.)
+      if (t_loop) {
+        deadline.loop_rests = &t_loop->rests;
+        deadline.rests_at_step = t_loop->rests.load(std::memory_order_relaxed);
+      }
       server->deadline_moved(deadline.due_ms);
       ++server->open_connections_;
       if (!server->idle_watch_ && server->open_connections_ >= server->connection_limit_ / 2) server->ask_idle_sockets();
@@ -314,6 +321,12 @@ Server::Framing Server::framing(MHD_Connection* connection, Request& request) {
   // value "chunked" in any case. Any other (compressed, "identity", a list, two fields, blanks
   // inside or around the name) is not, and is answered as such at once.
   if (seen.coding && strcasecmp(seen.codings.c_str(), "chunked") != 0) return Framing::kUnknownCoding;
+  // A chunked body's bytes on the connection are not counted (its chunks' framing).
+  const MHD_ConnectionInfo* head = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  char* end = nullptr;
+  request.body_length_ = seen.lengths ? std::strtoull(seen.length.c_str(), &end, 10) : 0;
+  request.length_known_ = head && !seen.coding && (!seen.lengths || (end && *end == '\0'));
+  request.head_size_ = head ? head->header_size : 0;
   return Framing::kPlain;
 }
 

@@ -42,6 +42,8 @@ void Server::poll_loop(Poller& poller) {
     MHD_UNSIGNED_LONG_LONG due = 0;
     int wait_ms = -1;
     if (MHD_get_timeout(poller.daemon, &due) == MHD_YES) wait_ms = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX));
+    // With nothing left from its last step the library has taken every whole request it read.
+    if (wait_ms != 0) poller.rests.fetch_add(1, std::memory_order_release);
     // Its own set holds the daemon's set and the wake-up (made at the start, see Server::open).
     epoll_event seen[2];
     const int ready = ::epoll_wait(poller.waits, seen, 2, wait_ms);

@@ -135,7 +135,12 @@ void Server::accept_loop() {
         std::optional<size_t> gone, silent;
         if (::poll(looks.data(), looks.size(), 0) >= 0) {
           for (size_t i = 0; i < looks.size() && !gone; ++i) {
-            if (looks[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) gone = i;
+            // A client that ended its side after a request (a script's whole request, then its
+            // end) has not left: its request waits in the socket.
+            int waiting = 0;
+            if ((looks[i].revents & (POLLHUP | POLLERR)) ||
+                ((looks[i].revents & POLLRDHUP) && ::ioctl(looks[i].fd, FIONREAD, &waiting) == 0 && waiting == 0))
+              gone = i;
             if (!(looks[i].revents & POLLIN) && !silent) silent = i;
           }
         }
@@ -203,7 +208,7 @@ namespace {
 // A connection's socket as the kernel tells it.
 class KernelSockets : public RoomSockets {
  public:
-  int unsent(int fd) override { return detail::unsent(fd); }
+  int unsent(int fd) override { return detail::left_unread(fd); }
   int unread(int fd) override {
     int bytes = 0;
     return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
@@ -225,9 +230,10 @@ class KernelSockets : public RoomSockets {
 // connections change only through it (the server holds its deadline lock throughout).
 class RoomPicker {
  public:
+  // `unread_only`: only answers left unread go.
   RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, int64_t now,
-             RoomSockets& sockets)
-      : held_(held), keep_(keep), now_(now), sockets_(sockets) {}
+             RoomSockets& sockets, bool unread_only = false)
+      : held_(held), keep_(keep), now_(now), sockets_(sockets), unread_only_(unread_only) {}
 
   // Closes one; false when none could go.
   bool close_one(unsigned& open, bool take_arriving) {
@@ -237,10 +243,11 @@ class RoomPicker {
         walk();
         best_of_all(best);
       }
-      // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
+      // An answer its client leaves no bytes of unsent is being taken (or has been): not unread,
+      // and one still being answered is kept.
       if (Deadline* unread = best[kUnread]) {
         if (sockets_.unsent(unread->fd) == 0) {
-          if (unread->answering) sending_.push_back(unread);
+          if (unread->answering) taking_.push_back(unread);
           unread->unread = false;
           best[kUnread] = nullptr;
           continue;
@@ -264,8 +271,10 @@ class RoomPicker {
       idle->since_us = std::max<int64_t>(0, now_ - sockets_.quiet_us(idle->fd));
       best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
     }
-    static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
-    for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
+    static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
+    int classes = take_arriving ? kClasses : kArriving;
+    if (unread_only_) classes = kUnread + 1;
+    for (int which = 0; which < classes; ++which) {
       Deadline* victim = best[which];
       if (!victim) continue;
       // An unread answer's client takes nothing: the connection is reset, not left to drain.
@@ -280,9 +289,10 @@ class RoomPicker {
 
  private:
   // A pass over the connections (a few thousand at most), each in its class, the one waiting
-  // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
-  // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
-  // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
+  // longest in each: an answer its client does not read (bytes wait unsent in its socket while
+  // its window is shut), an idle connection, a request that has stopped arriving (or arrives
+  // slower than an upload must), a request arriving steadily. A request whole, in a handler's
+  // hands or an answer its client takes is kept: its work has begun, and its client reads it.
   // The candidate of the first class is checked in its socket, and an idle one whose next request
   // has arrived but not been read yet counts as one with a request: another pass each, a few.
   static constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
@@ -292,7 +302,6 @@ class RoomPicker {
   enum { kUnread,
          kIdle,
          kStalled,
-         kSending,
          kArriving,
          kClasses };
   // The walk keeps the first kPasses + 1 of each class: a close's passes take at most kPasses
@@ -310,7 +319,7 @@ class RoomPicker {
         deadline.fd < 0)
       return int(kClasses);
     if (deadline.answering || deadline.unread)
-      return std::find(sending_.begin(), sending_.end(), &deadline) == sending_.end() ? int(kUnread) : int(kSending);
+      return std::find(taking_.begin(), taking_.end(), &deadline) == taking_.end() ? int(kUnread) : int(kClasses);
     if (!deadline.in_request) return int(kIdle);
     const bool steady = deadline.body_since_us && now_ - deadline.body_latest_us < kStill &&
                         deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now_ - deadline.body_since_us);
@@ -368,10 +377,11 @@ class RoomPicker {
   MHD_Connection* const keep_;
   const int64_t now_;
   RoomSockets& sockets_;
+  const bool unread_only_;
   bool walked_ = false;
   bool cut_[kClasses] = {};                    // the walk kept only the first few of the class
   std::vector<Candidate> candidates_;          // the first few of each class, as walked
-  std::vector<const Deadline*> sending_;       // answers found to be taken by their clients
+  std::vector<const Deadline*> taking_;        // answers found to be taken by their clients
   std::vector<const Deadline*> waiting_read_;  // requests whose bytes wait in their sockets for us
 };
 
@@ -403,6 +413,16 @@ void Server::make_room(MHD_Connection* keep) {
   static KernelSockets sockets;
   httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
                      sockets);
+  // Still past it: the deadline thread looks again soon (an answer its client takes now may be
+  // left unread then).
+  if (open_connections_ > connection_limit_) deadline_moved(now_ms() + kRoomLookAgain);
+}
+
+void Server::room_of_unread() {
+  if (open_connections_ <= connection_limit_) return;
+  static KernelSockets sockets;
+  RoomPicker picker(deadlines_, nullptr, now_us(), sockets, true);
+  make_room_with(picker, open_connections_, RoomBounds{connection_limit_, connection_slack_});
 }
 
 void Server::shed_loop(int end, std::promise<bool>& own_table) {

@@ -71,6 +71,28 @@ int unsent(int fd) {
   return ::ioctl(fd, SIOCOUTQNSD, &bytes) == 0 ? bytes : 0;
 }
 
+int left_unread(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    return unsent(fd);
+  // More waits than its window takes (a window of less than a segment takes nothing more): the
+  // client is behind. An answer that fits its window is being taken, however late its client reads.
+  const bool behind = info.tcpi_notsent_bytes > info.tcpi_snd_wnd || info.tcpi_snd_wnd < std::max<uint32_t>(info.tcpi_snd_mss, 1);
+  return behind ? static_cast<int>(info.tcpi_notsent_bytes) : 0;
+}
+
+namespace {
+// The kernel counts its client's end among the bytes received, as one: not a byte of a request.
+// (The states after the client's end, by the kernel's numbers: time-wait, close-wait, last-ack,
+// closing.)
+uint64_t received(const tcp_info& info) {
+  const bool ended = info.tcpi_state == 6 || info.tcpi_state == 8 || info.tcpi_state == 9 || info.tcpi_state == 11;
+  return info.tcpi_bytes_received - (ended && info.tcpi_bytes_received > 0 ? 1 : 0);
+}
+}  // namespace
+
 uint64_t taken(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
@@ -80,7 +102,7 @@ uint64_t taken(int fd) {
   // What has arrived less what still waits in the queue.
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-  return info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
+  return received(info) - static_cast<uint64_t>(std::max(0, waiting));
 }
 
 IdleSocket idle_socket(int fd) {
@@ -92,7 +114,7 @@ IdleSocket idle_socket(int fd) {
     return state;
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-  state.taken = info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
+  state.taken = received(info) - static_cast<uint64_t>(std::max(0, waiting));
   state.unsent = info.tcpi_notsent_bytes > 0;
   state.quiet_us = int64_t(info.tcpi_last_data_recv) * 1000;
   return state;

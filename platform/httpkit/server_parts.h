@@ -6,6 +6,7 @@
 #include <microhttpd.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdarg>
 #include <mutex>
@@ -29,6 +30,8 @@ constexpr size_t kPieceSize = 2048;
 // connections accepted while the room is full that wait for it.
 constexpr unsigned kOwnFiles = 64;
 constexpr size_t kWaitingForRoom = 32;
+// While the room is passed it is looked at again this often (milliseconds).
+constexpr int64_t kRoomLookAgain = 100;
 // The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
 constexpr uint64_t kUploadRate = 16 * 1024;
 
@@ -38,7 +41,11 @@ int64_t now_ms();
 int64_t now_us();
 // Bytes of an answer still in the socket's queue, not yet sent to the client.
 int unsent(int fd);
-// Bytes the server has taken from the socket's receive queue so far (0 when unknown).
+// Bytes of an answer its client leaves unread: those unsent while more wait than the client's
+// window takes (0 while it takes them).
+int left_unread(int fd);
+// Bytes the server has taken from the socket's receive queue so far, its client's end not counted
+// (0 when unknown).
 uint64_t taken(int fd);
 // What a connection's socket holds when it goes idle after an answer, in two calls: the bytes
 // the server has taken so far (as taken()), whether some of its answer is still unsent and the
@@ -128,6 +135,9 @@ struct Poller {
   // The steps of its connections' requests change their deadline entries under this lock (see
   // Server::whole_).
   SpinningMutex steps;
+  // How often the loop has begun a wait with nothing left for the library to do (it said so by
+  // its time-out): counted before each such wait, by the loop's thread only (see Deadline).
+  std::atomic<uint64_t> rests{0};
   std::thread thread;
 };
 

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/trace.h"
+#include "server_parts.h"
+
 namespace httpkit {
 
 namespace {
@@ -154,42 +157,57 @@ int StaticFiles::root_folder(Root root) const {
   return fd;
 }
 
-bool StaticFiles::serve(Request& request, Root root, const std::string& relative) const {
+namespace {
+// An open that failed for want of descriptors or memory: the file may well be there.
+bool out_of_room(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+}  // namespace
+
+StaticFiles::Served StaticFiles::serve(Request& request, Root root, const std::string& relative) const {
   const int base = root_folder(root);
-  if (base < 0) return false;
+  if (base < 0) return out_of_room(errno) ? Served::kBusy : Served::kMissing;
   int fd = open_below(base, relative, 0, false);
-  if (fd < 0) return false;
+  if (fd < 0) return out_of_room(errno) ? Served::kBusy : Served::kMissing;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return Served::kMissing;
   }
   request.send_file(fd, static_cast<uint64_t>(st.st_size), mime_type(relative));
-  return true;
+  return Served::kServed;
 }
 
 int StaticFiles::handle(Request& request) const {
   static const char* const folders[] = {"/images/", "/jscripts/", "/css/"};
   const std::string& path = request.path();
-  bool served = false;
+  Served served = Served::kMissing;
   if (path == "/favicon.ico") {
     served = serve(request, kWeb, "favicon.ico");
   } else if (path.rfind("/help/", 0) == 0) {
     const std::string page = path.substr(6);
-    served = serve(request, kHelp, page) || serve(request, kWeb, path.substr(1));
+    served = serve(request, kHelp, page);
+    if (served == Served::kMissing) served = serve(request, kWeb, path.substr(1));
     // A help page that is not installed answers its folder's "no help" page (the folder is the
     // page's language), else the one of the help's top folder.
     const size_t slash = page.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string{} : page.substr(0, slash + 1);
     for (const std::string& none : {folder + "no-help.html", std::string("no-help.html")}) {
-      if (served) break;
-      served = serve(request, kHelp, none) || serve(request, kWeb, "help/" + none);
+      if (served != Served::kMissing) break;
+      served = serve(request, kHelp, none);
+      if (served == Served::kMissing) served = serve(request, kWeb, "help/" + none);
     }
   } else {
     for (const char* folder : folders)
       if (path.rfind(folder, 0) == 0) served = serve(request, kWeb, path.substr(1));
   }
-  if (!served) request.error(404, "Cannot open URL");
+  if (served == Served::kBusy) {
+    // Out of descriptors, as a server at its limit: the client is told to come again, not that
+    // the file is gone.
+    platform::trace(detail::channel(), 1, "webs: no descriptor to open %s, answered busy", path.c_str());
+    request.set_header("Retry-After", "1");
+    request.error(503, "The server is busy");
+  } else if (served == Served::kMissing) {
+    request.error(404, "Cannot open URL");
+  }
   return 1;
 }
 

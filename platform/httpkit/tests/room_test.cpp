@@ -1,12 +1,14 @@
 // The room at the connection limit, driven alone with sockets of the test's making: its bounds
-// at their edges, and generated sequences of connections arriving, sending requests and bodies,
-// handed over, answered (their answers read or left unread), idle, closing, and the clock moving,
-// checked after every step against what the README promises.
+// at their edges, and generated sequences of connections arriving (one at a time and in bursts),
+// sending requests and bodies (also several whole requests in one write), handed over, answered
+// (their answers read or left unread), idle, ending their sides, closing, the library's loop
+// resting and the clock moving, checked after every step against what the README promises.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -117,14 +119,15 @@ struct Connection {
   uint64_t body_bytes = 0;
   bool shut = false;  // closed for room; the library has not let it go yet
   int64_t half_closed_us = 0;  // when its client ended its side (0: not)
+  int buffered = 0;            // whole requests the library read with an earlier one of the same write, not begun
 };
 
 // The README's order of the ones that may go: an answer left unread, the one idle longest, a
-// request that has stopped arriving, an answer being sent, and last a body arriving steadily.
+// request that has stopped arriving, and last a body arriving steadily. An answer its client
+// takes is kept.
 enum Rank { kUnread,
             kIdle,
             kStalled,
-            kSending,
             kArriving };
 
 bool steady(const Connection& c, int64_t now) {
@@ -132,11 +135,15 @@ bool steady(const Connection& c, int64_t now) {
          c.body_bytes * 1'000'000 >= uint64_t(16 * 1024) * uint64_t(now - c.body_first_us);
 }
 
+// Whether a request of the connection has begun to take effect and is not answered yet: whole
+// (answered on the loop's thread or in a handler's hands) or its answer being sent.
+bool begun(const Connection& c) { return c.phase == Phase::kHanded || c.phase == Phase::kAnswering; }
+
 int rank_of(const Connection& c, int64_t now) {
   if (c.phase == Phase::kHanded) return -1;  // never closed for room
   if (c.unsent > 0) return kUnread;          // whatever it does meanwhile
   switch (c.phase) {
-    case Phase::kAnswering: return kSending;
+    case Phase::kAnswering: return -1;  // its client takes it
     case Phase::kIdle:  // its next request waits for the server, is being read by it, or has stopped coming
       if (c.pending > 0) return kArriving;
       if (c.taken) return now - c.latest_us < 1'000'000 ? kArriving : kStalled;
@@ -150,6 +157,8 @@ bool begun_unseen(const Connection& c) { return c.phase == Phase::kIdle && (c.pe
 
 enum class Step { kConnect,
                   kRequest,
+                  kPipeline,
+                  kRest,
                   kBodyPiece,
                   kNextRequestWaits,
                   kTake,
@@ -170,7 +179,7 @@ struct Command {
 };
 
 std::ostream& operator<<(std::ostream& os, const Command& c) {
-  static const char* const names[] = {"connect", "request", "body piece", "next request waits", "take", "hand over", "answer",
+  static const char* const names[] = {"connect", "request", "pipelined requests", "loop rests", "body piece", "next request waits", "take", "hand over", "answer",
                                       "answer taken", "idle", "close", "gone", "clock", "half-close", "burst"};
   return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
 }
@@ -179,6 +188,8 @@ std::ostream& operator<<(std::ostream& os, const Command& c) {
 class Driven {
  public:
   Driven(unsigned limit, unsigned slack) : bounds_{limit, slack} { sockets_.now = &now_; }
+  Driven(const Driven&) = delete;
+  Driven& operator=(const Driven&) = delete;
 
   // Applies a step; returns what broke a promise, or "".
   std::string apply(const Command& c) {
@@ -187,6 +198,18 @@ class Driven {
       return ends_looked_at();
     }
     if (c.step == Step::kHalfClose) return half_close(c.which, c.amount);
+    if (c.step == Step::kRest) {
+      // The library takes the next request of every connection it holds one of whole before its
+      // loop rests.
+      for (Connection& k : model_)
+        if (!k.shut && k.phase == Phase::kIdle && k.buffered > 0) {
+          --k.buffered;
+          begin_request(k);
+          hand(k, k.buffered % 2);
+        }
+      rests_.fetch_add(1);
+      return ends_looked_at();
+    }
     if (c.step == Step::kConnect) return connect();
     if (c.step == Step::kBurst) return burst(c);
     std::vector<Connection*> live;
@@ -201,24 +224,37 @@ class Driven {
     if (live.empty()) return "";
     Connection& k = *live[static_cast<size_t>(c.which) % live.size()];
     Deadline& d = held_[key_of(k.id)];
+    // A step of the library on the connection: its loop has not rested since.
+    if (c.step != Step::kNextRequestWaits && c.step != Step::kTaken && c.step != Step::kClose)
+      d.rests_at_step = rests_.load();
     switch (c.step) {
       case Step::kRequest:  // a request's head begins to arrive (the server reads what came)
         if (k.phase != Phase::kIdle) return "";
-        k.phase = Phase::kHead;
+        if (k.buffered > 0) {  // the library goes on with the next it holds whole
+          --k.buffered;
+          begin_request(k);
+          hand(k, c.amount % 2);
+          return "";
+        }
         sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending);
-        k.pending = 0;
-        k.taken = false;
-        sockets_.unread_[k.id] = 0;
-        k.since_us = now_;
-        k.body_first_us = k.body_last_us = 0;
-        k.body_bytes = 0;
         sockets_.latest_[k.id] = now_;
-        d.in_request = true;
-        d.line_pending = false;
-        d.since_us = now_;
-        d.body_since_us = d.body_latest_us = 0;
-        d.body_bytes = 0;
+        begin_request(k);
         return "";
+      case Step::kPipeline: {
+        // Its client writes 2 to 5 whole requests at once, with an odd amount ending its side
+        // after them; the server reads them all and begins the first.
+        if (k.phase != Phase::kIdle || k.buffered > 0) return "";
+        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending) + 400;
+        sockets_.latest_[k.id] = now_;
+        k.buffered = 1 + c.amount % 4;
+        begin_request(k);
+        hand(k, c.amount % 3 == 0);
+        if (c.amount % 2 && !k.half_closed_us) {
+          k.half_closed_us = now_;
+          d.half_closed_ms = now_ / 1000;
+        }
+        return ends_looked_at();
+      }
       case Step::kBodyPiece:
         if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
         k.phase = Phase::kBody;
@@ -240,15 +276,7 @@ class Driven {
         return "";
       case Step::kHand:  // a request is whole: answered on the loop's thread, or handed to a handler thread
         if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
-        k.phase = Phase::kHanded;
-        k.to_handler = c.amount % 2;
-        d.whole = true;
-        if (k.to_handler) {
-          k.since_us = now_;
-          d.due_ms = 0;
-          d.answering = d.handed = true;
-          d.since_us = now_;
-        }
+        hand(k, c.amount % 2);
         return "";
       case Step::kAnswer: {  // its answer is queued; its client takes it or not
         if (k.phase != Phase::kHead && k.phase != Phase::kBody && k.phase != Phase::kHanded) return "";
@@ -271,6 +299,8 @@ class Driven {
         d.since_us = now_;
         d.unread = k.unsent > 0;
         d.taken_idle = sockets_.taken_[k.id];
+        // Its requests ended so far: all it took but those of its write the library still holds.
+        if (k.buffered == 0) d.ended_bytes = sockets_.taken_[k.id];
         d.in_request = d.answering = d.handed = d.whole = d.line_pending = false;
         d.body_since_us = d.body_latest_us = 0;
         d.body_bytes = 0;
@@ -286,6 +316,38 @@ class Driven {
   }
 
  private:
+  // Its whole request is answered on the loop's thread or handed to a handler thread.
+  void hand(Connection& k, bool to_handler) {
+    Deadline& d = held_[key_of(k.id)];
+    k.phase = Phase::kHanded;
+    k.to_handler = to_handler;
+    d.whole = true;
+    if (k.to_handler) {
+      k.since_us = now_;
+      d.due_ms = 0;
+      d.answering = d.handed = true;
+      d.since_us = now_;
+    }
+  }
+
+  // The library reads a request's line: of a request just come or one it held whole.
+  void begin_request(Connection& k) {
+    Deadline& d = held_[key_of(k.id)];
+    k.phase = Phase::kHead;
+    k.pending = 0;
+    k.taken = false;
+    sockets_.unread_[k.id] = 0;
+    k.since_us = now_;
+    k.body_first_us = k.body_last_us = 0;
+    k.body_bytes = 0;
+    d.in_request = true;
+    d.line_pending = false;
+    d.since_us = now_;
+    d.body_since_us = d.body_latest_us = 0;
+    d.body_bytes = 0;
+    d.rests_at_step = rests_.load();
+  }
+
   // Several clients end their sides in the same instant: those whose places among the open ones
   // `mask` names (from `first` on), each a whole request, an answer, a request cut or an idle
   // connection; then the deadline thread looks at them.
@@ -313,17 +375,20 @@ class Driven {
       if (k.shut || !k.half_closed_us) continue;
       Deadline& d = held_[key_of(k.id)];
       const httpkit::HalfClosed verdict = httpkit::half_closed(d, now_ / 1000, sockets_);
-      const bool kept = k.phase == Phase::kHanded || k.phase == Phase::kAnswering;
+      const bool kept = begun(k);
       const bool waiting = k.pending > 0;
       const bool graced = now_ / 1000 - k.half_closed_us / 1000 < httpkit::kHalfClosedGrace;
+      // The library may still go on with bytes it holds of the connection until its loop rests.
+      const bool going_on = rests_.load() <= d.rests_at_step && sockets_.taken_[k.id] > d.ended_bytes;
       if (verdict == httpkit::HalfClosed::kClose) {
         if (kept) broke << "a whole request or its answer closed at its client's end; ";
+        if (k.buffered > 0) broke << "closed at its client's end with " << k.buffered << " whole requests unanswered; ";
         if (waiting) broke << "closed at its client's end with bytes still to read; ";
         if (graced) broke << "closed at its client's end within the grace; ";
         k.shut = true;  // as the deadline thread shuts it down
         d.shut = true;
         --open_;
-      } else if (!kept && !waiting && !graced) {
+      } else if (!kept && !waiting && !graced && !going_on && k.buffered == 0) {
         broke << "a request cut by its client's end left open (phase " << static_cast<int>(k.phase) << "); ";
       }
     }
@@ -354,6 +419,8 @@ class Driven {
     Deadline& d = held_[key_of(k.id)];
     d.fd = k.id;
     d.since_us = now_;
+    d.loop_rests = &rests_;
+    d.rests_at_step = rests_.load();
     ++open_;
     return make_room(key_of(k.id), "a newcomer");
   }
@@ -391,7 +458,8 @@ class Driven {
     unsigned closed = 0, arriving = 0;
     for (Connection* victim : victims) {
       if (key_of(victim->id) == keep) broke << "the newcomer was closed for room after " << after << "; ";
-      if (victim->phase == Phase::kHanded) broke << "a request in a handler's hands was closed; ";
+      if (begun(*victim) && victim->unsent == 0)
+        broke << "a request whose work has begun was closed before its client took its answer; ";
       // The README's order: those closed come first in it, before every one left open, and of one
       // rank the one waiting longest (of the bodies arriving, the one that brought least).
       const int rank = rank_of(*victim, now_);
@@ -440,12 +508,15 @@ class Driven {
   std::vector<Connection> model_;
   int64_t now_ = 1'000'000'000;
   int next_id_ = 1;
+  std::atomic<uint64_t> rests_{0};  // the library's loop's rests (see Deadline)
 };
 
 rc::Gen<Command> command() {
   return rc::gen::build<Command>(
       rc::gen::set(&Command::step, rc::gen::weightedElement<Step>({{4, Step::kConnect},
                                                                    {3, Step::kRequest},
+                                                                   {2, Step::kPipeline},
+                                                                   {2, Step::kRest},
                                                                    {2, Step::kBodyPiece},
                                                                    {2, Step::kNextRequestWaits},
                                                                    {2, Step::kTake},
@@ -461,11 +532,12 @@ rc::Gen<Command> command() {
       rc::gen::set(&Command::which, rc::gen::inRange(0, 16)), rc::gen::set(&Command::amount, rc::gen::inRange(0, 80)));
 }
 
-// Whatever connections come and do, the room holds no more than its limit (but for requests in
-// a handler's hands and bodies arriving steadily within the slack), takes every newcomer,
-// closes for it in the README's order and never closes a request a handler is answering; when
-// several clients end their sides at once, every whole request is still answered and every
-// request cut by the end is closed.
+// Whatever connections come and do, the room holds no more than its limit (but for requests
+// whole or being answered and bodies arriving steadily within the slack), takes every newcomer,
+// closes for it in the README's order and never closes a request whose work has begun before its
+// answer is sent; when several clients end their sides at once, also after several whole
+// requests in one write and among bursts, every whole request is still answered and every
+// request cut by the end is closed once the library has rested.
 void keeps_its_promises(unsigned least, unsigned most) {
   const unsigned limit = *rc::gen::inRange(least, most);
   const unsigned slack = *rc::gen::inRange(1u, 4u);

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -197,6 +198,26 @@ class ServerTest : public ::testing::Test {
     settings.max_connections = max_connections;
     settings.poll_threads = 1;
     start(settings);
+  }
+  // At a limit of one connection, two polling loops (a newcomer goes to the other, which makes
+  // the room): `whole` asks for "/free", a lock-free page held in `gate` on its loop ("/" answers
+  // "page").
+  void hold_whole_at_one(Gate& gate, int& whole) {
+    server_.chain().define("/free", [&gate](Request& r, const std::string&) {
+      gate.hold();
+      r.write("whole");
+      return 1;
+    });
+    define_page(server_);
+    server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+    httpkit::ServerSettings settings;
+    settings.max_connections = 1;
+    settings.poll_threads = 2;
+    ASSERT_NO_FATAL_FAILURE(start(settings));
+    whole = httptest::connect_to(port_);
+    ASSERT_GE(whole, 0);
+    ASSERT_TRUE(ask(whole, "/free"));
+    ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
   }
   // Sends a GET of `target` on the connection `fd`; false when it was not sent whole.
   bool ask(int fd, const char* target) const {
@@ -1128,16 +1149,37 @@ TEST_F(ServerTest, AtTheLimitARequestBegunBeforeHalfTheRoomWasAskedIsKept) {
   ::close(newcomer);
 }
 
-// A client that asks and never reads its answers holds its connection's answer unsent; at the
-// limit, with nobody idle or slow, such a connection makes room for a new client.
+// A client that asks and never reads its answers holds its connection's answer unsent, its
+// window shut once its receive buffer is full; at the limit, with nobody idle or slow, such a
+// connection makes room for a new client (also when it was still taking bytes as the newcomer came).
 TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   start_big_and_page(2);
-  int first = httptest::connect_to(port_), second = httptest::connect_to(port_);
+  // Receive buffers far smaller than the answer: the kernel cannot take it all for them.
+  auto reading_little = [this] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int buffer = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    return fd;
+  };
+  int first = reading_little(), second = reading_little();
   ASSERT_TRUE(ask(first, "/big") && ask(second, "/big"));
   // Each has taken part of its answer: both are being answered.
   char byte;
   ASSERT_EQ(::recv(first, &byte, 1, 0), 1);
   ASSERT_EQ(::recv(second, &byte, 1, 0), 1);
+  // Both receive buffers are full (the kernel takes nothing more for them) when the third comes.
+  for (const int fd : {first, second}) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int queued = 0; ::ioctl(fd, FIONREAD, &queued) == 0 && queued < 48 * 1024;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the answer does not fill the receive buffer";
+      ::poll(nullptr, 0, 1);
+    }
+  }
   int third = httptest::connect_to(port_);
   ASSERT_TRUE(ask(third, "/"));
   EXPECT_EQ(httptest::read_one(third).body, "page");
@@ -1188,21 +1230,8 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
 // neither in a handler's hands nor answering yet, while a newcomer takes the room past the limit.
 TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   Gate gate;
-  server_.chain().define("/free", [&](Request& r, const std::string&) {
-    gate.hold();
-    r.write("whole");
-    return 1;
-  });
-  define_page(server_);
-  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
-  httpkit::ServerSettings settings;
-  settings.max_connections = 1;
-  settings.poll_threads = 2;  // the newcomer goes to the other loop, which makes the room
-  start(settings);
-  const int whole = httptest::connect_to(port_);
-  ASSERT_GE(whole, 0);
-  ASSERT_TRUE(ask(whole, "/free"));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+  int whole = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_whole_at_one(gate, whole));
   const int newcomer = httptest::connect_to(port_);
   ASSERT_GE(newcomer, 0);
   ASSERT_TRUE(ask(newcomer, "/"));
@@ -1210,6 +1239,26 @@ TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   // The whole request's connection is still open (nothing came, nor its end).
   pollfd watch{whole, POLLIN | POLLRDHUP, 0};
   EXPECT_EQ(::poll(&watch, 1, 0), 0) << "the whole request's connection was closed for the newcomer";
+  gate.release();
+  EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
+  ::close(whole);
+  ::close(newcomer);
+}
+
+// Let in past the limit while nothing could be closed for it, a newcomer whose request comes a
+// moment later is answered: the room's later looks take only answers left unread, not a
+// connection whose first request has not come yet.
+TEST_F(ServerTest, AtTheLimitANewcomerLetInIsAnsweredWhenItsRequestComesLater) {
+  Gate gate;
+  int whole = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_whole_at_one(gate, whole));
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_GE(newcomer, 0);
+  // Several of the room's looks (a tenth of a second apart) pass before it asks.
+  pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&watch, 1, 500), 0) << "the newcomer was closed before its request came";
+  ASSERT_TRUE(ask(newcomer, "/"));
+  EXPECT_EQ(httptest::read_one(newcomer).body, "page") << "the newcomer was not answered";
   gate.release();
   EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
   ::close(whole);
@@ -2041,15 +2090,24 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
   }
-  // One whose client has ended its side goes first when the next comes, not the one waiting
-  // longest.
+  // One whose client has left (reset) goes first when the next comes, not the one waiting
+  // longest; one whose client ended its side after its whole request has not left, and is kept
+  // like the others: the next newcomer after that closes the one waiting longest.
   ::shutdown(newcomers[10], SHUT_WR);
-  newcomers.push_back(httptest::connect_to(port_));
-  ASSERT_TRUE(send_text(newcomers.back(), page_request));
-  pollfd left{newcomers[10], POLLIN | POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&left, 1, 10000), 1) << "the newcomer whose client left was not closed";
+  const linger reset{1, 0};
+  ::setsockopt(newcomers[11], SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(newcomers[11]);
+  newcomers.erase(newcomers.begin() + 11);
+  for (int i = 0; i < 2; ++i) {
+    newcomers.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  }
   pollfd longest{newcomers[1], POLLIN | POLLRDHUP, 0};
-  EXPECT_EQ(::poll(&longest, 1, 0), 0) << "the one waiting longest went before one whose client had left";
+  ASSERT_EQ(::poll(&longest, 1, 10000), 1) << "the one waiting longest was not closed";
+  for (const size_t kept : {size_t(2), size_t(10)}) {
+    pollfd watch{newcomers[kept], POLLIN | POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << kept << " went before one whose client had left";
+  }
   // The others, still without room, end once they have waited the inactivity time-out.
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};

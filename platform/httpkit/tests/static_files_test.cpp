@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "http_client.h"
 #include "httpkit/static_files.h"
+#include "serving.h"
 
 namespace fs = std::filesystem;
 
@@ -151,4 +160,56 @@ TEST_F(StaticFilesTest, AReadBelowTheBaseLeavesOpenOnlyTheFileItHandsBack) {
     }
   }
   ::close(base);
+}
+
+// With every descriptor of the process taken, a static file that is there is answered 503 with
+// Retry-After on a connection already open, as a server at its limit answers, never 404 as if the
+// file were gone; once descriptors are free again it is served.
+TEST_F(StaticFilesTest, AFileThereIsAnsweredBusyNotMissingWhileNoDescriptorIsLeft) {
+  httpkit::StaticFiles files(root_ + "/web", root_ + "/help");
+  httpkit::Scheduler scheduler;
+  httpkit::Server server(scheduler);
+  server.chain().define("/css/", [&files](httpkit::Request& r, const std::string&) { return files.handle(r); });
+  httptest::Serving serving;
+  const unsigned port = serving.start(server, httpkit::ServerSettings{});
+  ASSERT_GT(port, 0u);
+  const int kept = httptest::connect_to(port);
+  ASSERT_GE(kept, 0);
+  const std::string ask = "GET /css/halbrick.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  auto answer = [&] {
+    EXPECT_EQ(::send(kept, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    return httptest::read_one(kept);
+  };
+  EXPECT_EQ(answer().status, 200);
+  // The file of that answer is closed by the library a moment after it was sent: then the soft
+  // limit a few above what is open, and those few taken.
+  const auto file_open = [this] {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path(), error) == fs::path(root_ + "/web/css/halbrick.css")) return true;
+    }
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (file_open()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the answer's file stays open";
+    ::poll(nullptr, 0, 1);
+  }
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = open_descriptors() + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const int error = errno;
+  const httptest::Response busy = answer();
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(error, EMFILE);
+  EXPECT_EQ(busy.status, 503) << busy.raw.substr(0, 300);
+  EXPECT_EQ(busy.headers.count("retry-after"), 1u) << busy.raw.substr(0, 300);
+  EXPECT_EQ(answer().status, 200);
+  ::close(kept);
+  serving.stop();
 }

@@ -5,10 +5,15 @@
 // many clients do it in the same instant, while a form cut inside its chunked body and ended is
 // closed at once.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -120,6 +125,148 @@ TEST_F(HalfCloseTest, WholeFormsOfManyClientsEndingTheirSidesAtOnceAreEachAnswer
             ADD_FAILURE() << "client " << i << " got no whole answer: " << r.raw.size() << " bytes"
                           << (r.ended ? "" : ", its connection still open after 5 s");
         }
+      }
+    }
+  }
+}
+
+// A program of its own (a process) that connects bursts of `burst` connections to the port as
+// fast as it can and closes them, again and again until it is ended.
+class BurstLoop {
+ public:
+  BurstLoop(unsigned port, int burst) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> fds(static_cast<size_t>(burst), -1);
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    for (;;) {  // (only system calls in the child of a process with threads)
+      for (int& fd : fds) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd >= 0) ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      }
+      for (int& fd : fds)
+        if (fd >= 0) ::close(fd);
+    }
+  }
+  ~BurstLoop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
+  BurstLoop(const BurstLoop&) = delete;
+  BurstLoop& operator=(const BurstLoop&) = delete;
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The answers one after the other in what a connection brought, each cut by its length; what
+// follows the last whole one is left out.
+std::vector<httptest::Response> answers_in(const std::string& raw) {
+  std::vector<httptest::Response> answers;
+  for (size_t at = 0;;) {
+    const size_t head = raw.find("\r\n\r\n", at);
+    if (head == std::string::npos) break;
+    const size_t field = raw.find("Content-Length: ", at);
+    if (field == std::string::npos || field > head) break;
+    const size_t end = head + 4 + std::strtoul(raw.c_str() + field + 16, nullptr, 10);
+    if (end > raw.size()) break;
+    httptest::Response r;
+    r.status = std::atoi(raw.c_str() + at + 9);
+    r.body = raw.substr(head + 4, end - head - 4);
+    answers.push_back(r);
+    at = end;
+  }
+  return answers;
+}
+
+// Scripts that write several whole forms in one write and then end their sides, 1, 4 and 16 at
+// once, with and without a program looping bursts beside them (the room at its limit): every
+// connection gets all its answers, in the order of its forms (a group's answer lists its group
+// and not the next of the same write), then its end; every group posted exists once, so none
+// whose form went unanswered.
+TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOrder) {
+  start_program("halfpipe");
+  admin_ = session_of(find_uid("admin"));
+  httpkit::ServerSettings settings;
+  settings.max_connections = 256;  // the looping bursts hold it at its limit
+  serve(settings);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  auto post = [&](const std::string& target, const std::string& extra, const std::string& body) {
+    return "POST " + target + " HTTP/1.1\r\n" + host + extra + "Content-Type: application/x-www-form-urlencoded\r\n" +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string rights =
+      "&BerUm=passive&BerIvm=off&BerAcd=off&BerAatt=off&BerRsa=off&BerZlt=off&BerMd=off&BerEmail=off&BerWml=off"
+      "&BerQos=off&BerAcdStat=off&BerVdl=off&BerZtb=off&TbMax=10&Action=Create&GrpId=0&csrf=" +
+      admin_.csrf;
+  int round = 0;
+  for (const bool looping : {false, true}) {
+    std::unique_ptr<BurstLoop> loop;
+    if (looping) {
+      loop = std::make_unique<BurstLoop>(port_, 1000);
+      ASSERT_TRUE(loop->running());
+    }
+    for (const int clients : {1, 4, 16}) {
+      for (const int forms : {1, 2, 5}) {
+        ++round;
+        SCOPED_TRACE(std::to_string(clients) + " clients at once, " + std::to_string(forms) + " forms each" +
+                     (looping ? ", bursts looping beside" : ""));
+        // A connection's forms alternate: a group, a failed login, a group, ...
+        std::vector<std::vector<std::string>> groups(static_cast<size_t>(clients));
+        std::vector<int> fds;
+        std::vector<std::string> writes;
+        for (int c = 0; c < clients; ++c) {
+          std::string write;
+          for (int f = 0; f < forms; ++f) {
+            if (f % 2 == 0) {
+              groups[c].push_back("Q" + std::to_string(round) + "c" + std::to_string(c) + "f" + std::to_string(f));
+              write += post("/um/groups/view.html", admin_.cookie, "GrpName=" + groups[c].back() + rights);
+            } else {
+              write += post("/login.html", "", "user=r" + std::to_string(round) + "c" + std::to_string(c) + "&password=x&login=Login");
+            }
+          }
+          writes.push_back(write);
+        }
+        // As a script does it: each connects, writes its forms and ends its side at once.
+        for (int c = 0; c < clients; ++c) {
+          fds.push_back(httptest::connect_to(port_));
+          ASSERT_GE(fds.back(), 0);
+          ASSERT_EQ(::send(fds[c], writes[c].data(), writes[c].size(), MSG_NOSIGNAL), static_cast<ssize_t>(writes[c].size()));
+          ASSERT_EQ(::shutdown(fds[c], SHUT_WR), 0);
+        }
+        // (A bound for a loaded machine: the forms of a round take a second or two on a quiet one.)
+        const std::vector<httptest::Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(60));
+        for (int c = 0; c < clients; ++c) {
+          ::close(fds[c]);
+          EXPECT_TRUE(ends[c].ended) << "client " << c << ": its connection still open 60 s after its forms";
+          const std::vector<httptest::Response> answers = answers_in(ends[c].raw);
+          EXPECT_EQ(answers.size(), static_cast<size_t>(forms)) << "client " << c << " got " << answers.size() << " answers";
+          for (size_t f = 0; f < answers.size(); ++f) {
+            EXPECT_EQ(answers[f].status, 200) << "client " << c << ", form " << f;
+            if (f % 2) continue;
+            const std::vector<std::string>& own = groups[c];
+            EXPECT_NE(answers[f].body.find(">" + own[f / 2] + "<"), std::string::npos)
+                << "client " << c << ": the answer to form " << f << " does not list its group";
+            if (f / 2 + 1 < own.size())
+              EXPECT_EQ(answers[f].body.find(">" + own[f / 2 + 1] + "<"), std::string::npos)
+                  << "client " << c << ": the answer to form " << f << " lists the next group of the write";
+          }
+        }
+        // The list is read by a newcomer of its own, which the looping bursts may turn away
+        // unanswered (closed before any of its work): asked again until it is answered.
+        httptest::Response listing;
+        for (int tries = 0; tries < 20 && listing.status == 0; ++tries) listing = get(admin_, "/um/groups/view.html");
+        ASSERT_EQ(listing.status, 200) << "the group list was not answered beside the bursts";
+        const std::string& listed = listing.body;
+        for (int c = 0; c < clients; ++c)
+          for (const std::string& name : groups[c])
+            EXPECT_EQ(webtest::count_of(listed, ">" + name + "<"), 1u) << name << " not made once";
       }
     }
   }

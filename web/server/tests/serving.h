@@ -13,9 +13,9 @@
 class ServingThread {
  public:
   ~ServingThread() { stop(); }
-  // Opens the program and starts serving it: the port, or 0 with *error.
-  unsigned start(web::Program& program, std::string* error) {
-    httpkit::ServerSettings settings;
+  // Opens the program with `settings` and starts serving it on a port the system chooses: the
+  // port, or 0 with *error.
+  unsigned start(web::Program& program, std::string* error, httpkit::ServerSettings settings = {}) {
     settings.port = 0;
     const int port = program.open(settings, error);
     if (port <= 0) return 0;

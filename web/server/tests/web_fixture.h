@@ -79,10 +79,10 @@ class WebPagesTest : public ::testing::Test {
     ASSERT_TRUE(program_->database().open());
   }
   // Ends the set-up's request and serves the program on a port the system chooses.
-  void serve() {
+  void serve(const httpkit::ServerSettings& settings = {}) {
     program_->database().end_request();
     std::string error;
-    port_ = serving_.start(*program_, &error);
+    port_ = serving_.start(*program_, &error, settings);
     ASSERT_GT(port_, 0u) << error;
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 // own making.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -31,13 +32,22 @@ struct Deadline {
   int64_t body_since_us = 0, body_latest_us = 0;
   uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
   bool upload = false;                         // the body is an upload's
+  // Its loop's count of the waits it began with nothing left to do (null: none known), and that
+  // count at the connection's latest step: the library has had all it read of the connection in
+  // hand since, when the count has moved on.
+  const std::atomic<uint64_t>* loop_rests = nullptr;
+  uint64_t rests_at_step = 0;
+  // The bytes of its requests the library has ended (heads and bodies), while each was counted:
+  // what it has read beyond them it holds, a request begun or several read in one.
+  uint64_t ended_bytes = 0;
+  bool ended_known = true;
 };
 
 // What the room asks of a connection's socket, and how it closes one.
 class RoomSockets {
  public:
   virtual ~RoomSockets() = default;
-  // Bytes of an answer still in the socket's queue, not yet taken by the client.
+  // Bytes of an answer its client leaves unread in the socket's queue (0 while it takes them).
   virtual int unsent(int fd) = 0;
   // Bytes the client has sent that the server has not read yet (0 when unknown).
   virtual int unread(int fd) = 0;
@@ -61,10 +71,11 @@ struct RoomBounds {
 };
 
 // While more than bounds.limit connections are `open`, closes one of `held` for room, never
-// `keep` nor a request in a handler's hands: the one whose answer has waited longest for its
-// client to read it; else the one idle longest between requests; else the request that has been
-// arriving longest without progress; else an answer being sent; a request whose body arrives at
-// a steady rate only past the slack (the one that has brought least). `now_us` is the steady
+// `keep`, a request whole or in a handler's hands, nor an answer its client takes: the one whose
+// answer has waited longest for its client to read it (bytes left unsent, sockets.unsent); else
+// the one idle longest between requests; else the request that has been arriving longest without
+// progress; a request whose body arrives at a steady rate only past the slack (the one that has
+// brought least). `now_us` is the steady
 // clock's time. Returns how many it closed.
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
                    MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
@@ -72,9 +83,11 @@ unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned
 // A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
 // while its request is whole, answered or a body the library ends itself (an upload's, a form's
 // of known length all arrived); else looked at again later while the grace for the library to
-// read what came before the end runs or bytes wait unread in its socket; else closed (kNotEnded
-// when the socket no longer says its client ended it: the notice was another's). `now_ms` is
-// the steady clock's time.
+// read what came before the end runs, bytes wait unread in its socket, or the library holds bytes
+// of it beyond its ended requests (sockets.taken) and its loop has not yet rested since the
+// connection's latest step (the library may still hold whole requests read with the one before,
+// pipelined); else closed (kNotEnded when the socket no longer says its
+// client ended it: the notice was another's). `now_ms` is the steady clock's time.
 constexpr int64_t kHalfClosedGrace = 200;
 enum class HalfClosed { kKeep,
                         kLater,

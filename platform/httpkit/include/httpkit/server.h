@@ -218,6 +218,10 @@ class Request {
   bool answer_made_ = false;  // the handler has run; its answer is queued at the resumed call
   bool whole_ = false;        // the request has arrived whole (the library's final call came)
   bool lock_free_ = false;    // answered without the page lock (as the program named it when it was whole)
+  // Its bytes on the connection as the head tells them (its head and a body of known length), for
+  // the deadline thread's count of what the library has read and not yet taken as a request.
+  uint64_t head_size_ = 0, body_length_ = 0;
+  bool length_known_ = false;
 };
 
 // The request the calling handler thread answers (null elsewhere).
@@ -381,8 +385,9 @@ class Server {
   // Takes the listening socket's connections and hands them to the library.
   void accept_loop();
   void deadline_loop();
-  // The whole-request deadline of a connection: from now, or none.
-  void arm_deadline(MHD_Connection* connection);
+  // The whole-request deadline of a connection: from now, or none. Its request has ended, having
+  // been `bytes` of the connection (`known`: else what the library holds of it is not known).
+  void arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known);
   void disarm_deadline(MHD_Connection* connection);
   // An answer has been queued on the connection: it waits for its client from now. When it `ends`
   // the connection, the client's end of it is no longer watched.
@@ -448,6 +453,10 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with the whole lock held.
   void make_room(MHD_Connection* keep);
+  // Past the room, closes for it only answers their clients have left unread since it was last
+  // made: what else is open was let in or kept then (a newcomer whose request has not come yet
+  // among them). Called with the whole lock held.
+  void room_of_unread();
   // How many of `wanted` newcomers the accept thread may hand over now, in their order, with room
   // made for them (then counted as handed); when fewer, the rest wait, and room_wanted_ is set.
   // Called with the whole lock held. A newcomer taken at once may pass the room while nothing can

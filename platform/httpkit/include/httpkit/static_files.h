@@ -27,7 +27,8 @@ const char* mime_type(const std::string& name);
 // "/favicon.ico" below the web root, "/help/" below the help folder (then the web root's help/).
 // A help page not found there answers the "no-help.html" of its own folder, else that of the
 // help's top folder (each looked up the same way). Anything else, a refused name, a link or a
-// missing file answers 404 "Cannot open URL".
+// missing file answers 404 "Cannot open URL"; a file that cannot be opened for want of
+// descriptors (or memory) answers 503 "The server is busy" with Retry-After, traced.
 class StaticFiles {
  public:
   StaticFiles(std::string web_root, std::string help_root)
@@ -41,7 +42,10 @@ class StaticFiles {
  private:
   enum Root { kWeb,
               kHelp };
-  bool serve(Request& request, Root root, const std::string& relative) const;
+  enum class Served { kServed,
+                      kMissing,
+                      kBusy };
+  Served serve(Request& request, Root root, const std::string& relative) const;
   // The folder, opened at its first use and kept (-1 while it cannot be opened).
   int root_folder(Root root) const;
   std::string roots_[2];
