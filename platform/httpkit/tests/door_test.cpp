@@ -261,6 +261,13 @@ TEST(Door, ABurstThatHasSentNothingYetIsHandedOverWhileTheRoomHasSpace) {
     pid_t pid;
     ~Resumed() { ::kill(pid, SIGCONT); }
   } resumed{server.pid};
+  // Stopped only once every thread of it has taken the signal (on busy cores, a while later).
+  siginfo_t stopped{};
+  for (const Clock::time_point start = Clock::now();
+       ::waitid(P_PID, static_cast<id_t>(server.pid), &stopped, WSTOPPED | WNOHANG) == 0 && stopped.si_pid == 0 &&
+       seconds_since(start) < 5;)
+    ::poll(nullptr, 0, 1);
+  ASSERT_EQ(stopped.si_pid, server.pid) << "the server did not stop within 5 s";
   std::vector<int> fds;
   for (int i = 0; i < 120; ++i) {
     fds.push_back(httptest::connect_to(port));
