@@ -5,7 +5,8 @@ Draws, with a fixed seed, N lines from those added between two commits to the pr
 sources (the simulator under tests/peers among them), its shell scripts (scripts/) and its tables
 (the .tsv tables the build generates code and resources from), applies one simple change to each
 and runs the tests that hold its area: first the module's own tests (the programs built from the
-tests/ folder nearest above the line, and the scripts there that ctest runs; for a script of
+tests/ folder nearest above the line and defined in its module or built from it alone, not
+another module's that borrows a helper of it, and the scripts there that ctest runs; for a script of
 scripts/, the script tests that start it by its path or start a script there that sources it),
 then, when those pass, the area's (every
 ctest test that shares a label with the module's tests, and the script tests: tests/*.py and
@@ -318,16 +319,21 @@ def mutations(path, text, kind):
 class Build:
     def __init__(self, build):
         self.build = build
+        # Sources the build generates (unity files, precompiled headers) are named below it.
+        self.source_build = os.path.relpath(os.path.abspath(build), ROOT) + "/"
         reply = os.path.join(build, ".cmake/api/v1/reply")
         index = sorted(glob.glob(os.path.join(reply, "codemodel-v2-*.json")))[-1]
         model = json.load(open(index))
         self.executables = {}  # target name -> (artifact, set of source paths)
+        self.defined_in = {}  # target name -> the folder whose CMakeLists.txt defines it ("" for the top)
         for t in model["configurations"][0]["targets"]:
             info = json.load(open(os.path.join(reply, t["jsonFile"])))
             if info["type"] != "EXECUTABLE":
                 continue
             art = os.path.join(build, info["artifacts"][0]["path"]) if info.get("artifacts") else None
             self.executables[info["name"]] = (art, {s["path"] for s in info.get("sources", [])})
+            defined = info.get("paths", {}).get("source", ".")
+            self.defined_in[info["name"]] = "" if defined == "." else defined + "/"
         self._tests = None
 
     def module_folder(self, path):
@@ -344,13 +350,23 @@ class Build:
         while d:
             tests = d + "/tests/"
             if os.path.isdir(os.path.join(ROOT, tests)):
-                names = sorted(n for n, (_, srcs) in self.executables.items() if any(s.startswith(tests) for s in srcs))
+                names = sorted(n for n in self.executables if self.owns(n, tests))
                 if names or any(script_of(t, tests) for t in self.tests()):
                     return tests, names
             d = os.path.dirname(d)
         if path.startswith("scripts/"):
             return None, []
         return None, sorted(n for n, (_, srcs) in self.executables.items() if path in srcs)
+
+    def owns(self, name, tests):
+        """Whether the program `name` is one of the tests/ folder's own: built from it and defined
+        in its module (the folder above it, or below that), or built from it alone. A program
+        of another module or a benchmark that borrows a helper of the folder (a client, a
+        fixture) is not."""
+        srcs = [s for s in self.executables[name][1] if not os.path.isabs(s) and not s.startswith(self.source_build)]
+        if not any(s.startswith(tests) for s in srcs):
+            return False
+        return self.defined_in[name].startswith(tests[:-len("tests/")]) or all(s.startswith(tests) for s in srcs)
 
     def tests(self):
         """The ctest tests in their numbering (read once: the tree is built before the draw)."""

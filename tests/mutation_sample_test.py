@@ -115,14 +115,28 @@ class Draw(unittest.TestCase):
     def test_a_modules_own_tests_are_those_that_run_its_test_programs(self):
         b = mutation_sample.Build.__new__(mutation_sample.Build)
         art = lambda name: self.write(f"build/bin/{name}", "")  # noqa: E731
-        b.executables = {"web_tests": (art("web_tests"), {"web/server/tests/a_test.cpp"}),
+        b.source_build = "build/"
+        # Programs that borrow a helper of another module's tests folder (a client): a web page
+        # test program and a benchmark; a module's test program defined in the folder above its
+        # module, from that module's tests alone.
+        client = "platform/httpkit/tests/client.cpp"
+        b.executables = {"web_tests": (art("web_tests"), {"web/server/tests/a_test.cpp", client,
+                                                          "build/web/server/unity_0.cxx"}),
                          "web": (art("web"), {"web/server/main.cpp"}),
                          "desk_tests": (art("desk_tests"), {"shell/browser/tests/d_test.cpp"}),
                          "offline-db": (art("offline-db"), {"examples/offline_db.cpp", "examples/listing.cpp"}),
                          "main_tests": (art("main_tests"), {"tests/main_test.cpp"}),
-                         "telsim_tests": (art("telsim_tests"), {"tests/peers/tests/t_test.cpp"})}
+                         "telsim_tests": (art("telsim_tests"), {"tests/peers/tests/t_test.cpp"}),
+                         "kit_tests": (art("kit_tests"), {"platform/httpkit/tests/k_test.cpp", client}),
+                         "page_bench": (art("page_bench"), {"bench/page_bench.cpp", client}),
+                         "soap_tests": (art("soap_tests"), {"services/systems/soap/tests/s_test.cpp",
+                                                            "build/services/systems/unity_0.cxx"})}
+        b.defined_in = {"web_tests": "web/server/", "web": "web/server/", "desk_tests": "shell/browser/",
+                        "offline-db": "examples/", "main_tests": "", "telsim_tests": "tests/peers/",
+                        "kit_tests": "platform/httpkit/", "page_bench": "bench/", "soap_tests": "services/systems/"}
         for rel in ("web/server/tests/program_check.py", "web/server/tests/under_x.sh",
-                    "services/base/tests/layers_test.py", "examples/CMakeLists.txt"):
+                    "services/base/tests/layers_test.py", "examples/CMakeLists.txt",
+                    "platform/httpkit/tests/k_test.cpp", "services/systems/soap/tests/s_test.cpp"):
             self.write(rel, "")
         bin_ = os.path.join(self.root, "build/bin")
         script = lambda rel, *args: ["python3", os.path.join(self.root, rel), *args]  # noqa: E731
@@ -133,7 +147,10 @@ class Draw(unittest.TestCase):
                     {"name": "layers", "command": script("services/base/tests/layers_test.py", self.root)},
                     {"name": "offline_db_example", "command": [f"{bin_}/offline-db", "/tmp/x"]},
                     {"name": "Main.Case", "command": [f"{bin_}/main_tests", "--gtest_filter=Main.Case"]},
-                    {"name": "Telsim.Case", "command": [f"{bin_}/telsim_tests", "--gtest_filter=Telsim.Case"]}]
+                    {"name": "Telsim.Case", "command": [f"{bin_}/telsim_tests", "--gtest_filter=Telsim.Case"]},
+                    {"name": "Kit.Case", "command": [f"{bin_}/kit_tests", "--gtest_filter=Kit.Case"]},
+                    {"name": "page_bench", "command": [f"{bin_}/page_bench", "--quick"]},
+                    {"name": "Soap.Case", "command": [f"{bin_}/soap_tests", "--gtest_filter=Soap.Case"]}]
         for path, folder, own in (
                 # A script of the folder that starts the whole program or another module's test program
                 # is the area's; one that runs the module's own program under a wrapper is the module's.
@@ -141,7 +158,10 @@ class Draw(unittest.TestCase):
                 ("services/base/layers.cpp", "services/base/tests/", ["layers"]),
                 ("examples/listing.cpp", None, ["offline_db_example"]),
                 # The test programs' shared main: the top-level tests' programs, not the simulator's.
-                ("cmake/gtest_main.cpp", "tests/", ["Main.Case"])):
+                ("cmake/gtest_main.cpp", "tests/", ["Main.Case"]),
+                # A kit's own tests only, not the programs that borrow its test client.
+                ("platform/httpkit/room.cpp", "platform/httpkit/tests/", ["Kit.Case"]),
+                ("services/systems/soap/soap.cpp", "services/systems/soap/tests/", ["Soap.Case"])):
             with self.subTest(path=path):
                 found, targets = b.module_folder(path)
                 self.assertEqual(found, folder)

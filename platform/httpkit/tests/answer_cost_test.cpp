@@ -95,13 +95,14 @@ class AnswerCost : public ::testing::Test {
     return whole ? static_cast<double>(g_allocations.load()) / count : -1;
   }
 
-  // Reads one answer of a 3,000-byte page into a buffer of its own: its head, then its body.
+  // Reads one answer of a 3,000-byte page into a buffer of its own: its head, then its body, each
+  // piece within 5 s (a page of this machine needs milliseconds).
   static bool answer(int fd) {
     char bytes[8192];
     size_t have = 0;
     const char* end = nullptr;
     while (!end || have < static_cast<size_t>(end - bytes) + 4 + 3000) {
-      if (!testing_wait::readable_by(fd, testing_wait::Clock::now() + testing_wait::kBound)) return false;
+      if (!testing_wait::readable_by(fd, testing_wait::Clock::now() + std::chrono::seconds(5))) return false;
       const ssize_t got = ::recv(fd, bytes + have, sizeof bytes - have, 0);
       if (got <= 0) return false;
       have += static_cast<size_t>(got);

@@ -1,7 +1,8 @@
 // The server's door under bursts, with the server, the bursting program and the newcomers each
 // in a process of their own (door_helper): the server at a descriptor limit of its own, one
 // program looping bursts or holding one, and a newcomer asking every so often on a new
-// connection with 2 s allowed, as a person's browser would.
+// connection with 2 s allowed, as a person's browser would; and a burst queued while the server
+// is stopped.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,13 +17,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "http_client.h"
 
 namespace {
 
@@ -225,6 +231,68 @@ TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
                                              << door.unanswered;
     EXPECT_LE(door.peak_descriptors, static_cast<long>(limit));
   }
+}
+
+// Connections waiting in the accept queue of the socket listening on 127.0.0.1:port (-1 when the
+// kernel's table does not show it).
+long accept_queue(unsigned port) {
+  std::ifstream table("/proc/net/tcp");
+  char local[16];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream row(line);
+    std::string slot, address, remote, state, queues;
+    row >> slot >> address >> remote >> state >> queues;
+    if (address == local && state == "0A") return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+  }
+  return -1;
+}
+
+// A burst of 120 connections that have sent nothing yet, all in the listening socket's queue when
+// the accept thread comes to them (the server stopped meanwhile, as after a pause on a busy
+// machine), far more than the accept thread's line holds and far fewer than the room: each is
+// handed over at once and answered once its request comes.
+TEST(Door, ABurstThatHasSentNothingYetIsHandedOverWhileTheRoomHasSpace) {
+  Helper server({"serve", "1024"});
+  const unsigned port = static_cast<unsigned>(std::atoi(server.line(10).c_str()));
+  ASSERT_GT(port, 0u) << "the server did not start";
+  ASSERT_EQ(::kill(server.pid, SIGSTOP), 0);
+  struct Resumed {
+    pid_t pid;
+    ~Resumed() { ::kill(pid, SIGCONT); }
+  } resumed{server.pid};
+  // Stopped only once every thread of it has taken the signal (on busy cores, a while later).
+  siginfo_t stopped{};
+  for (const Clock::time_point start = Clock::now();
+       ::waitid(P_PID, static_cast<id_t>(server.pid), &stopped, WSTOPPED | WNOHANG) == 0 && stopped.si_pid == 0 &&
+       seconds_since(start) < 5;)
+    ::poll(nullptr, 0, 1);
+  ASSERT_EQ(stopped.si_pid, server.pid) << "the server did not stop within 5 s";
+  std::vector<int> fds;
+  for (int i = 0; i < 120; ++i) {
+    fds.push_back(httptest::connect_to(port));
+    ASSERT_GE(fds.back(), 0) << "connection " << i;
+  }
+  ASSERT_EQ(accept_queue(port), 120) << "the burst is not waiting in the listening socket's queue";
+  ASSERT_EQ(::kill(server.pid, SIGCONT), 0);
+  // Only once the accept thread has taken them all does a client send its request.
+  long queued = -1;
+  for (const Clock::time_point start = Clock::now(); (queued = accept_queue(port)) != 0 && seconds_since(start) < 5;)
+    ::poll(nullptr, 0, 1);
+  ASSERT_EQ(queued, 0) << "the server took not all of the burst from its queue within 5 s";
+  const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  for (int fd : fds) ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+  const std::vector<httptest::Response> answers = httptest::read_all_ends(fds, std::chrono::seconds(5));
+  std::string unanswered;
+  int answered = 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (answers[i].body == "page")
+      ++answered;
+    else if (unanswered.size() < 60)
+      unanswered += " " + std::to_string(i);
+    ::close(fds[i]);
+  }
+  EXPECT_EQ(answered, 120) << "newcomers closed unanswered though the room had space for them, among them:" << unanswered;
 }
 
 // One burst of 8,000 held connections, each with a request it never reads the answer of, at

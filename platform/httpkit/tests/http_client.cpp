@@ -8,7 +8,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace httptest {
@@ -51,6 +53,28 @@ int connect_from(unsigned port, const char* source) {
 
 namespace {
 
+constexpr int kPatienceMs = 10'000;  // a read's wait for an answer that needs milliseconds
+constexpr int kAfterInVainMs = 200;
+// 0: no case begun (every read waits kPatienceMs); 1: a case begun; 2: a read of it waited in vain.
+std::atomic<int> g_case{0};
+
+// Whether `fd` has bytes or its end to read within the present patience; says so when not.
+bool heard(int fd) {
+  const int patience = g_case.load() == 2 ? kAfterInVainMs : kPatienceMs;
+  pollfd watch{fd, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&watch, 1, patience)) < 0 && errno == EINTR) {
+  }
+  if (ready != 0) return true;  // (an error: the read says it)
+  int begun = 1;
+  if (g_case.compare_exchange_strong(begun, 2))
+    std::fprintf(stderr, "httptest: no answer within %d ms; the case's further reads wait %d ms each\n", patience,
+                 kAfterInVainMs);
+  else
+    std::fprintf(stderr, "httptest: no answer within %d ms\n", patience);
+  return false;
+}
+
 void parse_head(Response& response) {
   size_t end = response.raw.find("\r\n\r\n");
   if (response.raw.compare(0, 5, "HTTP/") != 0 || end == std::string::npos) return;
@@ -73,10 +97,12 @@ void parse_head(Response& response) {
 
 }  // namespace
 
+void begin_case() { g_case = 1; }
+
 Response read_response(int fd) {
   Response response;
   char buffer[4096];
-  for (;;) {
+  while (heard(fd)) {
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     response.raw.append(buffer, static_cast<size_t>(n));
@@ -125,6 +151,7 @@ Response read_one(int fd) {
       want = head_end + 4 + (length ? std::strtoul(length + 16, nullptr, 10) : 0);
     }
     if (head_end != std::string::npos && response.raw.size() >= want) break;
+    if (!heard(fd)) return Response{};
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return Response{};
     response.raw.append(buffer, static_cast<size_t>(n));

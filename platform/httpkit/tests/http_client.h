@@ -16,6 +16,12 @@ struct Response {
   bool ended = false;  // (read_all_ends) the peer ended the connection within the bound
 };
 
+// The reads below wait 10 s for the server; once one of them has waited so in vain within a
+// test case begun with begin_case() (the kit's tests begin one with each server they start), the
+// case has failed, and its further reads wait 0.2 s each, so that a case of many requests
+// ends in seconds, not minutes. A read that waited in vain says so on stderr.
+void begin_case();
+
 // Connects to 127.0.0.1:port (or `address`); -1 on failure. Reads time out after 10 s.
 int connect_to(unsigned port, const char* address = "127.0.0.1");
 // Connects to 127.0.0.1:port from the local address `source` (another 127.x address stands for

@@ -8,9 +8,11 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -170,7 +172,8 @@ enum class Step { kConnect,
                   kGone,
                   kClock,
                   kHalfClose,
-                  kBurst };
+                  kBurst,
+                  kLine };
 
 struct Command {
   Step step;
@@ -180,7 +183,7 @@ struct Command {
 
 std::ostream& operator<<(std::ostream& os, const Command& c) {
   static const char* const names[] = {"connect", "request", "pipelined requests", "loop rests", "body piece", "next request waits", "take", "hand over", "answer",
-                                      "answer taken", "idle", "close", "gone", "clock", "half-close", "burst"};
+                                      "answer taken", "idle", "close", "gone", "clock", "half-close", "burst", "line"};
   return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
 }
 
@@ -195,7 +198,10 @@ class Driven {
   std::string apply(const Command& c) {
     if (c.step == Step::kClock) {
       now_ += int64_t(c.amount) * c.amount * 2000;  // up to 12.8 s, a third of the steps below a second
-      return ends_looked_at();
+      const std::string broke = ends_looked_at();
+      // Past the room, the deadline thread looks again: what the time made closable goes now,
+      // several at once.
+      return broke.empty() && open_ > bounds_.limit ? make_room(nullptr, "the deadline thread's look") : broke;
     }
     if (c.step == Step::kHalfClose) return half_close(c.which, c.amount);
     if (c.step == Step::kRest) {
@@ -212,6 +218,7 @@ class Driven {
     }
     if (c.step == Step::kConnect) return connect();
     if (c.step == Step::kBurst) return burst(c);
+    if (c.step == Step::kLine) return line(c.amount);
     std::vector<Connection*> live;
     for (Connection& k : model_)
       if (!k.shut) live.push_back(&k);
@@ -240,21 +247,7 @@ class Driven {
         sockets_.latest_[k.id] = now_;
         begin_request(k);
         return "";
-      case Step::kPipeline: {
-        // Its client writes 2 to 5 whole requests at once, with an odd amount ending its side
-        // after them; the server reads them all and begins the first.
-        if (k.phase != Phase::kIdle || k.buffered > 0) return "";
-        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending) + 400;
-        sockets_.latest_[k.id] = now_;
-        k.buffered = 1 + c.amount % 4;
-        begin_request(k);
-        hand(k, c.amount % 3 == 0);
-        if (c.amount % 2 && !k.half_closed_us) {
-          k.half_closed_us = now_;
-          d.half_closed_ms = now_ / 1000;
-        }
-        return ends_looked_at();
-      }
+      case Step::kPipeline: return pipeline(k, c.amount);
       case Step::kBodyPiece:
         if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
         k.phase = Phase::kBody;
@@ -348,6 +341,23 @@ class Driven {
     d.rests_at_step = rests_.load();
   }
 
+  // Its client writes 2 to 5 whole requests at once, with an odd amount ending its side after
+  // them; the server reads them all and begins the first.
+  std::string pipeline(Connection& k, int amount) {
+    Deadline& d = held_[key_of(k.id)];
+    if (k.phase != Phase::kIdle || k.buffered > 0) return "";
+    sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending) + 400;
+    sockets_.latest_[k.id] = now_;
+    k.buffered = 1 + amount % 4;
+    begin_request(k);
+    hand(k, amount % 3 == 0);
+    if (amount % 2 && !k.half_closed_us) {
+      k.half_closed_us = now_;
+      d.half_closed_ms = now_ / 1000;
+    }
+    return ends_looked_at();
+  }
+
   // Several clients end their sides in the same instant: those whose places among the open ones
   // `mask` names (from `first` on), each a whole request, an answer, a request cut or an idle
   // connection; then the deadline thread looks at them.
@@ -397,7 +407,8 @@ class Driven {
 
   // One program connects several in the same instant, each a newcomer; with an odd `which` it
   // closes them all at once, as one that connects and closes as fast as it can does (the next
-  // burst follows).
+  // burst follows); with `which` 2 of 4 each writes whole requests at once and ends its side, as
+  // a script does.
   std::string burst(const Command& c) {
     std::vector<int> ids;
     for (int i = 0; i < 2 + c.amount % 24; ++i) {
@@ -405,10 +416,27 @@ class Driven {
       const std::string broke = connect();
       if (!broke.empty()) return "in a burst: " + broke;
     }
-    if (c.which % 2)
-      for (int id : ids)
-        if (std::any_of(model_.begin(), model_.end(), [id](const Connection& k) { return k.id == id; })) forget(id);
+    for (int id : ids) {
+      auto k = std::find_if(model_.begin(), model_.end(), [id](const Connection& k) { return k.id == id; });
+      if (k == model_.end()) continue;
+      if (c.which % 2) {
+        forget(id);
+      } else if (c.which % 4 == 2 && !k->shut) {
+        const std::string broke = pipeline(*k, c.amount + id);
+        if (!broke.empty()) return "in a burst of pipelining clients: " + broke;
+        if (k->half_closed_us && k->buffered > 0) reached_.insert(kPipelinedBurst);
+      }
+    }
     return "";
+  }
+
+  // Newcomers that waited in the accept thread's line (2 to 32) are handed over together once
+  // room can be made: the room is made for all of them at once, before their loops take them in.
+  std::string line(int amount) {
+    const unsigned count = 2 + static_cast<unsigned>(amount) % 31;
+    std::string broke = make_room(nullptr, "the accept thread's line", count);
+    for (unsigned i = 0; i < count && broke.empty(); ++i) broke = connect();
+    return broke.empty() ? "" : "the line: " + broke;
   }
 
   std::string connect() {
@@ -436,15 +464,18 @@ class Driven {
     sockets_.latest_.erase(id);
   }
 
-  // The room's work after an event, and the promises after it.
-  std::string make_room(MHD_Connection* keep, const char* after) {
-    const unsigned open_before = open_;
+  // The room's work after an event, and the promises after it; `incoming` newcomers handed over
+  // and not taken in by their loops yet count as open.
+  std::string make_room(MHD_Connection* keep, const char* after, unsigned incoming = 0) {
+    unsigned counted = open_ + incoming;
+    const unsigned open_before = counted;
     // What may go, before the room looks.
     std::vector<const Connection*> candidates;
     for (const Connection& k : model_)
       if (!k.shut && key_of(k.id) != keep && rank_of(k, now_) >= 0) candidates.push_back(&k);
     sockets_.closed_.clear();
-    httpkit::make_room(held_, open_, bounds_, keep, now_, sockets_);
+    httpkit::make_room(held_, counted, bounds_, keep, now_, sockets_);
+    open_ = counted - incoming;
     std::ostringstream broke;
     std::vector<Connection*> victims;
     for (const auto& [fd, reset] : sockets_.closed_) {
@@ -455,7 +486,7 @@ class Driven {
       victims.push_back(&*victim);
     }
     const auto closed_now = [&](const Connection* k) { return std::find(victims.begin(), victims.end(), k) != victims.end(); };
-    unsigned closed = 0, arriving = 0;
+    unsigned closed = 0, arriving = 0, of_rank[kArriving + 1] = {};
     for (Connection* victim : victims) {
       if (key_of(victim->id) == keep) broke << "the newcomer was closed for room after " << after << "; ";
       if (begun(*victim) && victim->unsent == 0)
@@ -475,8 +506,10 @@ class Driven {
           broke << "not the arriving body that brought least; ";
       }
       arriving += rank == kArriving;
+      ++of_rank[rank];
       ++closed;
     }
+    tally(of_rank, closed, incoming);
     // Bodies arriving steadily go last, and only while more than the slack's bound are open.
     const unsigned bound = bounds_.limit + bounds_.slack;
     if (arriving > 0 && open_before - closed + 1 <= bound)  // as many were open at the last one's close
@@ -487,12 +520,12 @@ class Driven {
     if (closed > (open_before > bounds_.limit ? open_before - bounds_.limit : 0)) broke << "more closed than the overflow; ";
     // Never more held than the room, but for requests in a handler's hands and steady bodies
     // within the slack.
-    if (open_ > bounds_.limit) {
+    if (counted > bounds_.limit) {
       for (const Connection& k : model_) {
         if (k.shut || key_of(k.id) == keep) continue;
         const int rank = rank_of(k, now_);
-        if (rank >= 0 && (rank != kArriving || open_ > bounds_.limit + bounds_.slack))
-          broke << open_ << " held past the room of " << bounds_.limit << " while rank " << rank << " could go; ";
+        if (rank >= 0 && (rank != kArriving || counted > bounds_.limit + bounds_.slack))
+          broke << counted << " held past the room of " << bounds_.limit << " while rank " << rank << " could go; ";
       }
     }
     unsigned live = 0;
@@ -501,6 +534,30 @@ class Driven {
     return broke.str();
   }
 
+  // What one call of the room closed, among the states reached.
+  void tally(const unsigned (&of_rank)[kArriving + 1], unsigned closed, unsigned incoming) {
+    static const char* const kClosed[] = {"an answer being sent closed (its client reads none of it)",
+                                          "an idle connection closed", "a stalled request closed",
+                                          "an arriving request closed"};
+    for (int rank = kUnread; rank <= kArriving; ++rank)
+      if (of_rank[rank]) reached_.insert(kClosed[rank]);
+    if (closed >= 2) reached_.insert(kSeveral);
+    if (*std::max_element(std::begin(of_rank), std::end(of_rank)) > kWalkKeeps) reached_.insert(kSecondWalk);
+    if (incoming && closed) reached_.insert(kLineRoom);
+  }
+
+ public:
+  // States a case reached, by name.
+  static constexpr const char* kSeveral = "several closed in one call";
+  static constexpr const char* kSecondWalk = "the picker's second walk (more of one kind closed in one call than a walk keeps)";
+  static constexpr const char* kLineRoom = "room made for the accept thread's line at once";
+  static constexpr const char* kPipelinedBurst = "a burst of clients each writing whole requests at once and ending its side";
+  const std::set<std::string>& reached() const { return reached_; }
+
+ private:
+  // How many of each kind the room's walk over the held connections keeps for one call.
+  static constexpr unsigned kWalkKeeps = 17;
+  std::set<std::string> reached_;
   RoomBounds bounds_;
   std::unordered_map<MHD_Connection*, Deadline> held_;
   unsigned open_ = 0;
@@ -528,7 +585,8 @@ rc::Gen<Command> command() {
                                                                    {1, Step::kGone},
                                                                    {2, Step::kClock},
                                                                    {1, Step::kHalfClose},
-                                                                   {1, Step::kBurst}})),
+                                                                   {1, Step::kBurst},
+                                                                   {1, Step::kLine}})),
       rc::gen::set(&Command::which, rc::gen::inRange(0, 16)), rc::gen::set(&Command::amount, rc::gen::inRange(0, 80)));
 }
 
@@ -537,11 +595,15 @@ rc::Gen<Command> command() {
 // closes for it in the README's order and never closes a request whose work has begun before its
 // answer is sent; when several clients end their sides at once, also after several whole
 // requests in one write and among bursts, every whole request is still answered and every
-// request cut by the end is closed once the library has rested.
-void keeps_its_promises(unsigned least, unsigned most) {
+// request cut by the end is closed once the library has rested. Each passing case adds the
+// states it reached to `reached`.
+void keeps_its_promises(unsigned least, unsigned most, std::map<std::string, unsigned>& reached) {
+  // Sequences of up to a few hundred steps from the first case on: a room of dozens fills and
+  // changes its mix of kinds only over many.
+  constexpr int kSteps = 300;
   const unsigned limit = *rc::gen::inRange(least, most);
   const unsigned slack = *rc::gen::inRange(1u, 4u);
-  const auto commands = *rc::gen::container<std::vector<Command>>(command());
+  const auto commands = *rc::gen::resize(kSteps, rc::gen::container<std::vector<Command>>(command()));
   Driven room(limit, slack);
   for (size_t i = 0; i < commands.size(); ++i) {
     const std::string broke = room.apply(commands[i]);
@@ -551,12 +613,43 @@ void keeps_its_promises(unsigned least, unsigned most) {
       RC_FAIL(step.str());
     }
   }
+  ++reached["cases"];
+  for (const std::string& state : room.reached()) ++reached[state];
 }
 
-RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) { keeps_its_promises(1u, 6u); }
+// Runs the property and prints the states its cases reached; each of `wanted` must be among them,
+// or the generated sequences no longer reach what people meet.
+void check_reaching(unsigned least, unsigned most, const std::vector<std::string>& wanted) {
+  std::map<std::string, unsigned> reached;
+  const bool held = rc::check([&] { keeps_its_promises(least, most, reached); });
+  EXPECT_TRUE(held);
+  if (!held) return;  // (the states of a failing run say nothing)
+  std::ostringstream summary;
+  summary << "states reached (cases of " << reached["cases"] << "):\n";
+  for (const auto& [state, cases] : reached)
+    if (state != "cases") summary << "  " << cases << "  " << state << "\n";
+  std::printf("%s", summary.str().c_str());
+  for (const std::string& state : wanted)
+    EXPECT_GT(reached[state], 0u) << "no case reached: " << state << "\n"
+                                  << summary.str();
+}
+
+const std::vector<std::string> kEveryClose = {"an answer being sent closed (its client reads none of it)",
+                                              "an idle connection closed",
+                                              "a stalled request closed",
+                                              "an arriving request closed",
+                                              Driven::kSeveral,
+                                              Driven::kLineRoom,
+                                              Driven::kPipelinedBurst};
+
+TEST(RoomProperty, KeepsItsPromisesAfterEveryStep) { check_reaching(1u, 6u, kEveryClose); }
 
 // With a few dozen held, where a class may hold more than the first few the room looks at again
 // after its one walk over them all: its picks are still the README's.
-RC_GTEST_PROP(RoomProperty, KeepsItsPromisesWithDozensHeld, ()) { keeps_its_promises(24u, 48u); }
+TEST(RoomProperty, KeepsItsPromisesWithDozensHeld) {
+  std::vector<std::string> wanted = kEveryClose;
+  wanted.push_back(Driven::kSecondWalk);
+  check_reaching(24u, 48u, wanted);
+}
 
 }  // namespace

@@ -17,7 +17,7 @@ using httpkit::Serialised;
 
 // Waits (bounded) until `lock` has `count` waiters.
 bool waiters_reach(PageLock& lock, size_t count) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (lock.waiting() != count)
     if (std::chrono::steady_clock::now() > until)
       return false;

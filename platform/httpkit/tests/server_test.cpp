@@ -217,7 +217,7 @@ class ServerTest : public ::testing::Test {
     whole = httptest::connect_to(port_);
     ASSERT_GE(whole, 0);
     ASSERT_TRUE(ask(whole, "/free"));
-    ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
+    ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the page was never called";
   }
   // Sends a GET of `target` on the connection `fd`; false when it was not sent whole.
   bool ask(int fd, const char* target) const {
@@ -749,7 +749,7 @@ TEST_F(ServerTest, AfterAHandlersAnswerTheIdleConnectionIsClosedAtItsDeadline) {
   const int answered = httptest::connect_to(port_);
   ASSERT_GE(answered, 0);
   ASSERT_TRUE(ask(answered, "/wait"));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(20))) << "the held page's handler was not reached";
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the held page's handler was not reached";
   // A connection that sends nothing is closed at its deadline: the deadline thread has looked
   // at every connection since, and none of them has a deadline left.
   const int silent = httptest::connect_to(port_);
@@ -1020,7 +1020,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestIsTheOneWhoseAnswerEndedFirst) {
   ASSERT_GE(asked_first, 0);
   ASSERT_GE(answered_first, 0);
   ASSERT_TRUE(ask(asked_first, "/wait"));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(20))) << "the held page's handler was not reached";
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the held page's handler was not reached";
   ASSERT_TRUE(ask(answered_first, "/"));
   ASSERT_EQ(httptest::read_one(answered_first).body, "page");
   gate.release();
@@ -1174,7 +1174,7 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   ASSERT_EQ(::recv(second, &byte, 1, 0), 1);
   // Both receive buffers are full (the kernel takes nothing more for them) when the third comes.
   for (const int fd : {first, second}) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (int queued = 0; ::ioctl(fd, FIONREAD, &queued) == 0 && queued < 48 * 1024;) {
       ASSERT_LT(std::chrono::steady_clock::now(), until) << "the answer does not fill the receive buffer";
       ::poll(nullptr, 0, 1);
@@ -1211,7 +1211,7 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
   const int held = httptest::connect_to(port_);
   const std::string wait = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(held, wait.data(), wait.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wait.size()));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(30)));
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the held page's handler was not reached";
   const int newcomer = httptest::connect_to(port_);
   ASSERT_TRUE(ask(newcomer, "/big"));
   // Its client reads nothing: the end comes from the server, far sooner than the time-out.
@@ -1454,7 +1454,7 @@ TEST(ServerStart, StartedAndStoppedAgainItServesEachTimeAndLeavesNothing) {
     }
     EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
     // A thread joined may still be listed for a moment after it has ended.
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (entries_of("/proc/self/task") != threads && std::chrono::steady_clock::now() < bound)
       std::this_thread::yield();
     EXPECT_EQ(entries_of("/proc/self/task"), threads);
@@ -1659,14 +1659,14 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
                              "--XX\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" +
                              std::string(2000, 'x');
   ASSERT_EQ(::send(uploader, upload.data(), upload.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upload.size()));
-  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(30)));
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the upload's sink was not reached";
   ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
   ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
   // The deadline thread sees the end and, past its grace for the library to read, looks again
   // a few times; the connection stays open throughout.
   const long before = passes();
   const auto ended = std::chrono::steady_clock::now();
-  const auto bound = ended + std::chrono::seconds(30);
+  const auto bound = ended + std::chrono::seconds(5);
   bool open = true;
   while (open && std::chrono::steady_clock::now() < bound) {
     if (passes() - before >= 4 && std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500)) break;
@@ -1977,7 +1977,7 @@ TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) 
                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1";
   ASSERT_EQ(::send(form, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
   // The whole body has been read.
-  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(form, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
   // The idle connection is closed for its client's end (a moment after it).
@@ -2027,7 +2027,7 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
   const int holding = httptest::connect_to(port_);
   ASSERT_GE(holding, 0);
   ASSERT_TRUE(ask(holding, "/free"));
-  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(slow, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
   const Response idle = httptest::read_all_ends({other}, std::chrono::seconds(5)).front();
@@ -2074,7 +2074,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   for (int i = 1; i <= 20; ++i) {
     held.push_back(httptest::connect_to(port_));
     ASSERT_TRUE(send_text(held.back(), waiting_request));
-    ASSERT_TRUE(gate.reached(i, std::chrono::seconds(30)));
+    ASSERT_TRUE(gate.reached(i, std::chrono::seconds(5))) << "held request " << i << " did not reach its handler";
   }
   std::vector<int> newcomers;
   for (int i = 0; i < 33; ++i) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "http_client.h"
 #include "httpkit/server.h"
 #include "testing/bounded_wait.h"
 
@@ -23,6 +24,7 @@ class Serving {
   // every descriptor leaves the sanitizers' first check of the new thread none to work with.
   unsigned start(httpkit::Server& server, httpkit::ServerSettings settings) {
     settings.port = 0;
+    httptest::begin_case();
     std::string message;
     const int port = server.open(settings, &message);
     if (port <= 0 || ::pipe(stop_) != 0) {

@@ -190,7 +190,7 @@ TEST_F(StaticFilesTest, AFileThereIsAnsweredBusyNotMissingWhileNoDescriptorIsLef
     }
     return false;
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (file_open()) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << "the answer's file stays open";
     ::poll(nullptr, 0, 1);
