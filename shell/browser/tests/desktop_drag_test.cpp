@@ -362,6 +362,9 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
   WindowDriver& window = root.window;
   zlt::testing::make_and_log_on(window, "Simulator");
   if (HasFatalFailure()) return;
+  // The system's own folder takes no files: a drag over it is refused.
+  refused_drop_from_peer(window, "Notiz.txt");
+  if (HasFatalFailure()) return;
   // Software takes packages only: a text file dragged there is refused while it is dragged.
   open_folders(window, {"Software"});
   if (HasFatalFailure()) return;
