@@ -3,7 +3,7 @@
 # mount and process namespace of its own so that the machine's rpcbind is neither used nor
 # disturbed: an rpcbind the command starts ends with it; one that ran before is left running; one
 # that cannot start at all is said so (and nothing claims to start), and the simulator's own port
-# mapper is used.
+# mapper is used. Its start lines say how to reach the simulator and how to stop it.
 # Needs root (for the namespaces) and rpcbind; skipped (77) without them.
 # Usage: simulator_rpcbind_test.sh <source dir> <build dir>
 set -u
@@ -42,6 +42,12 @@ rpcbind_runs && fail "an rpcbind runs in the test's own namespace"
 if start_command "$rpcbind"; then
   rpcbind_runs || fail "started: no rpcbind runs while the simulator does: $(cat "$home/said")"
   grep -q "rpcbind was started for the simulator: it ends with it" "$home/said" || fail "started: not said: $(cat "$home/said")"
+  # What a person needs to reach the simulator and to stop it.
+  for advice in "telephone-system simulator, release 4.0: system address 127.0.0.1" \
+    "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1." \
+    "Ctrl-C stops the simulator (or SIGTERM: kill $command_pid)."; do
+    grep -qxF -- "$advice" "$home/said" || fail "started: the line \"$advice\" not said: $(cat "$home/said")"
+  done
 else
   fail "started: the command did not start: $(cat "$home/said")"
 fi

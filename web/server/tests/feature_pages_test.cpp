@@ -752,6 +752,63 @@ TEST_F(FeaturePages, RemoteServiceImportIsEscapedAndLeavesNothingBehind) {
             4u);
 }
 
+// A refused address entry comes back with what was typed and the reason, not the stored record:
+// refused by the check (an address that is none), or by the routines (an entry removed meanwhile,
+// from another window); nothing is stored.
+TEST_F(FeaturePages, RefusedRemoteServiceAddressKeepsWhatWasTyped) {
+  auto addresses = [&] {
+    return with_db([&] {
+      std::map<uint32_t, std::string> by_id;
+      auto b = kfgr__vs_rsaipadrsearch_begin();
+      auto n = kfgr__vs_rsaipadrsearch_next(b.value, 20);
+      for (uint32_t i = 0; i < n.value.count; ++i)
+        by_id[n.value.list[i].id] = std::string(n.value.list[i].ipaddr) + " " + n.value.list[i].name;
+      kfgr__vs_rsaipadrsearch_end(n.value.cookie);
+      return by_id;
+    });
+  };
+  for (const char* address : {"10.3.3.3", "10.4.4.4"})
+    ASSERT_EQ(post(admin_, "/rsa/ipaddr/view.html",
+                   std::string("Action=Create&RsaIpId=0&RsaIpAdr=") + address + "&RsaIpNme=Stored&RsaIpAkt=1&csrf=" +
+                       admin_.csrf)
+                  .status,
+              200)
+        << address;
+  auto stored = addresses();
+  ASSERT_EQ(stored.size(), 2u);
+  const uint32_t kept = stored.begin()->first, removed = stored.rbegin()->first;
+  ASSERT_EQ(post(admin_, "/rsa/ipaddr/view.html",
+                 "Action=Delete&nElem=1&RsaIpId1=" + std::to_string(removed) + "&csrf=" + admin_.csrf)
+                .status,
+            200);
+  stored = addresses();
+  ASSERT_EQ(stored.size(), 1u);
+  const uint32_t language = language_of_admin();
+  struct Case {
+    uint32_t id;
+    std::string address, reason;
+  };
+  const Case cases[] = {
+      {kept, "10.3.3", web::page_text(language, 645)},
+      {removed, "10.5.5.5", web::config_error_text(language, 12)},
+  };
+  for (const Case& c : cases) {
+    auto refused = post(admin_, "/rsa/ipaddr/view.html",
+                        "Action=Set&RsaIpId=" + std::to_string(c.id) + "&RsaIpAdr=" + c.address +
+                            "&RsaIpNme=Typed&csrf=" + admin_.csrf);
+    ASSERT_EQ(refused.status, 302) << c.address;
+    const std::string back = refused.headers["location"];
+    EXPECT_EQ(back.rfind("/rsa/ipaddr/change.html", 0), 0u) << back;
+    auto form = get(admin_, back);
+    for (const std::string& typed : {"NAME='RsaIpAdr' VALUE='" + c.address + "'", std::string("NAME='RsaIpNme' VALUE='Typed'")})
+      EXPECT_TRUE(has(form.body, typed)) << c.address << ": " << typed << "\n"
+                                         << form.body;
+    EXPECT_FALSE(has(form.body, "CHECKED NAME='RsaIpAkt'")) << c.address;
+    EXPECT_TRUE(has(form.body, "alert('" + web::js_escape(c.reason))) << c.address;
+  }
+  EXPECT_EQ(addresses(), stored);
+}
+
 TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
   vs_serviceparameter2_t before = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
   auto done = post(sue_, "/rsa/rasset/view.html",
