@@ -1111,6 +1111,83 @@ TEST_F(IphwTest, TheSipPhoneSettingsKeepALanguageTheirListCannotShow) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// The Settings page's ring tone: one chosen is written and shown again on reopening; one the
+// list cannot show (it offers 0 to 5) is kept through a write of another setting, and a soft
+// client's sheet, which has no Settings page, keeps it through a write of its name.
+TEST_F(IphwTest, TheSipPhoneSettingsStoreTheChosenRingToneAndKeepOneTheyCannotShow) {
+  constexpr uint32_t kSoftClient = 47;
+  struct Case {
+    const char* what;
+    uint32_t type;
+    int stored;
+    int choose;  // the ring tone picked (entry i is tone i), -1: the tone set is changed instead
+    int written;
+    std::string shown_again;
+  };
+  const Case cases[] = {
+      {"chosen", 37, 1, 4, 4, FrvEnumText(FrvGetStringFromRingTone, 4)},
+      {"not in the list", 37, 9, -1, 9, ""},
+      {"no Settings page", kSoftClient, 2, -1, 2, ""},
+  };
+  // One telephone per case, all in one folder.
+  objects.clear();
+  for (const Case& c : cases) {
+    objects.push_back(iphw(static_cast<uint32_t>(objects.size() + 2), c.type, c.what));
+    objects.back().ringtone = c.stored;
+  }
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
+  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
+  });
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  auto f = hardware();
+  names(f.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    written.clear();
+    LPCITEMIDLIST item = named(f.get(), c.what);
+    ASSERT_NE(item, nullptr);
+    const bool settings_page = c.type != kSoftClient;
+    host.expect_message("", ui::IDOK);  // the failed type list
+    host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+      if (!settings_page) {
+        ASSERT_FALSE(sheet.select_page(1));
+        sheet.active_page()->type(118, "Soft");
+      } else {
+        ASSERT_TRUE(sheet.select_page(1));
+        ui::PropertyPage& settings = *sheet.active_page();
+        if (c.choose >= 0) {
+          settings.select(IDC_SIP_RINGTONE, c.choose);
+        } else {
+          EXPECT_EQ(settings.text(IDC_SIP_RINGTONE), "");
+          settings.select(IDC_SIP_TONESET, settings.cur_sel(IDC_SIP_TONESET) == 0 ? 1 : 0);
+        }
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(menu(f.get(), {item}).get(), ID_PROPERTIES), S_OK);
+    EXPECT_EQ(written.size(), 1u) << "the changed telephone is written once";
+    if (written.size() != 1u) continue;
+    EXPECT_EQ(written[0].ringtone, c.written) << "the ring tone written";
+    if (settings_page) {
+      host.expect_message("", ui::IDOK);
+      host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.select_page(1));
+        EXPECT_EQ(sheet.active_page()->text(IDC_SIP_RINGTONE), c.shown_again);
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      });
+      EXPECT_EQ(invoke(menu(f.get(), {item}).get(), ID_PROPERTIES), S_OK);
+      EXPECT_EQ(written.size(), 1u) << "OK without a change writes nothing";
+    }
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
 // The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
 // telephone has) is read and shown all the same, so that OK without a change writes nothing;
 // the changed record is written once, and a later page holding what that write returned writes
