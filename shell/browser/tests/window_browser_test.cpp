@@ -19,7 +19,9 @@
 
 #include "platform/com/runtime.h"
 #include "platform/com/unknown.h"
+#include "platform/shell/constants.h"
 #include "platform/shell/drag_drop.h"
+#include "platform/shell/notify.h"
 #include "frvtools/testing/fake_telvo.h"
 #include "frvtools/testing/scripted.h"
 #include "systems/interfaces.h"
@@ -121,6 +123,38 @@ TEST_F(WindowBrowserTest, TreeClicksOpenFoldersAndExpandersOnlyShowTheirSubFolde
   EXPECT_EQ(w.title(), kSystemTitle);
   EXPECT_EQ(app.windows().size(), 1u);
   expect_quiet(w);
+}
+
+// A cookie no listener holds any more: listeners added after it get greater ones.
+uint32_t next_listener_cookie() {
+  const uint32_t cookie = platform::shell::add_change_listener([](int32_t, uint32_t, const void*, const void*) {});
+  platform::shell::remove_change_listener(cookie);
+  return cookie;
+}
+
+// Frames that ended (a window's program closed) are told of no change any more: a change
+// notice afterwards (a folder renamed or deleted) reaches only the frames living on, whose window
+// still lists its rows. A listener left behind would run on the ended frames' freed state.
+TEST_F(WindowBrowserTest, EndedFramesHearNoChangeNoticeAndTheFramesLivingOnStillDo) {
+  const uint32_t before = next_listener_cookie();
+  {
+    zlt::testing::RootWindow ended;
+    ASSERT_TRUE(ended.window.double_click_list_row("Head office (offline)"));
+    EXPECT_EQ(ended.window.list_rows(), kSystemRows);  // its rows' icons are known
+  }
+  const uint32_t after = next_listener_cookie();
+  // Removing what is left also keeps the notice below off the ended frames when this fails.
+  for (uint32_t cookie = before + 1; cookie < after; ++cookie)
+    EXPECT_FALSE(platform::shell::remove_change_listener(cookie))
+        << "change listener " << cookie << ", added while the ended window lived, is still called";
+
+  zlt::testing::RootWindow living;
+  EXPECT_EQ(living.window.list_rows(), kRootRows);
+  const uint8_t desktop[2] = {0, 0};  // the empty list: every folder is within it
+  platform::shell::SHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_RENAMEFOLDER),
+                                  platform::shell::SHCNF_IDLIST, desktop, desktop);
+  EXPECT_EQ(living.window.list_rows(), kRootRows);
+  expect_quiet(living.window);
 }
 
 // The context menu of a row: Open goes into the folder in this window, Explorer opens a second
