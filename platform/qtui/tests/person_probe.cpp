@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/usage.h"
 #include "qtui/person.h"
 
-int main() {
+int main(int argc, char** argv) {
+  static const char kUsageText[] = "usage: person_probe (prints the registrations the start-up chose)\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "person_probe", kUsageText)) return *end;
   platform::qtui::use_the_users_registrations();
   for (const char* name : {"OSTIVA_DATA_DIR", "OSTIVA_MODULE_DIR"}) {
     const char* value = std::getenv(name);
