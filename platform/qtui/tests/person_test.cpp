@@ -90,14 +90,11 @@ TEST_F(UsersRegistrations, AreFoundFromTheProgramsOwnPathWhateverTheWorkingFolde
     std::string expected;
   };
   const Case cases[] = {
-      {"a build tree's program loads the tree's modules", true, true, {}, {},
-       users_data + "OSTIVA_MODULE_DIR=" + tree_ + "/lib\n"},
+      {"a build tree's program loads the tree's modules", true, true, {}, {}, users_data + "OSTIVA_MODULE_DIR=" + tree_ + "/lib\n"},
       {"a program outside a build tree keeps the installed modules", true, false, {}, {}, users_data + unset_modules},
-      {"a module folder named at the start is kept", true, true, {}, "/chosen/modules",
-       users_data + "OSTIVA_MODULE_DIR=/chosen/modules\n"},
+      {"a module folder named at the start is kept", true, true, {}, "/chosen/modules", users_data + "OSTIVA_MODULE_DIR=/chosen/modules\n"},
       {"a data folder without registrations is not taken", false, true, {}, {}, unset_data + unset_modules},
-      {"a data folder named at the start is kept", true, true, "/chosen/data", {},
-       "OSTIVA_DATA_DIR=/chosen/data\n" + unset_modules},
+      {"a data folder named at the start is kept", true, true, "/chosen/data", {}, "OSTIVA_DATA_DIR=/chosen/data\n" + unset_modules},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
