@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -233,12 +235,21 @@ TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOr
           }
           writes.push_back(write);
         }
-        // As a script does it: each connects, writes its forms and ends its side at once.
+        // As a script does it: each connects, writes its forms and ends its side at once. Beside
+        // the bursts the room may turn a newcomer away before it has read anything (its end then
+        // comes before the client's): none of its forms may then have been carried out.
+        std::vector<bool> away(static_cast<size_t>(clients), false);
         for (int c = 0; c < clients; ++c) {
           fds.push_back(httptest::connect_to(port_));
           ASSERT_GE(fds.back(), 0);
-          ASSERT_EQ(::send(fds[c], writes[c].data(), writes[c].size(), MSG_NOSIGNAL), static_cast<ssize_t>(writes[c].size()));
-          ASSERT_EQ(::shutdown(fds[c], SHUT_WR), 0);
+          const bool sent =
+              ::send(fds[c], writes[c].data(), writes[c].size(), MSG_NOSIGNAL) == static_cast<ssize_t>(writes[c].size());
+          const bool ended = sent && ::shutdown(fds[c], SHUT_WR) == 0;
+          if (!ended) {
+            ASSERT_TRUE(looping && (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN))
+                << "client " << c << ": its forms could not be sent whole: " << std::strerror(errno);
+            away[c] = true;
+          }
         }
         // (A bound for a loaded machine: the forms of a round take a second or two on a quiet one.)
         const std::vector<httptest::Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(60));
@@ -246,6 +257,11 @@ TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOr
           ::close(fds[c]);
           EXPECT_TRUE(ends[c].ended) << "client " << c << ": its connection still open 60 s after its forms";
           const std::vector<httptest::Response> answers = answers_in(ends[c].raw);
+          if (looping && ends[c].raw.empty()) away[c] = true;  // turned away after its end was sent
+          if (away[c]) {
+            EXPECT_TRUE(answers.empty()) << "client " << c << ": turned away, yet answered";
+            continue;
+          }
           EXPECT_EQ(answers.size(), static_cast<size_t>(forms)) << "client " << c << " got " << answers.size() << " answers";
           for (size_t f = 0; f < answers.size(); ++f) {
             EXPECT_EQ(answers[f].status, 200) << "client " << c << ", form " << f;
@@ -266,7 +282,8 @@ TEST_F(HalfCloseTest, FormsPipelinedAndEndedAreEachCarriedOutOnceAndAnsweredInOr
         const std::string& listed = listing.body;
         for (int c = 0; c < clients; ++c)
           for (const std::string& name : groups[c])
-            EXPECT_EQ(webtest::count_of(listed, ">" + name + "<"), 1u) << name << " not made once";
+            EXPECT_EQ(webtest::count_of(listed, ">" + name + "<"), away[c] ? 0u : 1u)
+                << name << (away[c] ? " made though its connection was turned away" : " not made once");
       }
     }
   }
