@@ -37,11 +37,13 @@ TEST(QtHostDocuments, TheBrowserProgramGetsTheAddressAsItsOneArgument) {
   const std::string address = "http://127.0.0.1:8000/um/users/deepeg.html?userid=1&sipphid=2 $(touch x)";
   EXPECT_TRUE(host.open_document(address));
   EXPECT_TRUE(host.open_document("/a/second document"));  // the first one's end collected meanwhile
+  // The two programs run side by side: each writes its line when it runs, in either order.
+  const std::string first = "1|" + address + "\n", second = "1|/a/second document\n";
   std::string lines;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-       std::chrono::steady_clock::now() < end && (lines = contents(got)).find("second") == std::string::npos;)
+       std::chrono::steady_clock::now() < end && (lines = contents(got)).size() < first.size() + second.size();)
     ::poll(nullptr, 0, 10);
-  EXPECT_EQ(lines, "1|" + address + "\n1|/a/second document\n");
+  EXPECT_TRUE(lines == first + second || lines == second + first) << lines;
   ::setenv("FRV_BROWSER", (dir + "/missing").c_str(), 1);
   EXPECT_FALSE(host.open_document(address));
   ::unsetenv("FRV_BROWSER");
