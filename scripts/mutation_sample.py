@@ -572,6 +572,7 @@ def try_mutant(b, path, lineno, old, new, kind, folder, targets, jobs, timeout):
 
 
 def main():
+    global PER_FILE
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # the finally restores the file
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--base", default=None)
@@ -593,6 +594,11 @@ def main():
     ap.add_argument("--module-only", action="store_true",
                     help="run the module's tests alone: a change they miss is told as survived, the area's figure "
                          "is not measured")
+    ap.add_argument("--paths", default=None,
+                    help="regular expression: draw only from the files it finds in (a sweep over some modules' "
+                         "lines, not a draw of the round)")
+    ap.add_argument("--per-file", type=int, default=PER_FILE,
+                    help=f"at most this many mutants in one file (default {PER_FILE})")
     ap.add_argument("--combine", nargs="+", default=None, metavar="JSON",
                     help="print the figures of the results of several shards' --out files, run nothing")
     a = ap.parse_args()
@@ -610,6 +616,7 @@ def main():
 
     global EXCLUDE, MODULE_ONLY
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
+    PER_FILE = a.per_file
     MODULE_ONLY = a.module_only
     # A test program's case that runs past this bound fails naming itself (the shared test main),
     # before ctest's time-out would end it without words.
@@ -629,6 +636,8 @@ def main():
         a.seed = int(a.seed)
     head = git("rev-parse", "--short", a.head).strip()
     pool = added_lines(a.base, head)
+    if a.paths:
+        pool = [line for line in pool if re.search(a.paths, line[0])]
     rng = random.Random(a.seed)
     rng.shuffle(pool)
     b = Build(os.path.abspath(a.build))
