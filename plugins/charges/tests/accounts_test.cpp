@@ -299,6 +299,30 @@ TEST_F(AccountsTest, TheStandardPinAccountsHaveNoPostCharging) {
   EXPECT_EQ(Text(standard_accounts[2].ktopar.kstnr.kstnr), "9");
 }
 
+// A standard account's cost centre, one account's or several's, is written as typed: the digit
+// the system asks of an individual account is not asked of it.
+TEST_F(AccountsTest, AStandardAccountsCostCentreNeedsNoDigit) {
+  struct Case {
+    std::vector<int32_t> keys;
+    const char* cost;
+  } cases[] = {{{-7}, ""}, {{-7, -8}, "ab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    record = general(4);
+    for (vs_gebktodef_t& d : standard_accounts) d.ktopar = Account(0, "", "55");
+    online(4);
+    auto folder = AccountFolder();
+    Keys(folder.get());
+    host.expect_sheet("Standard account", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(kCost, c.cost);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)) << "taken without a box";
+    });
+    EXPECT_EQ(Command(folder.get(), c.keys, "properties"), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    for (int32_t key : c.keys) EXPECT_EQ(Text(standard_accounts[static_cast<size_t>(key + 9)].ktopar.kstnr.kstnr), c.cost) << key;
+  }
+}
+
 // gebkto_set may store the account under a new id: the item is replaced; when the account
 // cannot be read back, its item goes and the folder is read again, never keeping the old id.
 TEST_F(AccountsTest, AnAccountStoredUnderANewIdReplacesItsItem) {
@@ -345,17 +369,18 @@ TEST_F(AccountsTest, ANumberOrCostCentreWithoutADigitIsRefusedNamingItsField) {
     std::vector<uint32_t> edited;  // none: new accounts
     const char *number, *cost;
     const char* box;  // empty: written
+    int field;        // the refused field, which takes the focus
   } cases[] = {
-      {ui::Lang::En, {}, "41", "", "The cost centre must contain a digit"},
-      {ui::Lang::En, {5}, "21", "ab", "The cost centre must contain a digit"},
-      {ui::Lang::En, {5}, "xy", "100", "The account number must contain a digit"},
-      {ui::Lang::De, {5}, "21", "", "Die Kostenstelle muss eine Ziffer enthalten"},
-      {ui::Lang::De, {}, "ab", "100", "Die Kontonummer muss eine Ziffer enthalten"},
-      {ui::Lang::Fr, {5}, "21", "-", "Le centre de coûts doit contenir un chiffre"},
-      {ui::Lang::Fr, {}, "x", "7", "Le numéro de compte doit contenir un chiffre"},
-      {ui::Lang::De, {5, 6}, nullptr, "/", "Die Kostenstelle muss eine Ziffer enthalten"},
-      {ui::Lang::De, {5, 6}, nullptr, "", ""},
-      {ui::Lang::En, {5}, "21", "a1", ""},
+      {ui::Lang::En, {}, "41", "", "The cost centre must contain a digit", kCost},
+      {ui::Lang::En, {5}, "21", "ab", "The cost centre must contain a digit", kCost},
+      {ui::Lang::En, {5}, "xy", "100", "The account number must contain a digit", kNumber},
+      {ui::Lang::De, {5}, "21", "", "Die Kostenstelle muss eine Ziffer enthalten", kCost},
+      {ui::Lang::De, {}, "ab", "100", "Die Kontonummer muss eine Ziffer enthalten", kNumber},
+      {ui::Lang::Fr, {5}, "21", "-", "Le centre de coûts doit contenir un chiffre", kCost},
+      {ui::Lang::Fr, {}, "x", "7", "Le numéro de compte doit contenir un chiffre", kNumber},
+      {ui::Lang::De, {5, 6}, nullptr, "/", "Die Kostenstelle muss eine Ziffer enthalten", kCost},
+      {ui::Lang::De, {5, 6}, nullptr, "", "", 0},
+      {ui::Lang::En, {5}, "21", "a1", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.edited.size() << " " << c.cost);
@@ -373,6 +398,7 @@ TEST_F(AccountsTest, ANumberOrCostCentreWithoutADigitIsRefusedNamingItsField) {
       if (*c.box) {
         host.expect_message(c.box, ui::IDOK);
         EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "the sheet stays open";
+        EXPECT_EQ(page.focus(), c.field) << "the refused field takes the focus";
         sheet.press(ui::SheetButton::Cancel);
       } else {
         EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
