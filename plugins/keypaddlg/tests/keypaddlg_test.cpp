@@ -2,6 +2,8 @@
 // over a fake server as the folder drives it (creating, refused writes, a repeated OK).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ferovan/dialog_classes.h"
 #include "frvtools/enumtexts.h"
 #include "keypad_fixture.h"
@@ -308,8 +310,8 @@ TEST_F(KeypadDialogTest, ATerminalWithNoTenantLeftIsRefusedOnThePage) {
   EXPECT_EQ(server_->count("vteldat_create"), 0u);
 }
 
-// A handset takes no add-on key module: only its own key block is offered, and once that is in
-// use the page refuses it in words.
+// A handset takes no add-on key module: only its own key block is offered and taken, and once
+// that is in use the page refuses it in words.
 TEST_F(KeypadDialogTest, AHandsetOffersOnlyItsOwnKeyBlock) {
   terminals["40"] = Terminal{40, VS_EGTYPHW_QZ44, 0x10000u, {}, VS_EGTYP_PP_QZ44};
   terminals["41"] = Terminal{41, VS_EGTYPHW_QZ44, 0x10000u, {{2, VS_TATYP_EX}}, VS_EGTYP_PP_QZ44};
@@ -323,9 +325,12 @@ TEST_F(KeypadDialogTest, AHandsetOffersOnlyItsOwnKeyBlock) {
     char own[200] = {};
     FrvGetStringFromVTelTastenblock(own, sizeof own, VS_VTELTASTENBLOCK_EG);
     EXPECT_EQ(blocks, std::vector<std::string>{own});
-    sheet.press(ui::SheetButton::Cancel);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)) << "the one block offered is taken";
   });
-  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  EXPECT_EQ(dialog->DoModal(0), S_OK);
+  ASSERT_EQ(keypads.size(), 1u);
+  EXPECT_EQ(keypads[0].tastenblock, VS_VTELTASTENBLOCK_EG);
+  dialog = Dialog();
   host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& general = *sheet.active_page();
     general.type(IDC_NUMBER, "41");
@@ -336,7 +341,55 @@ TEST_F(KeypadDialogTest, AHandsetOffersOnlyItsOwnKeyBlock) {
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->DoModal(0), S_FALSE);
-  EXPECT_EQ(server_->count("vteldat_create"), 0u);
+  EXPECT_EQ(server_->count("vteldat_create"), 1u) << "the second terminal's keypad is not made";
+}
+
+// The key blocks a new keypad is offered follow the number typed, on a system of the first
+// interfaces as on a later one: every block before a number and for a number that is no
+// terminal, a handset's own block alone, a system telephone's blocks but the one its keypad of
+// another tenant holds.
+TEST_F(KeypadDialogTest, TheKeyBlocksOfferedFollowTheNumberTyped) {
+  const auto name = [](vs_vteltastenblock_t b) {
+    char text[200] = {};
+    return std::string(FrvGetStringFromVTelTastenblock(text, sizeof text, b));
+  };
+  const auto sorted = [&](std::vector<vs_vteltastenblock_t> blocks) {
+    std::vector<std::string> out;
+    for (vs_vteltastenblock_t b : blocks) out.push_back(name(b));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> all =
+      sorted({VS_VTELTASTENBLOCK_EG, VS_VTELTASTENBLOCK_BEISTELLUNG1, VS_VTELTASTENBLOCK_BEISTELLUNG1_RECHTS,
+              VS_VTELTASTENBLOCK_BEISTELLUNG2, VS_VTELTASTENBLOCK_BEISTELLUNG2_RECHTS, VS_VTELTASTENBLOCK_BEISTELLUNG3});
+  std::vector<std::string> but_own = all;
+  but_own.erase(std::find(but_own.begin(), but_own.end(), name(VS_VTELTASTENBLOCK_EG)));
+  const struct Step {
+    const char* number;
+    std::vector<std::string> offered;
+  } steps[] = {{"", all}, {"40", {name(VS_VTELTASTENBLOCK_EG)}}, {"99", all}, {"20", but_own}};
+  for (int version : {3, 10}) {
+    SCOPED_TRACE(version);
+    terminals["40"] = Terminal{40, VS_EGTYPHW_QZ44, 0x10000u, {}, VS_EGTYP_PP_QZ44};
+    keypads = {Keypad("20", 2, VS_VTELART_GRUPPIERT)};
+    online(version);
+    // The first interfaces tell a terminal's number by the one mask they have.
+    server_->on<&ITelvo::rnrtyp_get>([this](vs_rnrtyp_get_arg_t arg, unsigned** out) {
+      return *out = task_copy(terminals.count(Number(arg.tlnrnr)) ? arg.rnrtypmask & 0x20u : 0u), S_OK;
+    });
+    auto dialog = Dialog();
+    host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& general = *sheet.active_page();
+      for (const Step& step : steps) {
+        if (*step.number) general.type(IDC_NUMBER, step.number);
+        std::vector<std::string> offered;
+        for (const ui::ComboItem& item : general.ctl(IDC_BLOCK).items) offered.push_back(item.text);
+        EXPECT_EQ(offered, step.offered) << "number " << step.number;
+      }
+      sheet.press(ui::SheetButton::Cancel);
+    });
+    EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  }
 }
 
 // A number that leads to no suitable terminal is refused on the page; no default record means
