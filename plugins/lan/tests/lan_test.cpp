@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1188,16 +1189,113 @@ TEST_F(IphwTest, TheSipPhoneSettingsStoreTheChosenRingToneAndKeepOneTheyCannotSh
   }
 }
 
-// The Lines page offers the telephone's SIP users; a line's user it is not offered (one another
-// telephone has) is read and shown all the same, so that OK without a change writes nothing;
-// the changed record is written once, and a later page holding what that write returned writes
-// nothing more.
+// The Settings page writes the entry chosen in each list, the first one as well as a later one:
+// the time format (12H first), the date format, the time zone and the summer-time offset.
+TEST_F(IphwTest, TheSipPhoneSettingsWriteTheEntryChosenInEachList) {
+  objects = {iphw(2, 37, "Desk")};
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
+  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
+  });
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  for (int entry : {1, 0}) {
+    SCOPED_TRACE(entry);
+    written.clear();
+    std::map<int, std::string> chosen;
+    host.expect_message("", ui::IDOK);  // the failed type list
+    host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& settings = *sheet.active_page();
+      for (int id : {IDC_SIP_TIMEFORMAT, IDC_SIP_DATEFORMAT, IDC_SIP_TIMEZONE, IDC_SIP_DST}) {
+        settings.select(id, entry);
+        chosen[id] = settings.text(id);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+    ASSERT_EQ(written.size(), 1u);
+    const vs_iphwinfo4_t& w = written[0];
+    EXPECT_EQ(w.time24 ? "24H" : "12H", chosen[IDC_SIP_TIMEFORMAT]);
+    EXPECT_EQ(FrvEnumText(FrvGetStringFromDateFormat, static_cast<vs_dateformat_t>(w.dateformat)),
+              chosen[IDC_SIP_DATEFORMAT]);
+    EXPECT_EQ(FrvEnumText(FrvGetStringFromTimeZone, w.timezone), chosen[IDC_SIP_TIMEZONE]);
+    EXPECT_EQ(FrvEnumText(FrvGetStringFromDstOffset, static_cast<vs_dstoffset_t>(w.dstoffset)), chosen[IDC_SIP_DST]);
+  }
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// The General page writes the key module chosen (the first entry too) and an address typed
+// for a fixed one, as its text alone.
+TEST_F(IphwTest, TheSipPhoneGeneralPageWritesTheKeyModuleChosenAndTheAddressTyped) {
+  objects = {iphw(2, 36, "Desk")};  // without a key module, which the sorted list shows second
+  serve(11);
+  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+    auto* list = task_copy(vs_iphwtyplist_t{});
+    list->vs_iphwtyplist_t_len = 1;
+    list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(36));
+    return *out = list, S_OK;
+  });
+  server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t, vs_keymodulelist_t** out) {
+    auto* list = task_copy(vs_keymodulelist_t{});
+    list->vs_keymodulelist_t_len = 2;
+    list->vs_keymodulelist_t_val = static_cast<u_int*>(com::CoTaskMemAlloc(2 * sizeof(u_int)));
+    list->vs_keymodulelist_t_val[0] = 0;
+    list->vs_keymodulelist_t_val[1] = 2;
+    return *out = list, S_OK;
+  });
+  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
+  });
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  std::string first_module;
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = *sheet.active_page();
+    char stored[201] = {};
+    EXPECT_EQ(general.text(IDC_SIP_KEYMODULE), FrvGetStringFromKeyModule(stored, sizeof stored, static_cast<vs_keymodule_t>(0)));
+    general.select(IDC_SIP_KEYMODULE, 0);
+    first_module = general.text(IDC_SIP_KEYMODULE);
+    general.click(IDC_SIP_FIXED);
+    general.set_ip(IDC_SIP_ADDRESS, {10, 0, 0, 9});
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  ASSERT_EQ(written.size(), 1u);
+  char module[201] = {};
+  EXPECT_EQ(FrvGetStringFromKeyModule(module, sizeof module, static_cast<vs_keymodule_t>(written[0].keymodule)), first_module);
+  EXPECT_EQ(written[0].keymodule, 2);
+  EXPECT_EQ(written[0].statipaddr, 1);
+  EXPECT_EQ(std::string(written[0].ipaddr.ipaddr, strnlen(written[0].ipaddr.ipaddr, sizeof written[0].ipaddr.ipaddr)),
+            "10.0.0.9");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// The Lines page offers the telephone's SIP users; a used line's user it is not offered (one
+// another telephone has) is read and shown all the same, so that OK without a change writes
+// nothing; a user left on a line beyond the count is not read. The changed record is written
+// once with the ring tone chosen (the first entry too), a tone the list cannot show kept, and a
+// later page holding what that write returned writes nothing more.
 TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   objects = {iphw(2, 37, "Desk")};
-  objects[0].linecount = 2;
+  objects[0].linecount = 4;
   objects[0].lines[0].sipuserid = id_of(99);  // not offered
   objects[0].lines[1].sipuserid = id_of(11);
   objects[0].lines[1].ringtone = 2;
+  objects[0].lines[2].ringtone = 9;           // no user; a tone the list does not hold
+  objects[0].lines[3].sipuserid = id_of(1);   // not offered
+  objects[0].lines[4].sipuserid = id_of(97);  // beyond the line count
   serve(11);
   server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);  // the page stays usable
   server_->on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t* f, vs_cookie_t** out) {
@@ -1215,7 +1313,7 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
       users[0].id = id_of(11);
       put(users[0].rnr.tlnrnr, "201");
       put(users[0].sipid.name, "anna");
-      users[1].id = id_of(12);
+      users[1].id = id_of(13);
       put(users[1].rnr.tlnrnr, "202");
       put(users[1].sipid.name, "ben");
       answer->sipuserinfolist.vs_sipuserinfolist_t_len = 2;
@@ -1226,12 +1324,13 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     return *out = answer, S_OK;
   });
   server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
-  server_->on<&ITelvo11::sipuserinfo_get>([](vs_id_t id, vs_sipuserinfo_t** out) {
-    EXPECT_EQ(key_of(id), 99u);
+  std::set<uint32_t> read;  // the users read one by one
+  server_->on<&ITelvo11::sipuserinfo_get>([&](vs_id_t id, vs_sipuserinfo_t** out) {
+    read.insert(key_of(id));
     vs_sipuserinfo_t u{};
     u.id = id;
-    put(u.rnr.tlnrnr, "299");
-    put(u.sipid.name, "cleo");
+    put(u.rnr.tlnrnr, key_of(id) == 1 ? "298" : "299");
+    put(u.sipid.name, key_of(id) == 1 ? "dora" : "cleo");
     return *out = task_copy(u), S_OK;
   });
   std::vector<vs_iphwinfo4_t> written;
@@ -1252,24 +1351,34 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
   EXPECT_TRUE(written.empty());
+  EXPECT_EQ(read, (std::set<uint32_t>{1, 99})) << "the unoffered users of the used lines alone";
   host.expect_message("", ui::IDOK);  // the failed type list
+  std::string no_tone;
   host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 3);
     ASSERT_TRUE(sheet.select_page(2));
     ui::PropertyPage& lines = *sheet.active_page();
     EXPECT_EQ(lines.text(104), "299, cleo");  // another telephone's user, shown all the same
     EXPECT_EQ(lines.text(105), "201, anna");
+    EXPECT_EQ(lines.text(106), lines.ctl(106).items.at(0).text) << "a line without a user";
+    EXPECT_EQ(lines.text(107), "298, dora");
     EXPECT_EQ(lines.text(138), "2");
-    EXPECT_FALSE(lines.is_enabled(106));  // line 3 is not used
+    EXPECT_EQ(lines.text(139), "") << "a tone the list does not hold";
+    EXPECT_FALSE(lines.is_enabled(108));  // line 5 is not used
     lines.select(104, 2);
+    lines.select(138, 0);
+    no_tone = lines.text(138);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
   // General (changed from the start) writes the record; Lines then holds what that write
   // returned and writes nothing more.
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 12u);
+  EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 13u);
   EXPECT_EQ(key_of(written[0].lines[1].sipuserid), 11u);
+  EXPECT_EQ(key_of(written[0].lines[3].sipuserid), 1u);
+  EXPECT_EQ(FrvEnumText(FrvGetStringFromRingTone, written[0].lines[1].ringtone), no_tone) << "the first entry chosen";
+  EXPECT_EQ(written[0].lines[2].ringtone, 9) << "kept";
   EXPECT_EQ(host.pending(), 0u);
 }
 
