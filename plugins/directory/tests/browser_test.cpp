@@ -426,9 +426,10 @@ TEST_F(DirectoryBrowserTest, ARefusedLineNamesWhatItLacksInTheWindowsLanguage) {
   add_in_database("Anchor", "4700");  // the list view shows its menus over rows
   const std::string file = data_ + "/refused.csv";
   std::ofstream(file, std::ios::binary) << "Harbour,0401234567,extern,0\r\n"  // no speed-dial number
-                                        << "Depot,0409999,extern,,,57\r\n"    // no access code
+                                        << "Depot,0409999,extern,,,5\r\n"     // no access code
                                         << "Both,0408888,extern\r\n"          // neither
                                         << "Nobody,4711\r\n"                  // no type
+                                        << "Blank,4713,\r\n"                  // a type left blank
                                         << "Office,4712,other\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -447,7 +448,7 @@ TEST_F(DirectoryBrowserTest, ARefusedLineNamesWhatItLacksInTheWindowsLanguage) {
       return std::string{};
     };
     const std::string harbour = line_of("Harbour"), depot = line_of("Depot"), both = line_of("Both"),
-                      nobody = line_of("Nobody");
+                      nobody = line_of("Nobody"), blank = line_of("Blank");
     EXPECT_NE(harbour.find(c.refused), std::string::npos) << log;
     EXPECT_TRUE(harbour.ends_with(c.speed_dial)) << log;
     EXPECT_TRUE(depot.ends_with(c.access_code)) << log;
@@ -456,6 +457,7 @@ TEST_F(DirectoryBrowserTest, ARefusedLineNamesWhatItLacksInTheWindowsLanguage) {
         << log;
     EXPECT_TRUE(both.ends_with(std::string(c.access_code).substr(1))) << log;
     EXPECT_TRUE(nobody.ends_with(c.type)) << log;
+    EXPECT_TRUE(blank.ends_with(c.type)) << log;
     EXPECT_EQ(line_of("Office"), c.added) << log;
     EXPECT_TRUE(Holds(names_in_database(), "Office"));
     EXPECT_FALSE(Holds(names_in_database(), "Harbour"));
