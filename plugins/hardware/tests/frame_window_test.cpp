@@ -116,6 +116,29 @@ TEST_F(FrameWindowTest, DeleteOverTwoModulesAndAFreeSlotAsksForTheModulesAndFree
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// A second window on a module's own folder lists its ports; once Delete in the frame's window
+// took the module, that window lists none.
+TEST_F(FrameWindowTest, AWindowOnADeletedModulesFolderListsItsPortsNoMore) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  WindowDriver window = zlt::testing::window_of(frames, browser);
+  for (const char* step : {"Head office (offline)", "Hardware", "Rahmen 1"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << ::testing::PrintToString(window.list_rows());
+  zlt::Browser* second = zlt::testing::open_path(app, {"Head office (offline)", "Hardware", "Rahmen 1", "M3 WS-A16"});
+  ASSERT_NE(second, nullptr);
+  WindowDriver module_window = zlt::testing::window_of(frames, second);
+  ASSERT_FALSE(module_window.list_rows().empty());
+  window.click_list_row("M3");
+  window.answer_modal("Ja");
+  window.press_key("Delete");
+  window.forget_answers();
+  EXPECT_EQ(window.list_rows().at(2), "Steckplatz 3");
+  EXPECT_EQ(module_window.list_rows(), Rows{}) << "the window on the deleted module still lists its ports";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // The sheet over two modules of two types says so in words that are shown whole, in every
 // language of the window: their count and "more than one module type".
 TEST_F(FrameWindowTest, TheSheetOverTwoModulesShowsItsTextsWholeInEachLanguage) {
