@@ -140,6 +140,23 @@ TEST_F(ChargesBrowserTest, TheFolderShowsTheRecordingTypeAndTheSubFoldersItImpli
   ASSERT_TRUE(browser->key(kVkF5, 0));
   EXPECT_NE(row_named(*browser, "Call data on the terminal"), -1);
   EXPECT_NE(row_named(*browser, text_of_type(static_cast<vs_gebtyp_t>(4))), -1);
+
+  // The folder and both sub-folders list their rows as a report with columns, one row at a time.
+  for (const std::string& sub : {std::string(), std::string("Call data on the terminal"),
+                                 text_of_type(static_cast<vs_gebtyp_t>(4))}) {
+    SCOPED_TRACE(sub);
+    Browser* window = open_charges(app);
+    ASSERT_NE(window, nullptr);
+    if (!sub.empty()) {
+      TreeNode* folder = window->tree().find(window->current());
+      ASSERT_EQ(window->tree().expand(*folder), S_OK);
+      TreeNode* node = child_named(*folder, sub);
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(window->select(*node), S_OK);
+    }
+    EXPECT_EQ(list_of(*window).style.view, platform::ui::ListViewType::Report);
+    EXPECT_TRUE(list_of(*window).style.single_sel);
+  }
 }
 
 TEST_F(ChargesBrowserTest, ThePrecisionSetOnTheGeneralPageRescalesTheCurves) {
