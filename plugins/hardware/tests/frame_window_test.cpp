@@ -33,6 +33,19 @@ class FrameWindowTest : public zlt::testing::WindowTest {
     speak(platform::Language::German);
     use_drawing_host();
   }
+  // The browser's window walked from the root down to the first frame by double clicks on its
+  // rows; null when a step fails.
+  static zlt::Browser* open_frame(zlt::BrowserApp& app, zlt::Frames& frames) {
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    if (!browser) return nullptr;
+    WindowDriver window = zlt::testing::window_of(frames, browser);
+    for (const char* step : {"Head office (offline)", "Hardware", "Rahmen 1"})
+      if (!window.double_click_list_row(step)) {
+        ADD_FAILURE() << step << ": " << ::testing::PrintToString(window.list_rows());
+        return nullptr;
+      }
+    return browser;
+  }
   template <class Body>
   void in_own_session(Body&& body) {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
@@ -60,11 +73,9 @@ Rows row_icons(zlt::Frames& frames, zlt::Browser* browser) {
 TEST_F(FrameWindowTest, DeleteOverTwoModulesAndAFreeSlotAsksForTheModulesAndFreesTheirSlots) {
   zlt::BrowserApp app;
   zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
+  zlt::Browser* browser = open_frame(app, frames);
   ASSERT_NE(browser, nullptr);
   WindowDriver window = zlt::testing::window_of(frames, browser);
-  for (const char* step : {"Head office (offline)", "Hardware", "Rahmen 1"})
-    ASSERT_TRUE(window.double_click_list_row(step)) << ::testing::PrintToString(window.list_rows());
   const Rows before = window.list_rows();
   ASSERT_EQ(Rows(before.begin() + 2, before.begin() + 5), (Rows{"M3", "M4", "Steckplatz 5"}));
   const Rows icons_before = row_icons(frames, browser);
@@ -121,11 +132,9 @@ TEST_F(FrameWindowTest, DeleteOverTwoModulesAndAFreeSlotAsksForTheModulesAndFree
 TEST_F(FrameWindowTest, AWindowOnADeletedModulesFolderListsItsPortsNoMore) {
   zlt::BrowserApp app;
   zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
+  zlt::Browser* browser = open_frame(app, frames);
   ASSERT_NE(browser, nullptr);
   WindowDriver window = zlt::testing::window_of(frames, browser);
-  for (const char* step : {"Head office (offline)", "Hardware", "Rahmen 1"})
-    ASSERT_TRUE(window.double_click_list_row(step)) << ::testing::PrintToString(window.list_rows());
   zlt::Browser* second = zlt::testing::open_path(app, {"Head office (offline)", "Hardware", "Rahmen 1", "M3 WS-A16"});
   ASSERT_NE(second, nullptr);
   WindowDriver module_window = zlt::testing::window_of(frames, second);

@@ -686,7 +686,37 @@ class IphwTest : public LanTest {
     return static_cast<int16_t>(f->CompareIDs(column, a, b) & 0xFFFF);
   }
 
-  std::vector<vs_iphwinfo4_t> objects;
+  // The type list offers `type` alone, with the key modules `modules` for it.
+  void offer_type(uint32_t type, std::vector<u_int> modules) {
+    server_->on<&ITelvo3::iphwtyplist_get_cand>([type](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+      auto* list = task_copy(vs_iphwtyplist_t{});
+      list->vs_iphwtyplist_t_len = 1;
+      list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(type));
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo11::keymodulelist_get_cand>([modules](vs_iphwtyp_t, vs_keymodulelist_t** out) {
+      auto* list = task_copy(vs_keymodulelist_t{});
+      list->vs_keymodulelist_t_len = static_cast<u_int>(modules.size());
+      list->vs_keymodulelist_t_val = static_cast<u_int*>(com::CoTaskMemAlloc(sizeof(u_int) * (modules.size() + 1)));
+      std::copy(modules.begin(), modules.end(), list->vs_keymodulelist_t_val);
+      return *out = list, S_OK;
+    });
+  }
+  // The Settings page's language list offers nothing.
+  void offer_no_languages() {
+    server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+      return *out = task_copy(vs_languagecandlist_t{}), S_OK;
+    });
+  }
+  // Each record written goes to `written` and is answered as sent.
+  void keep_writes() {
+    server_->on<&ITelvo11::iphwinfo4_set>([this](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+      written.push_back(*in);
+      return *out = task_copy(*in), S_OK;
+    });
+  }
+
+  std::vector<vs_iphwinfo4_t> objects, written;
   std::vector<std::string> searches;
   int nc_reads = 0;
 };
@@ -1021,22 +1051,11 @@ TEST_F(IphwTest, OpenWithoutAPageOrABrowserSaysWhy) {
 TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
   objects = {iphw(2, 36, "Old name")};
   serve(11);
-  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
-    auto* list = task_copy(vs_iphwtyplist_t{});
-    list->vs_iphwtyplist_t_len = 1;
-    list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(36));
-    return *out = list, S_OK;
-  });
-  server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t, vs_keymodulelist_t** out) {
-    auto* list = task_copy(vs_keymodulelist_t{});
-    list->vs_keymodulelist_t_len = 1;
-    list->vs_keymodulelist_t_val = task_copy(0u);
-    return *out = list, S_OK;
-  });
+  offer_type(36, {0});
   int failing = 1;
-  std::vector<std::string> written;
+  std::vector<std::string> names_sent;
   server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(std::string(in->name.iphwname, strnlen(in->name.iphwname, 32)));
+    names_sent.push_back(std::string(in->name.iphwname, strnlen(in->name.iphwname, 32)));
     if (failing-- > 0) return E_FAIL;
     vs_iphwinfo4_t stored = *in;
     put(stored.name.iphwname, "Stored name");  // the server's own answer
@@ -1053,7 +1072,7 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
     page.type(115, "00:0b:82:01:02:03");
     host.expect_message("'<' is not a valid character.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
-    EXPECT_TRUE(written.empty());
+    EXPECT_TRUE(names_sent.empty());
     page.type(118, "New name");
     host.expect_message("", ui::IDOK);  // the server's error
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
@@ -1061,7 +1080,7 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
-  EXPECT_EQ(written, (std::vector<std::string>{"New name", "New name"}));
+  EXPECT_EQ(names_sent, (std::vector<std::string>{"New name", "New name"}));
   EXPECT_EQ(names(f.get()), std::vector<std::string>{"Stored name"});
   EXPECT_EQ(cell(f.get(), items_[0], 3), "00-0B-82-01-02-03");
   EXPECT_EQ(host.pending(), 0u);
@@ -1084,11 +1103,7 @@ TEST_F(IphwTest, TheSipPhoneSettingsKeepALanguageTheirListCannotShow) {
     return *out = list, S_OK;
   });
   server_->answer<&ITelvo11::sipusersearch_begin>(E_FAIL);
-  std::vector<vs_iphwinfo4_t> written;
-  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(*in);
-    return *out = task_copy(*in), S_OK;
-  });
+  keep_writes();
   auto f = hardware();
   list(f.get());
   std::string chosen_text;
@@ -1138,14 +1153,8 @@ TEST_F(IphwTest, TheSipPhoneSettingsStoreTheChosenRingToneAndKeepOneTheyCannotSh
   }
   serve(11);
   server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
-  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
-    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
-  });
-  std::vector<vs_iphwinfo4_t> written;
-  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(*in);
-    return *out = task_copy(*in), S_OK;
-  });
+  offer_no_languages();
+  keep_writes();
   auto f = hardware();
   names(f.get());
   for (const Case& c : cases) {
@@ -1195,14 +1204,8 @@ TEST_F(IphwTest, TheSipPhoneSettingsWriteTheEntryChosenInEachList) {
   objects = {iphw(2, 37, "Desk")};
   serve(11);
   server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
-  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
-    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
-  });
-  std::vector<vs_iphwinfo4_t> written;
-  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(*in);
-    return *out = task_copy(*in), S_OK;
-  });
+  offer_no_languages();
+  keep_writes();
   auto f = hardware();
   list(f.get());
   for (int entry : {1, 0}) {
@@ -1236,28 +1239,9 @@ TEST_F(IphwTest, TheSipPhoneSettingsWriteTheEntryChosenInEachList) {
 TEST_F(IphwTest, TheSipPhoneGeneralPageWritesTheKeyModuleChosenAndTheAddressTyped) {
   objects = {iphw(2, 36, "Desk")};  // without a key module, which the sorted list shows second
   serve(11);
-  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
-    auto* list = task_copy(vs_iphwtyplist_t{});
-    list->vs_iphwtyplist_t_len = 1;
-    list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(36));
-    return *out = list, S_OK;
-  });
-  server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t, vs_keymodulelist_t** out) {
-    auto* list = task_copy(vs_keymodulelist_t{});
-    list->vs_keymodulelist_t_len = 2;
-    list->vs_keymodulelist_t_val = static_cast<u_int*>(com::CoTaskMemAlloc(2 * sizeof(u_int)));
-    list->vs_keymodulelist_t_val[0] = 0;
-    list->vs_keymodulelist_t_val[1] = 2;
-    return *out = list, S_OK;
-  });
-  server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
-    return *out = task_copy(vs_languagecandlist_t{}), S_OK;
-  });
-  std::vector<vs_iphwinfo4_t> written;
-  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(*in);
-    return *out = task_copy(*in), S_OK;
-  });
+  offer_type(36, {0, 2});
+  offer_no_languages();
+  keep_writes();
   auto f = hardware();
   list(f.get());
   std::string first_module;
@@ -1333,11 +1317,11 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     put(u.sipid.name, key_of(id) == 1 ? "dora" : "cleo");
     return *out = task_copy(u), S_OK;
   });
-  std::vector<vs_iphwinfo4_t> written;
+  std::vector<vs_iphwinfo4_t> sent;
   server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
-    written.push_back(*in);
+    sent.push_back(*in);
     vs_iphwinfo4_t stored = *in;
-    stored.toneset = static_cast<int>(written.size());  // marks each answer
+    stored.toneset = static_cast<int>(sent.size());  // marks each answer
     return *out = task_copy(stored), S_OK;
   });
   auto f = hardware();
@@ -1350,7 +1334,7 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
-  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(sent.empty());
   EXPECT_EQ(read, (std::set<uint32_t>{1, 99})) << "the unoffered users of the used lines alone";
   host.expect_message("", ui::IDOK);  // the failed type list
   std::string no_tone;
@@ -1373,12 +1357,12 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
   // General (changed from the start) writes the record; Lines then holds what that write
   // returned and writes nothing more.
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 13u);
-  EXPECT_EQ(key_of(written[0].lines[1].sipuserid), 11u);
-  EXPECT_EQ(key_of(written[0].lines[3].sipuserid), 1u);
-  EXPECT_EQ(FrvEnumText(FrvGetStringFromRingTone, written[0].lines[1].ringtone), no_tone) << "the first entry chosen";
-  EXPECT_EQ(written[0].lines[2].ringtone, 9) << "kept";
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(key_of(sent[0].lines[0].sipuserid), 13u);
+  EXPECT_EQ(key_of(sent[0].lines[1].sipuserid), 11u);
+  EXPECT_EQ(key_of(sent[0].lines[3].sipuserid), 1u);
+  EXPECT_EQ(FrvEnumText(FrvGetStringFromRingTone, sent[0].lines[1].ringtone), no_tone) << "the first entry chosen";
+  EXPECT_EQ(sent[0].lines[2].ringtone, 9) << "kept";
   EXPECT_EQ(host.pending(), 0u);
 }
 
