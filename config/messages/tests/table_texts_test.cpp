@@ -25,7 +25,8 @@ TEST(TableTexts, Messages) {
     const std::string& lang = line.cells[1];
     ASSERT_TRUE(lang == "en" || lang == "de" || lang == "fr")
         << "messages.tsv line " << line.line << ": no language '" << lang << "'";
-    (lang == "en" ? row.en : lang == "de" ? row.de : row.fr) = line.cells[2];
+    (lang == "en" ? row.en : lang == "de" ? row.de
+                                          : row.fr) = line.cells[2];
   }
   std::vector<ui::TextRow> rows;
   for (const std::string& code : order) rows.push_back(by_code[code]);

@@ -29,7 +29,8 @@ constexpr std::array<const char*, 3> kLangNames{"en", "de", "fr"};
 constexpr std::array<const char*, 3> kDictionaries{"en_US", "de_DE", "fr"};
 
 const std::string& text_of(const TextRow& row, Lang lang) {
-  return lang == Lang::En ? row.en : lang == Lang::De ? row.de : row.fr;
+  return lang == Lang::En ? row.en : lang == Lang::De ? row.de
+                                                      : row.fr;
 }
 
 // The project's word list: "word" for every language, "<lang> word" for one, "name <lang> text"
@@ -113,8 +114,12 @@ Speller& speller() {
 // One code point of UTF-8 text at `i` (advanced past it); a stray byte stands for itself.
 char32_t next_code_point(std::string_view s, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  char32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2
+                          : b >= 0xC0   ? 1
+                                        : 0;
+  char32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F
+                                    : extra == 1   ? b & 0x1F
+                                                   : b;
   ++i;
   while (extra-- > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
     cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
@@ -188,7 +193,7 @@ std::vector<Word> words_of(const std::string& s) {
     }
     const char before = begin > 0 ? s[begin - 1] : ' ';
     const char after = end < s.size() ? s[end] : ' ';
-    odd = odd || before == '%' || before == '!' || before == '\\' || before == '$' || before == '<';
+    odd = odd || before == '%' || before == '!' || before == '\\' || before == '$' || before == '<' || before == '\x01';
     // A letter of its own beside '/', a bracket or '°' is a code ("a/b", "F/S/A", "(s)", "N°").
     const bool one_letter = end - begin == 1 || (end - begin == 2 && static_cast<unsigned char>(s[begin]) >= 0xC0);
     odd = odd || (one_letter && (before == '/' || after == '/' || before == '(' || after == ')' ||
@@ -340,14 +345,16 @@ bool starts_small(const std::string& w) {
   return (first >= 'a' && first <= 'z') || (first == 0xC3 && w.size() > 1 && static_cast<unsigned char>(w[1]) >= 0xA0);
 }
 
-// The first word of the clause that word `last` ends: none of .,;:!? between (a line feed wraps a
-// sentence in these texts).
-size_t clause_start(const std::vector<Word>& words, size_t last, const std::string& text) {
+// The first word of the clause (`marks` ".,;:!?") or sentence (".!?") that word `last` ends (a
+// line feed wraps a sentence in these texts; a mark right before a word, as in ".xml", ends
+// nothing).
+size_t clause_start(const std::vector<Word>& words, size_t last, const std::string& text,
+                    const char* marks = ".,;:!?") {
   size_t k = last;
   while (k > 0) {
     std::string gap = text.substr(words[k - 1].end, words[k].begin - words[k - 1].end);
-    while (!gap.empty() && gap.back() == '.') gap.pop_back();  // ".xml" names a file type
-    if (gap.find_first_of(".,;:!?") != std::string::npos) break;
+    while (!gap.empty() && std::string_view(".!").find(gap.back()) != std::string_view::npos) gap.pop_back();
+    if (gap.find_first_of(marks) != std::string::npos) break;
     --k;
   }
   return k;
@@ -378,13 +385,29 @@ std::string clause_end_fault(Lang lang, const std::vector<Word>& words, size_t l
                                               "muss", "soll", "darf", "will", "wird", "werden", "möchte"};
     static const std::set<std::string> auxiliaries{"werde", "habe", "könne", "müsse", "solle", "wolle", "dürfe"};
     const bool past = w == "wurde" || w == "würde" || (w.size() > 3 && w.compare(w.size() - 2, 2, "te") == 0);
-    if (!past && (after_participle || auxiliaries.count(w) || clause_has(words, from, last, modals)))
+    // A modal verb of the sentence wants the infinitive at its end ("Möchten Sie ... löschen?").
+    const size_t at = text.find_first_not_of(" \"", words[last].end);
+    const bool sentence_end = at == std::string::npos || std::string_view(".!?").find(text[at]) != std::string_view::npos;
+    const bool modal = sentence_end && clause_has(words, clause_start(words, last, text, ".!?"), last, modals);
+    // A caption ends with its command's infinitive ("SIP-Telefon öffnen"): a verb's stem form there
+    // (one with "löscht" beside "lösche") is cut short.
+    const size_t before = text.find_last_not_of(" \n", words[last].begin == 0 ? 0 : words[last].begin - 1);
+    const bool compound_part = before != std::string::npos && text[before] == '-';  // "Einzel-\ndurchsage"
+    const bool caption_end = at == std::string::npos && last + 1 == words.size() && !compound_part &&
+                             (sp.known(lang, w.substr(0, w.size() - 1) + "t") || sp.known(lang, w + "t"));
+    if (!past && (after_participle || auxiliaries.count(w) || modal || caption_end))
       return "a first-person '" + w + "' at the end of a clause";
   }
   if (lang == Lang::Fr && sp.known(lang, w + "r")) {
     static const std::set<std::string> pronouns{"le", "les", "l", "vous", "en", "y", "se", "s", "lui", "leur"};
+    if (without_elision(w) != w) return "";  // "pour l'adresse"
     size_t k = last;
     while (k > from && k + 2 > last && pronouns.count(lower_ascii(words[k - 1].text))) --k;
+    // After a pronoun that may be an article ("pour le groupe"), only a verb and no noun.
+    if (k < last) {
+      for (const std::string& a : sp.analyze(lang, w))
+        if (a.find("po:nom") != std::string::npos) return "";
+    }
     const std::string before = k > from ? lower_ascii(words[k - 1].text) : std::string();
     const bool impossible = before == "de" && k >= from + 2 && lower_ascii(words[k - 2].text) == "impossible";
     // "Voulez-vous vraiment supprimer ?": the verb after the wish and its adverbs ends the clause.
@@ -473,9 +496,15 @@ bool after_click(const std::string& text, size_t at);
 
 void check_text(const TextRow& row, Lang lang, const std::map<std::string, bool>& captions,
                 std::vector<std::string>& faults) {
-  const std::string text = shown(text_of(row, lang));
+  constexpr char kInsert = '\x01';  // what an insert's bytes become: no word, no mark
+  const std::string shown_text = shown(text_of(row, lang));
+  // The words and clauses read with the inserts blanked out ("„%2!s!“ wirklich löschen?"); a fault
+  // shows the text as it stands.
+  std::string text = shown_text;
+  for (auto it = std::sregex_iterator(shown_text.begin(), shown_text.end(), insert_pattern()); it != std::sregex_iterator(); ++it)
+    text.replace(static_cast<size_t>(it->position(0)), static_cast<size_t>(it->length(0)), static_cast<size_t>(it->length(0)), kInsert);
   auto fault = [&](const std::string& what) {
-    faults.push_back(row.name + " [" + kLangNames[static_cast<size_t>(lang)] + "]: " + what + ": " + one_line(text));
+    faults.push_back(row.name + " [" + kLangNames[static_cast<size_t>(lang)] + "]: " + what + ": " + one_line(shown_text));
   };
   const auto words = words_of(text);
   for (size_t i = 0; i < words.size(); ++i) {
@@ -485,6 +514,15 @@ void check_text(const TextRow& row, Lang lang, const std::map<std::string, bool>
                         (!one_letter(words[i].text) || text.find_first_not_of(". ", words[i].end) != std::string::npos);
     if (words[i].checked && !spelled(lang, words[i].text) && !(dotted && speller().known(lang, words[i].text + ".")))
       fault("'" + words[i].text + "' is no word");
+    // A compound with a code in it ("Q.SIG-IP-resource"): its small words by themselves.
+    if (!words[i].checked && words[i].text.find('-') != std::string::npos) {
+      std::string part;
+      std::istringstream parts(words[i].text);
+      while (std::getline(parts, part, '-')) {
+        const bool letters = std::all_of(part.begin(), part.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80); });
+        if (letters && part.size() >= 3 && starts_small(part) && !spelled(lang, part)) fault("'" + part + "' is no word");
+      }
+    }
     if (ends_clause(text, words[i].end)) {
       const std::string why = clause_end_fault(lang, words, i, text);
       if (!why.empty()) fault(why);
@@ -533,6 +571,19 @@ void check_text(const TextRow& row, Lang lang, const std::map<std::string, bool>
     }
     if (adjective && !plural_form) fault("'" + noun + " " + words[i].text + "' where a plural is wanted");
   }
+  // After an elided article a French noun stands, not a participle ("Menu d'entrée", not "d'entré").
+  for (size_t i = 0; lang == Lang::Fr && i < words.size(); ++i) {
+    const std::string& w = words[i].text;
+    const std::string rest = without_elision(w);
+    const std::string article = lower_ascii(w.substr(0, w.size() - rest.size()));
+    if (rest == w || rest.empty() || (article != "d'" && article != "l'") || !words[i].checked) continue;
+    bool participle = false, noun = false;
+    for (const std::string& a : speller().analyze(lang, rest)) {
+      participle = participle || a.find("po:ppas") != std::string::npos;
+      noun = noun || a.find("po:nom") != std::string::npos;
+    }
+    if (participle && !noun) fault("'" + w + "' where a noun is wanted");
+  }
   // French "Impossible de/d'" takes an infinitive wherever it stands ("Impossible de remplacer « %1 »").
   for (size_t i = 1; lang == Lang::Fr && i < words.size(); ++i) {
     if (lower_ascii(words[i - 1].text) != "impossible" ||
@@ -562,6 +613,38 @@ void check_text(const TextRow& row, Lang lang, const std::map<std::string, bool>
   }
 }
 
+bool starts_capital_umlaut(const std::string& w) {
+  if (w.size() < 2 || static_cast<unsigned char>(w[0]) != 0xC3) return false;
+  const auto c = static_cast<unsigned char>(w[1]);
+  return c == 0x84 || c == 0x96 || c == 0x9C;
+}
+
+// Whether the last word of a text reads as a plural (1), a singular (-1) or neither (0): English
+// and French "keys", "touches" (a form with -s or -x whose stem is a word) against "key"; a German
+// plural "Amtstasten" beside them.
+int last_number(Lang lang, const std::string& text) {
+  const auto words = words_of(shown(text));
+  if (words.empty() || !words.back().checked || words.back().text.size() < 4) return 0;
+  const std::string& w = words.back().text;
+  Speller& sp = speller();
+  const std::string stem = w.substr(0, w.size() - 1);
+  if (lang == Lang::De) {
+    if (!(w[0] >= 'A' && w[0] <= 'Z') && !starts_capital_umlaut(w)) return 0;
+    // A German singular in -e reads like a plural ("Symbole"): only the plural in -en counts.
+    return w.back() == 'n' && stem.back() == 'e' && sp.known(lang, stem) ? 1 : 0;
+  }
+  // A French complement ("touches de rappel") and an uncountable English word tell no number.
+  static const std::set<std::string> complements{"de", "d", "du", "en", "à", "contre"};
+  const std::string before = words.size() > 1 ? lower_ascii(words[words.size() - 2].text) : "";
+  if (lang == Lang::Fr && (complements.count(before) || without_elision(w) != w)) return 0;
+  // "Aucun détail supplémentaire": a French "aucun" wants the singular.
+  if (lang == Lang::Fr && (lower_ascii(text).find("aucun") != std::string::npos)) return 0;
+  if (lang == Lang::En && (w == "information" || w == "version")) return 0;
+  if ((w.back() == 's' || w.back() == 'x') && stem.back() != 's' && sp.known(lang, stem)) return 1;
+  if (w.back() != 's' && w.back() != 'x' && sp.known(lang, w + "s")) return -1;
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<const TextRow> captions) {
@@ -582,6 +665,17 @@ std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<co
       inserts[static_cast<size_t>(lang)] = inserts_of(text, malformed);
       for (const std::string& m : malformed)
         faults.push_back(row.name + " [" + kLangNames[static_cast<size_t>(lang)] + "]: " + m + ": " + one_line(text));
+    }
+    // The languages of a row name one thing in one number: the one that differs from the other two.
+    if (!row.en.empty() && !row.de.empty() && !row.fr.empty()) {
+      const std::array<int, 3> n{last_number(Lang::En, row.en), last_number(Lang::De, row.de),
+                                 last_number(Lang::Fr, row.fr)};
+      for (size_t i = 0; i < 3; ++i) {
+        const int a = n[(i + 1) % 3], b = n[(i + 2) % 3];
+        if (a == 1 && b == 1 && n[i] == -1)
+          faults.push_back(row.name + " [" + kLangNames[i] + "]: a singular where the other languages have a plural: " +
+                           one_line(text_of(row, kLangs[i])));
+      }
     }
     for (Lang lang : {Lang::De, Lang::Fr}) {
       if (text_of(row, lang).empty() || row.en.empty()) continue;
@@ -636,7 +730,8 @@ std::vector<TableLine> read_table(const std::string& path) {
       if (c == '\t') {
         row.cells.emplace_back();
       } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == '\\')) {
-        row.cells.back() += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t' : '\\';
+        row.cells.back() += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t'
+                                                                           : '\\';
         ++i;
       } else {
         row.cells.back() += c;

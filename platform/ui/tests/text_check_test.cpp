@@ -82,6 +82,10 @@ TEST(TextCheck, EachDamagedTextIsNamed) {
       {{"p1", "This may take several minute.", "", ""}, "p1 [en]: 'several minute'"},
       {{"p2", "", "", "Cela peut prendre plusieurs minute."}, "p2 [fr]: 'plusieurs minute'"},
       {{"p3", "", "", "répartition des touches externe"}, "p3 [fr]: 'touches externe'"},
+      {{"p4", "", "", "Menu d'entré"}, "p4 [fr]: 'd'entré' where a noun is wanted"},
+      {{"p5", "distribution of the button", "Verteilung der Tasten", "répartition des touches"},
+       "p5 [en]: a singular where the other languages have a plural"},
+      {{"v10", "", "SIP-Telefon öffne", ""}, "v10 [de]: a first-person 'öffne'"},
       // A code that the languages of a row write alike, cut in one of them.
       {{"c1", "%1 cannot be shown: 0x%2", "%1 kann nicht angezeigt werden: 0%2", ""}, "c1 [de]: the English text's '0X'"},
       {{"c2", "Create the SIP trunk.", "", "Créer la ligne réseau SI."}, "c2 [fr]: the English text's 'SIP'"},
