@@ -142,6 +142,7 @@ function(frv_add_plugin module)
     project_add_test(${module}_tests LABEL ${P_LABEL} SOURCES ${P_TEST}
       LIBS ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS})
     target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})
+    ui_add_text_check(${module}_tests ${module})
   endif()
 
   if(P_UISHOT AND TARGET uishot)

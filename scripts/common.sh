@@ -11,6 +11,7 @@ PACKAGES=(
   libtirpc-dev rpcsvc-proto clang libclang-rt-dev
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
   libmicrohttpd-dev
+  libhunspell-dev hunspell-en-us hunspell-de-de hunspell-fr
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core libxcb1-dev
   tzdata
   openssh-client

@@ -1,0 +1,128 @@
+// The check of a table's texts: each fault a person would read is named with its row, language
+// and word, and sound rows of the three languages pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/text_check.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// The captions a quoted name may stand for.
+const std::vector<ui::TextRow> kCaptions = {
+    {"STRING 19", "&Next >", "&Weiter >", "&Suivant >"},
+    {"STRING 11", "Cancel", "Abbrechen", "Annuler"},
+};
+
+std::vector<std::string> faults_of(const ui::TextRow& row) {
+  return ui::text_faults(std::vector<ui::TextRow>{row}, kCaptions);
+}
+
+TEST(TextCheck, SoundRowsPass) {
+  const std::vector<ui::TextRow> rows = {
+      {"r1", "Click on \"Next\" to proceed or on \"Cancel\" to close the wizard.",
+       "Klicken Sie auf „Weiter“, um fortzufahren, oder auf „Abbrechen“, um den Assistenten zu schließen.",
+       "Cliquez sur « Suivant » pour continuer ou sur « Annuler » pour fermer l'assistant."},
+      {"r2", "Should the data version \"%1!s!\" be deleted once and for all?",
+       "Soll der Datenstand „%1!s!“ endgültig gelöscht werden?",
+       "La version de données « %1!s! » doit-elle être supprimée définitivement ?"},
+      {"r3", "&Upload...", "Ü&bertragen...", "&Transférer..."},
+      {"r4", "%d of %u files, 50 % done", "%d von %u Dateien, 50 % fertig", "%d fichiers sur %u, 50 % faits"},
+      {"r5", "The file dect.ini is missing.", "Die Datei dect.ini fehlt.", ""},
+      // Forms the checks must leave alone: a past "wurde", a noun as modifier, a translated name,
+      // a letter as a code, an abbreviation, a file type before a clause's end.
+      {"r6", "Contains the SIP user accounts (class D or E).", "Der Text wurde eingefügt, wie er eingefügt wurde.",
+       "Contient les comptes utilisateur SIP internes."},
+      {"r7", "Too many file directories are open.", "Nr. und Name der Anlage", "N° de la SDA"},
+      {"r8", "Cannot export: the name must end in .csv or .xml.",
+       "Export nicht möglich: Der Dateiname muss auf .csv oder .xml enden.",
+       "Impossible d'exporter : le nom doit se terminer par .csv ou .xml."},
+  };
+  const auto faults = ui::text_faults(rows, kCaptions);
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// Each damaged text against its sound row: the fault names the row, the language and the word.
+TEST(TextCheck, EachDamagedTextIsNamed) {
+  struct Case {
+    ui::TextRow row;
+    std::string fault;  // a part of a fault wanted; empty: none
+  };
+  const Case cases[] = {
+      // A word cut short, in each language, and a word of one letter.
+      {{"w1", "Label data versio", "", ""}, "w1 [en]: 'versio' is no word"},
+      {{"w2", "", "Verteilung der Amtstaste", ""}, ""},  // a word that stays a word: not a fault
+      {{"w3", "", "Tastenfel", ""}, "w3 [de]: 'Tastenfel' is no word"},
+      {{"w4", "", "", "entité/divisio"}, "w4 [fr]: 'divisio' is no word"},
+      {{"w5", "", "Mit F5 melden Sie sich a.", ""}, "w5 [de]: 'a' is no word"},
+      // Inserts: malformed, and differing between the languages of a row.
+      {{"i1", "Delete \"%1!s!\"?", "„%1!!“ löschen?", ""}, "i1 [de]: a malformed insert '%1!!'"},
+      {{"i2", "The file %1 is missing.", "Die Datei fehlt.", ""}, "i2 [de]: inserts none where English has %1"},
+      {{"i3", "%s of %", "", ""}, "i3 [en]: a malformed insert '%'"},
+      // A quoted name of no button in its language.
+      {{"q1", "", "Klicken Sie auf „Weite“.", ""}, "q1 [de]: no button or caption \"Weite\""},
+      {{"q2", "", "", "Cliquez sur « Suivan »."}, "q2 [fr]: no button or caption \"Suivan\""},
+      {{"q3", "Click on \"Nex\".", "", ""}, "q3 [en]: no button or caption \"Nex\""},
+      // A verb cut short at the end of a clause.
+      {{"v1", "", "Klicken Sie auf „Abbrechen“, um den Assistenten zu schließe.", ""},
+       "v1 [de]: 'zu schließe' where an infinitive is wanted"},
+      {{"v2", "", "Der Name kann nicht geändert werde.", ""}, "v2 [de]: a first-person 'werde' at the end of a clause"},
+      {{"v3", "", "", "Cliquez sur « Suivant » pour continue."}, "v3 [fr]: 'pour continue' where an infinitive is wanted"},
+      {{"v4", "", "", "Cliquez sur « Annuler » pour le supprime."}, "v4 [fr]: 'pour supprime' where an infinitive is wanted"},
+      {{"v5", "", "Möchten Sie das Makro „%1“ wirklich lösche?", ""}, "v5 [de]: a first-person 'lösche'"},
+      {{"v6", "", "Klicken Sie auf „Durchsuchen“, um die Dateiauswahl zu öffne.", ""}, "v6 [de]: 'zu öffne'"},
+      {{"v7", "", "", "Impossible de remplace « %1 » : %2"}, "v7 [fr]: 'Impossible de remplace'"},
+      {{"v8", "", "", "Voulez-vous vraiment supprime ?"}, "v8 [fr]: 'vraiment supprime'"},
+      {{"v9", "The folder belongs to another user; nothing was save.", "", ""}, "v9 [en]: 'was save'"},
+      // A plural cut to its singular after a plural article or before its plural adjective.
+      {{"p1", "This may take several minute.", "", ""}, "p1 [en]: 'several minute'"},
+      {{"p2", "", "", "Cela peut prendre plusieurs minute."}, "p2 [fr]: 'plusieurs minute'"},
+      {{"p3", "", "", "répartition des touches externe"}, "p3 [fr]: 'touches externe'"},
+      {{"p4", "", "", "Menu d'entré"}, "p4 [fr]: 'd'entré' where a noun is wanted"},
+      {{"p5", "distribution of the button", "Verteilung der Tasten", "répartition des touches"},
+       "p5 [en]: a singular where the other languages have a plural"},
+      {{"v10", "", "SIP-Telefon öffne", ""}, "v10 [de]: a first-person 'öffne'"},
+      // A code that the languages of a row write alike, cut in one of them.
+      {{"c1", "%1 cannot be shown: 0x%2", "%1 kann nicht angezeigt werden: 0%2", ""}, "c1 [de]: the English text's '0X'"},
+      {{"c2", "Create the SIP trunk.", "", "Créer la ligne réseau SI."}, "c2 [fr]: the English text's 'SIP'"},
+      {{"c3", "Not reachable (H.323).", "Nicht erreichbar (.323).", ""}, "c3 [de]: the English text's 'H.323'"},
+      // A button named without quotation marks.
+      {{"q4", "To set up the lines, click Finis.", "", ""}, "q4 [en]: no button or caption \"Finis\""},
+      {{"q5", "", "", "Elles ne pourront être modifiées qu'après avoir cliqué sur « Applique »."},
+       "q5 [fr]: no button or caption \"Applique\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.name);
+    const auto faults = faults_of(c.row);
+    if (c.fault.empty()) {
+      EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+      continue;
+    }
+    const bool named = std::any_of(faults.begin(), faults.end(),
+                                   [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
+    EXPECT_TRUE(named) << ::testing::PrintToString(faults);
+  }
+}
+
+// The tables' escapes read as their generators read them; comments and blank lines skipped.
+TEST(TextCheck, ReadsATableFile) {
+  const std::string path = ::testing::TempDir() + "/text_check_table.tsv";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("# a comment\n\n1\tOne\\nline\tEine\\\\Zeile\n2\tTwo\\tcells\n", f);
+    std::fclose(f);
+  }
+  const auto lines = ui::read_table(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].line, 3);
+  EXPECT_EQ(lines[0].cells, (std::vector<std::string>{"1", "One\nline", "Eine\\Zeile"}));
+  EXPECT_EQ(lines[1].cells, (std::vector<std::string>{"2", "Two\tcells"}));
+  EXPECT_THROW(ui::read_table(path + ".none"), std::runtime_error);
+}
+
+}  // namespace
