@@ -750,3 +750,31 @@ TEST_F(Consoles, SettingsTakeEachEndOfTheirRangesInTheLastTenant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Key place 10 of a console telephone is no console key: a console with eight external line
+// keys has its keys at 1 to 9 and goes on at 11, place 10 left without key or function key.
+TEST_F(Consoles, ConsoleKeysSkipKeyPlaceTen) {
+  const uint32_t egid = console_phone(1, "201");
+  vs_vteldatinfo_t in = request("201");
+  in.anztasten_extern = 8;
+  auto made = kfgr__vs_vteldat_create(in);
+  if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  std::string places;
+  for (uint8_t nr = 1; nr <= 12; ++nr) {
+    uint8_t at[5] = {eg[DBX__A04001_RAHMENNR_OFFSET], eg[DBX__A04001_EINBAUPLATZ_OFFSET],
+                     eg[DBX__A04001_ANSCHLUSSNR_OFFSET], eg[DBX__A04001_CRI_OFFSET], nr};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    const bool key = dbv041__01_get_taste(at, t, client()) == 0;
+    const bool fkey = dbv044__01_get_f_taste(at, f, client()) == 0 && f[DBX__A04401_PROG_LAENGE_OFFSET];
+    places += key || fkey ? 'K' : '-';
+  }
+  EXPECT_EQ(places, "KKKKKKKKK-KK") << "key places 1 to 12";
+}
+
+}  // namespace
