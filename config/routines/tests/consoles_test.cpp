@@ -738,11 +738,16 @@ TEST_F(Consoles, SettingsTakeEachEndOfTheirRangesInTheLastTenant) {
   EXPECT_EQ(spare.vtelartmask, VS_VTELART_ERSATZ);
   auto set = kfgr__vs_vteldat_set(spare);
   EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
-  spare.firmainfo.fanr = 3;
-  set = kfgr__vs_vteldat_set(spare);
-  EXPECT_EQ(set.errorinfo.code, 12u);
-  ASSERT_EQ(set.errorinfo.params.params_len, 1u);
-  EXPECT_STREQ(set.errorinfo.params.params_val[0].text, "no vtel");
+  // A kind past the two and a tenant without consoles are refused, naming the kind.
+  for (auto [tenant, kind] : {std::pair{4u, 3}, std::pair{3u, static_cast<int>(VS_VTELART_ERSATZ)}}) {
+    vs_vteldatinfo_t bent = spare;
+    bent.firmainfo.fanr = tenant;
+    bent.vtelartmask = static_cast<vs_vtelart_t>(kind);
+    set = kfgr__vs_vteldat_set(bent);
+    EXPECT_EQ(set.errorinfo.code, 12u) << tenant << "/" << kind;
+    ASSERT_EQ(set.errorinfo.params.params_len, 1u);
+    EXPECT_STREQ(set.errorinfo.params.params_val[0].text, "no vtel");
+  }
   for (uint32_t egid : {standby, grouped}) {
     auto erased = kfgr__vs_vteldat_erase(console(egid));
     EXPECT_EQ(erased.ok, 1u) << egid << ": " << erased.errorinfo.code;
@@ -754,7 +759,8 @@ TEST_F(Consoles, SettingsTakeEachEndOfTheirRangesInTheLastTenant) {
 namespace {
 
 // Key place 10 of a console telephone is no console key: a console with eight external line
-// keys has its keys at 1 to 9 and goes on at 11, place 10 left without key or function key.
+// keys has its keys at 1 to 9 and goes on at 11, and the direct position key a second console
+// gets on it takes the first free place after them, place 10 left without key or function key.
 TEST_F(Consoles, ConsoleKeysSkipKeyPlaceTen) {
   const uint32_t egid = console_phone(1, "201");
   vs_vteldatinfo_t in = request("201");
@@ -762,10 +768,15 @@ TEST_F(Consoles, ConsoleKeysSkipKeyPlaceTen) {
   auto made = kfgr__vs_vteldat_create(in);
   if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
   ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  console_phone(2, "202");
+  vs_vteldatinfo_t second = request("202");
+  second.dptaste = vs_bool_true;
+  auto partner = kfgr__vs_vteldat_create(second);
+  ASSERT_EQ(partner.ok, 1u) << partner.errorinfo.code;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
   std::string places;
-  for (uint8_t nr = 1; nr <= 12; ++nr) {
+  for (uint8_t nr = 1; nr <= 30; ++nr) {
     uint8_t at[5] = {eg[DBX__A04001_RAHMENNR_OFFSET], eg[DBX__A04001_EINBAUPLATZ_OFFSET],
                      eg[DBX__A04001_ANSCHLUSSNR_OFFSET], eg[DBX__A04001_CRI_OFFSET], nr};
     uint8_t t[DBX__R04101_TASTE_SIZE];
@@ -774,7 +785,7 @@ TEST_F(Consoles, ConsoleKeysSkipKeyPlaceTen) {
     const bool fkey = dbv044__01_get_f_taste(at, f, client()) == 0 && f[DBX__A04401_PROG_LAENGE_OFFSET];
     places += key || fkey ? 'K' : '-';
   }
-  EXPECT_EQ(places, "KKKKKKKKK-KK") << "key places 1 to 12";
+  EXPECT_EQ(places, "KKKKKKKKK-KKKK-----K----------") << "key places 1 to 30";
 }
 
 }  // namespace

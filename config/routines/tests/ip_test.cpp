@@ -320,6 +320,35 @@ TEST_F(Ip, ProviderChangeLooksAtEveryCode) {
   EXPECT_STREQ(kfgr__vs_sipproviderinfo_get(trunktest::make_id(second)).value.name.sipprovidername, "Second");
 }
 
+// A provider's default tenant: one of the system is kept through creation and change; a
+// provider naming a tenant the system does not have is refused.
+TEST_F(Ip, ProviderDefaultTenant) {
+  auto tenants = kfgr__vs_faidlist_get();
+  ASSERT_EQ(tenants.ok, 1u);
+  ASSERT_GE(tenants.value.vs_faidlist_t_len, 1u);
+  const vs_id_t tenant1 = tenants.value.vs_faidlist_t_val[0];
+  vs_sipproviderinfo_t in = proposal("Tenant");
+  in.faid_default = tenant1;
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_check({VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in}).value.sipcheckerrorcode, 0u);
+  auto made = kfgr__vs_sipprovider_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  vs_sipproviderinfo_t got = kfgr__vs_sipproviderinfo_get(made.value.id).value;
+  EXPECT_EQ(trunktest::id_of(got.faid_default), trunktest::id_of(tenant1));
+  got.timeout = 900;
+  auto set = kfgr__vs_sipproviderinfo_set(got);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(set.value.timeout, 900u);
+  got.faid_default = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_set(got).errorinfo.code, 447u);
+  EXPECT_EQ(trunktest::id_of(kfgr__vs_sipproviderinfo_get(made.value.id).value.faid_default), trunktest::id_of(tenant1));
+  const size_t providers = count_providers(), trunks = count_trunks();
+  vs_sipproviderinfo_t lost = proposal("Lost");
+  lost.faid_default = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_sipprovider_create(lost).ok, 0u);
+  EXPECT_EQ(count_providers(), providers);
+  EXPECT_EQ(count_trunks(), trunks);
+}
+
 vs_sipaccountinfo_t account(uint32_t provider, const char* name, const char* sel = "") {
   vs_sipaccountinfo_t a{};
   a.providerid = trunktest::make_id(provider);
