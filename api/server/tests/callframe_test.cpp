@@ -75,8 +75,7 @@ TEST_F(CallFrame, ATextWithoutAPlaceNamesItsWordsAfterIt) {
       {12, {text_param(1, "verm-zusch", 10)}, "Invalid interface parameter (VTelMode)"},
       {137, {text_param(1, "key 12", 6)}, "The key positions are already assigned (key 12)."},
       {12, {text_param(1, "odd", 3)}, "Invalid interface parameter (odd)"},
-      {12, {text_param(1, "firm 2", 6), int_param(2, 7), text_param(3, "no vtel", 7)},
-       "Invalid interface parameter (tenant/division 2, VTel type)"},
+      {12, {text_param(1, "firm 2", 6), int_param(2, 7), text_param(3, "no vtel", 7)}, "Invalid interface parameter (tenant/division 2, VTel type)"},
       {12, {int_param(1, 7)}, "Invalid interface parameter"},
   };
   for (const auto& c : cases) {

@@ -261,7 +261,8 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     std::strcpy(in.proxyserver.servername, "10.0.0.9");
     in.arrbelkz[0] = trunktest::code4(c.code);
     if (c.back) in.arrrbelkz[0] = trunktest::code4(c.back);
-    in.anzbelkz = c.count >= 0 ? c.count : *c.code ? 1 : 0;
+    in.anzbelkz = c.count >= 0 ? c.count : *c.code ? 1
+                                                   : 0;
     in.anzrbelkz = *in.arrrbelkz[0].tlnrnr ? 1 : 0;
     const size_t trunks = count_trunks(), numbers = count_numbers(), reverse = count_reverse(),
                  providers = count_providers();
