@@ -244,6 +244,7 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     uint32_t status;    // 0: made
     const char* field;  // the refused field
     int count = -1;     // the seizure codes counted, when not the one given or none
+    const char* second = "";
   } cases[] = {
       {"Own code", "85", "85", 0, nullptr},
       {"Proposed back", "86", nullptr, 446, "backward seizure code"},
@@ -253,6 +254,7 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
       {"Back alone", "", "90", 446, "backward seizure code"},
       {"No codes", "", "", 0, nullptr},
       {"Uncounted code", "91", "91", 446, "backward seizure code", 0},
+      {"Back on the second code", "94", "95", 446, "backward seizure code", 2, "95"},  // the first is made alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +262,7 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     std::strcpy(in.domain.domainname, "b.example");
     std::strcpy(in.proxyserver.servername, "10.0.0.9");
     in.arrbelkz[0] = trunktest::code4(c.code);
+    in.arrbelkz[1] = trunktest::code4(c.second);
     if (c.back) in.arrrbelkz[0] = trunktest::code4(c.back);
     in.anzbelkz = c.count >= 0 ? c.count : *c.code ? 1
                                                    : 0;
