@@ -64,19 +64,24 @@ TEST_F(CallFrame, ErrorBlockBecomesErrorObjectAndEventWithTheCatalogueText) {
 }
 
 // A text with no place for its inserts names its words after itself, a word's number kept and
-// the full stop last; a word the catalogue does not know stands as it is.
+// the full stop last; a word the catalogue does not know stands as it is. Several words are
+// listed apart; bare numbers are not named.
 TEST_F(CallFrame, ATextWithoutAPlaceNamesItsWordsAfterIt) {
   const struct {
     uint32_t code;
-    const char* word;
+    std::vector<kfgr_msgparam_t> params;
     const char* want;
-  } cases[] = {{12, "verm-zusch", "Invalid interface parameter (VTelMode)"},
-               {137, "key 12", "The key positions are already assigned (key 12)."},
-               {12, "odd", "Invalid interface parameter (odd)"}};
+  } cases[] = {
+      {12, {text_param(1, "verm-zusch", 10)}, "Invalid interface parameter (VTelMode)"},
+      {137, {text_param(1, "key 12", 6)}, "The key positions are already assigned (key 12)."},
+      {12, {text_param(1, "odd", 3)}, "Invalid interface parameter (odd)"},
+      {12, {text_param(1, "firm 2", 6), int_param(2, 7), text_param(3, "no vtel", 7)}, "Invalid interface parameter (tenant/division 2, VTel type)"},
+      {12, {int_param(1, 7)}, "Invalid interface parameter"},
+  };
   for (const auto& c : cases) {
-    std::vector<kfgr_msgparam_t> params{text_param(1, c.word, std::strlen(c.word))};
+    std::vector<kfgr_msgparam_t> params = c.params;
     kfgr_errorinfo_t info = block(c.code, params);
-    EXPECT_EQ(FormatKfgrError(&info), c.want) << c.word;
+    EXPECT_EQ(FormatKfgrError(&info), c.want) << c.want;
   }
 }
 

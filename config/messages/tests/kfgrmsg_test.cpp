@@ -186,6 +186,7 @@ TEST_F(Catalogue, InsertWordsNameTheirFieldInEachLanguage) {
       {"key 12", Language::French, "touche 12"},
       {"firm", Language::English, "tenant/division"},
       {"odd 5", Language::German, "odd 5"},
+      {"firm ", Language::English, "firm "},  // a blank with no number after it is no number
       {"", Language::German, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(kfgrmsg::field_text(c.word, c.lang), c.want) << c.word;

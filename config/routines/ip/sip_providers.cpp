@@ -177,12 +177,9 @@ SipProvidersChecked sip_providers_check(uint32_t context, const vs_sipproviderin
       const Code back(in.arrrbelkz[i].tlnrnr);
       more = access_code_check(back.text, change, id);
       // A backward seizure code rests on an access code of the provider's trunk group; a new
-      // group has no codes but the ones it is created with, so a free code is none.
-      if (!more && !change) {
-        bool own = false;
-        for (u_int k = 0; k < codes && !own; ++k) own = std::strcmp(Code(in.arrbelkz[k].tlnrnr).text, back.text) == 0;
-        if (!own) more = kCodeNoAccessCode;
-      }
+      // group has no code but the first it is created with, so any other code is none.
+      if (!more && !change && (codes == 0 || std::strcmp(Code(in.arrbelkz[0].tlnrnr).text, back.text) != 0))
+        more = kCodeNoAccessCode;
       if (more) c.field = kFieldBackward;
     }
   }

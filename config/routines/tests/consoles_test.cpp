@@ -693,3 +693,99 @@ TEST_F(Consoles, AConsoleOnAHandsetIsListedAndErased) {
     EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
   }
 }
+
+namespace {
+
+// The consoles of the last tenant, grouped and standby, take each end of every field's range:
+// the modes and the search modes are stored as given, the multiples taken, and both are erased.
+// A record naming a tenant without consoles is refused.
+TEST_F(Consoles, SettingsTakeEachEndOfTheirRangesInTheLastTenant) {
+  const uint32_t grouped = console_phone(1, "201"), standby = console_phone(2, "202");
+  for (auto [number, kind] : {std::pair{"201", VS_VTELART_GRUPPIERT}, std::pair{"202", VS_VTELART_ERSATZ}}) {
+    vs_vteldatinfo_t in = request(number, kind);
+    in.firmainfo.fanr = 4;
+    auto made = kfgr__vs_vteldat_create(in);
+    if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+    ASSERT_EQ(made.ok, 1u) << number << ": " << made.errorinfo.code;
+  }
+  const auto console = [](uint32_t egid) {
+    auto begin = kfgr__vs_vteldatsearch_begin();
+    auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+    for (u_int i = 0; i < list.value.vteldatinfolist.vs_vteldatinfolist_t_len; ++i)
+      if (id_of(list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i].egid) == egid)
+        return list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i];
+    ADD_FAILURE() << "console " << egid << " is not listed";
+    return vs_vteldatinfo_t{};
+  };
+  ASSERT_EQ(console(grouped).firmainfo.fanr, 4u);
+  const struct {
+    vs_vtelzuschaltung_t mode;
+    int search, multiple;
+  } ends[] = {{VS_VTELZUSCHALTUNG_EIN, 1, 0}, {VS_VTELZUSCHALTUNG_AUS, 2, 2}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.mode);
+    vs_vteldatinfo_t v = console(grouped);
+    v.vtelzuschaltung = e.mode;
+    v.sassuchart_extern = v.sassuchart_intern = v.sassuchart_wied = static_cast<vs_sassuchart_t>(e.search);
+    v.mehrfach_extern = v.mehrfach_intern = v.mehrfach_wied = static_cast<vs_mehrfach_t>(e.multiple);
+    auto set = kfgr__vs_vteldat_set(v);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    const vs_vteldatinfo_t read = console(grouped);
+    EXPECT_EQ(read.vtelzuschaltung, e.mode);
+    EXPECT_EQ(read.sassuchart_intern, e.search);
+  }
+  vs_vteldatinfo_t spare = console(standby);
+  EXPECT_EQ(spare.vtelartmask, VS_VTELART_ERSATZ);
+  auto set = kfgr__vs_vteldat_set(spare);
+  EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
+  // A kind past the two and a tenant without consoles are refused, naming the kind.
+  for (auto [tenant, kind] : {std::pair{4u, 3}, std::pair{3u, static_cast<int>(VS_VTELART_ERSATZ)}}) {
+    vs_vteldatinfo_t bent = spare;
+    bent.firmainfo.fanr = tenant;
+    bent.vtelartmask = static_cast<vs_vtelart_t>(kind);
+    set = kfgr__vs_vteldat_set(bent);
+    EXPECT_EQ(set.errorinfo.code, 12u) << tenant << "/" << kind;
+    ASSERT_EQ(set.errorinfo.params.params_len, 1u);
+    EXPECT_STREQ(set.errorinfo.params.params_val[0].text, "no vtel");
+  }
+  for (uint32_t egid : {standby, grouped}) {
+    auto erased = kfgr__vs_vteldat_erase(console(egid));
+    EXPECT_EQ(erased.ok, 1u) << egid << ": " << erased.errorinfo.code;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Key place 10 of a console telephone is no console key: a console with eight external line
+// keys has its keys at 1 to 9 and goes on at 11, and the direct position key a second console
+// gets on it takes the first free place after them, place 10 left without key or function key.
+TEST_F(Consoles, ConsoleKeysSkipKeyPlaceTen) {
+  const uint32_t egid = console_phone(1, "201");
+  vs_vteldatinfo_t in = request("201");
+  in.anztasten_extern = 8;
+  auto made = kfgr__vs_vteldat_create(in);
+  if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  console_phone(2, "202");
+  vs_vteldatinfo_t second = request("202");
+  second.dptaste = vs_bool_true;
+  auto partner = kfgr__vs_vteldat_create(second);
+  ASSERT_EQ(partner.ok, 1u) << partner.errorinfo.code;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  std::string places;
+  for (uint8_t nr = 1; nr <= 30; ++nr) {
+    uint8_t at[5] = {eg[DBX__A04001_RAHMENNR_OFFSET], eg[DBX__A04001_EINBAUPLATZ_OFFSET],
+                     eg[DBX__A04001_ANSCHLUSSNR_OFFSET], eg[DBX__A04001_CRI_OFFSET], nr};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    const bool key = dbv041__01_get_taste(at, t, client()) == 0;
+    const bool fkey = dbv044__01_get_f_taste(at, f, client()) == 0 && f[DBX__A04401_PROG_LAENGE_OFFSET];
+    places += key || fkey ? 'K' : '-';
+  }
+  EXPECT_EQ(places, "KKKKKKKKK-KKKK-----K----------") << "key places 1 to 30";
+}
+
+}  // namespace

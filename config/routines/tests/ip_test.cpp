@@ -243,6 +243,8 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     const char *name, *code, *back;
     uint32_t status;    // 0: made
     const char* field;  // the refused field
+    int count = -1;     // the seizure codes counted, when not the one given or none
+    const char* second = "";
   } cases[] = {
       {"Own code", "85", "85", 0, nullptr},
       {"Proposed back", "86", nullptr, 446, "backward seizure code"},
@@ -251,6 +253,8 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
       {"Used back", "89", used.c_str(), 320, "backward seizure code"},
       {"Back alone", "", "90", 446, "backward seizure code"},
       {"No codes", "", "", 0, nullptr},
+      {"Uncounted code", "91", "91", 446, "backward seizure code", 0},
+      {"Back on the second code", "94", "95", 446, "backward seizure code", 2, "95"},  // the first is made alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,8 +262,10 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     std::strcpy(in.domain.domainname, "b.example");
     std::strcpy(in.proxyserver.servername, "10.0.0.9");
     in.arrbelkz[0] = trunktest::code4(c.code);
+    in.arrbelkz[1] = trunktest::code4(c.second);
     if (c.back) in.arrrbelkz[0] = trunktest::code4(c.back);
-    in.anzbelkz = *c.code ? 1 : 0;
+    in.anzbelkz = c.count >= 0 ? c.count : *c.code ? 1
+                                                   : 0;
     in.anzrbelkz = *in.arrrbelkz[0].tlnrnr ? 1 : 0;
     const size_t trunks = count_trunks(), numbers = count_numbers(), reverse = count_reverse(),
                  providers = count_providers();
@@ -284,6 +290,67 @@ TEST_F(Ip, ProviderSeizureCodesOfItsOwn) {
     if (in.anzbelkz) EXPECT_STREQ(got.arrbelkz[0].tlnrnr, c.code);
     if (in.anzrbelkz) EXPECT_STREQ(got.arrrbelkz[0].tlnrnr, c.back);
   }
+}
+
+// A changed provider's every seizure and backward seizure code is looked at, not the first
+// alone: one another provider uses is refused by name. A refusal of no field names none.
+TEST_F(Ip, ProviderChangeLooksAtEveryCode) {
+  const uint32_t first = create_provider("First"), second = create_provider("Second", "93");
+  ASSERT_TRUE(first && second);
+  const vs_tlnrnr_t used = kfgr__vs_sipproviderinfo_get(trunktest::make_id(first)).value.arrbelkz[0];
+  const vs_sipproviderinfo_t mine = kfgr__vs_sipproviderinfo_get(trunktest::make_id(second)).value;
+  ASSERT_EQ(mine.anzbelkz, 1u);
+  ASSERT_EQ(mine.anzrbelkz, 1u);
+  for (const char* field : {"seizure code", "backward seizure code"}) {
+    SCOPED_TRACE(field);
+    vs_sipproviderinfo_t in = mine;
+    if (std::strcmp(field, "seizure code") == 0) {
+      in.anzbelkz = 2;
+      in.arrbelkz[1] = used;
+    } else {
+      in.anzrbelkz = 2;
+      in.arrrbelkz[1] = used;
+    }
+    auto r = kfgr__vs_sipproviderinfo_set(in);
+    EXPECT_EQ(r.errorinfo.code, 320u);
+    ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+    EXPECT_STREQ(r.errorinfo.params.params_val[0].text, field);
+  }
+  vs_sipproviderinfo_t renamed = mine;
+  std::strcpy(renamed.name.sipprovidername, "First");
+  auto r = kfgr__vs_sipproviderinfo_set(renamed);
+  EXPECT_EQ(r.errorinfo.code, 434u);
+  EXPECT_EQ(r.errorinfo.params.params_len, 0u);
+  EXPECT_STREQ(kfgr__vs_sipproviderinfo_get(trunktest::make_id(second)).value.name.sipprovidername, "Second");
+}
+
+// A provider's default tenant: one of the system is kept through creation and change; a
+// provider naming a tenant the system does not have is refused.
+TEST_F(Ip, ProviderDefaultTenant) {
+  auto tenants = kfgr__vs_faidlist_get();
+  ASSERT_EQ(tenants.ok, 1u);
+  ASSERT_GE(tenants.value.vs_faidlist_t_len, 1u);
+  const vs_id_t tenant1 = tenants.value.vs_faidlist_t_val[0];
+  vs_sipproviderinfo_t in = proposal("Tenant");
+  in.faid_default = tenant1;
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_check({VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in}).value.sipcheckerrorcode, 0u);
+  auto made = kfgr__vs_sipprovider_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  vs_sipproviderinfo_t got = kfgr__vs_sipproviderinfo_get(made.value.id).value;
+  EXPECT_EQ(trunktest::id_of(got.faid_default), trunktest::id_of(tenant1));
+  got.timeout = 900;
+  auto set = kfgr__vs_sipproviderinfo_set(got);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(set.value.timeout, 900u);
+  got.faid_default = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_set(got).errorinfo.code, 447u);
+  EXPECT_EQ(trunktest::id_of(kfgr__vs_sipproviderinfo_get(made.value.id).value.faid_default), trunktest::id_of(tenant1));
+  const size_t providers = count_providers(), trunks = count_trunks();
+  vs_sipproviderinfo_t lost = proposal("Lost");
+  lost.faid_default = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_sipprovider_create(lost).ok, 0u);
+  EXPECT_EQ(count_providers(), providers);
+  EXPECT_EQ(count_trunks(), trunks);
 }
 
 vs_sipaccountinfo_t account(uint32_t provider, const char* name, const char* sel = "") {

@@ -217,6 +217,8 @@ TEST_F(LaterLists, TheUserOfACallNumber) {
   auto refused = kfgr__vs_userinfo_find(arg);
   EXPECT_EQ(refused.errorinfo.code, 562u);  // naming the number
   ASSERT_EQ(refused.errorinfo.params.params_len, 1u);
+  ASSERT_NE(refused.errorinfo.params.params_val, nullptr);
+  EXPECT_EQ(refused.errorinfo.params.params_val[0].type, KFGR_MSGPARAM_TEXT);
   EXPECT_EQ(std::string(refused.errorinfo.params.params_val[0].text), "591");
   arg.kind = 1;
   EXPECT_EQ(kfgr__vs_userinfo_find(arg).errorinfo.code, 12u);

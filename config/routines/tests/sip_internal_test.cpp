@@ -205,7 +205,7 @@ TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
   EXPECT_EQ(text(kfgr__vs_sipuserinfo_get(alice.value.id).value.rnr.tlnrnr), "551");
   EXPECT_EQ(kfgr__vs_rnrcount_get(bob.value.rnr).value, 1u);
 
-  // A desk telephone with both users on its lines; alice is deleted.
+  // A desk telephone with both users on its lines, alice on two of them; alice is deleted.
   vs_iphwinfo4_t phone{};
   phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
   put(phone.name.iphwname, "Desk");
@@ -214,6 +214,7 @@ TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
   phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
   phone.lines[0].sipuserid = alice.value.id;
   phone.lines[1].sipuserid = bob.value.id;
+  phone.lines[3].sipuserid = alice.value.id;
   auto placed = kfgr__vs_iphwinfo4_set(phone);
   ASSERT_EQ(placed.ok, 1u);
   const uint32_t desk = id_of(placed.value.iphwid);
@@ -221,6 +222,7 @@ TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
   const vs_iphwinfo4_t after = kfgr__vs_iphwinfo4_get(desk).value;
   EXPECT_EQ(id_of(after.lines[0].sipuserid), 0u);
   EXPECT_EQ(id_of(after.lines[1].sipuserid), id_of(bob.value.id));
+  EXPECT_EQ(id_of(after.lines[3].sipuserid), 0u);
   // The next user, whatever id it gets, has no telephone: a new telephone may take it, and
   // bob stays the desk's.
   auto carol = kfgr__vs_sipuser_create(user(gid, "553", "carol"));
@@ -315,6 +317,7 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
     for (u_int i = 0; i < r.errorinfo.params.params_len; ++i) {
       const kfgr_msgparam_t& p = r.errorinfo.params.params_val[i];
       EXPECT_EQ(p.number, i + 1);
+      EXPECT_EQ(p.type, KFGR_MSGPARAM_TEXT);
       inserts.push_back(std::string(p.text, strnlen(p.text, sizeof p.text)));
     }
     return inserts;
