@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <filesystem>
@@ -222,6 +224,52 @@ TEST_F(PrivateFilesTest, AFileWrittenWholeIsTheOwnersAloneAndHoldsOnlyWhatWasWri
   EXPECT_EQ(platform::write_private_file(dir_ + "/missing/file", "x"), ENOENT);
 }
 
+// A file that can take no more (the process's file size limit met part way, one byte in or many)
+// is the system's error, said at once: never a success, never a write tried again for ever; one
+// written whole is a success also with the standard input closed (the file is then descriptor 0)
+// and after an earlier call left errno set. Each in a child process of its own, ended when it
+// goes on for seconds.
+TEST_F(PrivateFilesTest, AFileThatCanTakeNoMoreIsTheSystemsErrorAndAWholeWriteASuccess) {
+  struct Case {
+    const char* what;
+    rlim_t limit;  // of the file's size, bytes
+    size_t size;   // of what is written
+    bool input_closed;
+    int error;
+    uintmax_t kept;  // the file's size then
+  };
+  const Case cases[] = {
+      {"one byte over the limit", 1, 2, false, EFBIG, 1},
+      {"many bytes over the limit", 4096, 100000, false, EFBIG, 4096},
+      {"below the limit", 1 << 20, 100000, false, 0, 100000},
+      {"below the limit, the standard input closed", 1 << 20, 3, true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ + "/limited";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit lowered{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) ::_exit(255);
+      if (c.input_closed) ::close(0);
+      ::alarm(5);
+      const std::string bytes(c.size, 'z');
+      errno = EBADF;  // what an earlier call left
+      ::_exit(platform::write_private_file(path, bytes));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the write went on for 5 s without an end";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.error) << std::strerror(WEXITSTATUS(status));
+    EXPECT_EQ(fs::file_size(path), c.kept);
+    EXPECT_EQ(mode_of(path), 0600u);
+    fs::remove(path);
+  }
+}
+
 // At the edge of the descriptor limit each step that cannot open what it needs says so in its own
 // words: a loose folder of the user's own is never taken for one holding other users' files, and
 // nothing is changed by a step that failed. Each limit in a child process of its own.
@@ -352,18 +400,20 @@ namespace {
 // the user's own and written by nobody else is taken; one others may write, sticky or not, one
 // below another account's folder and one missing are refused; nothing is made or changed.
 TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteAndIsLeftAsItIs) {
+  using Why = platform::PrivateDirStatus::Why;
   struct Case {
     const char* name;
     mode_t mode;  // 0: not made
     int error;
     const char* words;
+    Why why;  // what words in another language are made of, the folder named as the subject
   };
   const Case cases[] = {
-      {"own", 0700, 0, ""},
-      {"own-readable", 0755, 0, ""},
-      {"open", 0777, EPERM, " may be changed by other accounts"},
-      {"sticky", 01777, EPERM, " is a shared folder (sticky, like /tmp)"},
-      {"missing", 0, ENOENT, "cannot open "},
+      {"own", 0700, 0, "", Why::System},
+      {"own-readable", 0755, 0, "", Why::System},
+      {"open", 0777, EPERM, " may be changed by other accounts", Why::OthersWrite},
+      {"sticky", 01777, EPERM, " is a shared folder (sticky, like /tmp)", Why::Shared},
+      {"missing", 0, ENOENT, "cannot open ", Why::System},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,6 +425,8 @@ TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteA
     const platform::PrivateDirStatus status = platform::check_private_dir(path);
     EXPECT_EQ(status.error, c.error) << status.message;
     EXPECT_NE(status.message.find(c.words), std::string::npos) << status.message;
+    EXPECT_EQ(status.why, c.why) << status.message;
+    if (c.why != Why::System) EXPECT_EQ(status.subject, path);
     if (c.mode) EXPECT_EQ(mode_of(path), static_cast<unsigned>(c.mode)) << "the folder was changed";
     if (!c.mode) EXPECT_FALSE(fs::exists(path)) << "a missing folder was made";
   }
@@ -386,6 +438,10 @@ TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteA
     const platform::PrivateDirStatus below = platform::check_private_dir(theirs + "/mine");
     EXPECT_FALSE(below.ok());
     EXPECT_NE(below.message.find(theirs + " belongs to another user (uid 65534)"), std::string::npos) << below.message;
+    // The reason's parts, for words in another language: the account's folder and its owner.
+    EXPECT_EQ(below.why, Why::OtherAccount);
+    EXPECT_EQ(below.subject, theirs);
+    EXPECT_EQ(below.owner, 65534u);
   }
 }
 
