@@ -205,30 +205,62 @@ TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
   EXPECT_EQ(mode_of(dir_ + "/sub/inner"), 0600u);
 }
 
+// write_private_file(path, bytes) in a child process of its own, its files held to `limit` bytes
+// (a write beyond fails with EFBIG, where one that went on for ever would fill the disk), with
+// `input_closed` its standard input closed, and errno set as an earlier call may leave it: the
+// error it returned, or -1 (a failure said) when it had not returned within 5 s.
+int write_in_child(const std::string& path, const std::string& bytes, rlim_t limit = 1 << 20,
+                   bool input_closed = false) {
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "no child process: " << std::strerror(errno);
+    return -1;
+  }
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) ::_exit(255);
+    if (input_closed) ::close(0);
+    ::alarm(5);
+    errno = EBADF;
+    ::_exit(platform::write_private_file(path, bytes));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "the child process was lost: " << std::strerror(errno);
+    return -1;
+  }
+  if (WIFSIGNALED(status)) {
+    ADD_FAILURE() << (WTERMSIG(status) == SIGALRM ? "writing " + path + " went on for 5 s without an end"
+                                                  : "the child ended by signal " + std::to_string(WTERMSIG(status)));
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
 // A whole file written privately: made 0600 without a umask, one left open to all tightened and
-// its longer content replaced; a file in a folder that is not there is the system's error.
+// its longer content replaced, each a success whatever errno an earlier call left; a file in a
+// folder that is not there is the system's error.
 TEST_F(PrivateFilesTest, AFileWrittenWholeIsTheOwnersAloneAndHoldsOnlyWhatWasWritten) {
   ::umask(0);
   const std::string bytes(100000, 'x');
-  EXPECT_EQ(platform::write_private_file(dir_ + "/new", bytes), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/new", bytes), 0);
   EXPECT_EQ(mode_of(dir_ + "/new"), 0600u);
   std::ofstream(dir_ + "/open") << std::string(200000, 'y');
   ::chmod((dir_ + "/open").c_str(), 0666);
-  EXPECT_EQ(platform::write_private_file(dir_ + "/open", "short"), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/open", "short"), 0);
   EXPECT_EQ(mode_of(dir_ + "/open"), 0600u);
   std::ifstream in(dir_ + "/open");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "short");
   EXPECT_EQ(fs::file_size(dir_ + "/new"), bytes.size());
-  EXPECT_EQ(platform::write_private_file(dir_ + "/one", "1"), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/one", "1"), 0);
   EXPECT_EQ(fs::file_size(dir_ + "/one"), 1u);
-  EXPECT_EQ(platform::write_private_file(dir_ + "/missing/file", "x"), ENOENT);
+  EXPECT_EQ(write_in_child(dir_ + "/missing/file", "x"), ENOENT);
 }
 
 // A file that can take no more (the process's file size limit met part way, one byte in or many)
 // is the system's error, said at once: never a success, never a write tried again for ever; one
-// written whole is a success also with the standard input closed (the file is then descriptor 0)
-// and after an earlier call left errno set. Each in a child process of its own, ended when it
-// goes on for seconds.
+// written whole is a success also with the standard input closed (the file is then descriptor 0).
 TEST_F(PrivateFilesTest, AFileThatCanTakeNoMoreIsTheSystemsErrorAndAWholeWriteASuccess) {
   struct Case {
     const char* what;
@@ -241,29 +273,13 @@ TEST_F(PrivateFilesTest, AFileThatCanTakeNoMoreIsTheSystemsErrorAndAWholeWriteAS
   const Case cases[] = {
       {"one byte over the limit", 1, 2, false, EFBIG, 1},
       {"many bytes over the limit", 4096, 100000, false, EFBIG, 4096},
-      {"below the limit", 1 << 20, 100000, false, 0, 100000},
       {"below the limit, the standard input closed", 1 << 20, 3, true, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir_ + "/limited";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit lowered{c.limit, c.limit};
-      if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) ::_exit(255);
-      if (c.input_closed) ::close(0);
-      ::alarm(5);
-      const std::string bytes(c.size, 'z');
-      errno = EBADF;  // what an earlier call left
-      ::_exit(platform::write_private_file(path, bytes));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the write went on for 5 s without an end";
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), c.error) << std::strerror(WEXITSTATUS(status));
+    const int error = write_in_child(path, std::string(c.size, 'z'), c.limit, c.input_closed);
+    EXPECT_EQ(error, c.error) << std::strerror(error);
     EXPECT_EQ(fs::file_size(path), c.kept);
     EXPECT_EQ(mode_of(path), 0600u);
     fs::remove(path);

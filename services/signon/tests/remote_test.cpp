@@ -1268,16 +1268,20 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(c->Login2(&credentials), S_OK);
   const size_t sent = second.messages().size();
   // An earlier failure's text on this thread, as a rejected logon leaves it.
-  {
+  const auto earlier_failure = [] {
     ComPtr<platform::com::ICreateErrorInfo> create;
     ASSERT_EQ(platform::com::CreateErrorInfo(create.put()), S_OK);
     create->SetDescription(u"Die TK-Anlage hat die Anmeldung abgelehnt.");
     platform::com::SetErrorInfo(0, create.as<platform::com::IErrorInfo>().get());
-  }
+  };
+  const char* const kEnded = "The connection manager has ended since this connection was opened";
+  earlier_failure();
   int32_t options = 0;
   EXPECT_EQ(old_connection->Logout(&options), E_FAIL);
-  EXPECT_NE(error_text().find("The connection manager has ended since this connection was opened"), std::string::npos)
-      << error_text();
+  EXPECT_NE(error_text().find(kEnded), std::string::npos) << error_text();
+  earlier_failure();
+  EXPECT_EQ(old_connection->Reset(), E_FAIL);
+  EXPECT_NE(error_text().find(kEnded), std::string::npos) << error_text();
   ConnectionState state{};
   EXPECT_EQ(old_connection->GetState(&state), E_FAIL);
   EXPECT_EQ(old_connection->Login2(&credentials), E_FAIL);
@@ -1963,6 +1967,43 @@ TEST(RemoteFolders, ARelativeRuntimeFolderCountsAsUnsetAndTmpdirIsNeverMade) {
       << empty.err;
   EXPECT_EQ(empty.err.find("absolute"), std::string::npos) << empty.err;
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  platform::remove_tree(top);
+}
+
+// Where the login session's runtime folder is there (/run/user/<uid>, made in a mount namespace of
+// the test's own), the words advise it; where something else stands at its name, they say how to
+// make a folder. Needs the right to make a mount namespace (root).
+TEST(RemoteFolders, TheSessionsRuntimeFolderIsAdvisedWhereItIsThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace of its own";
+  const std::string top = platform::make_temp_dir("signon-session");
+  const FoldersEnvironment kept;
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", (top + "/missing").c_str(), 1);
+  const std::string uid = std::to_string(::getuid());
+  const std::string session = "/run/user/" + uid;
+  const bool there = std::filesystem::exists(session);
+  struct Case {
+    const char* what;
+    const char* make;  // what is put at the session folder's name
+    std::string advised;
+  };
+  const Case cases[] = {
+      {"the session's folder", "mkdir -m 0700 \"$2\"", "such as " + session + "."},
+      {"a file in its place", ": > \"$2\"", "one made with: mkdir -m 0700 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A tmpfs on /run in a mount namespace of the run's own (unshare makes its mounts private).
+    const std::string script = std::string("mount -t tmpfs -o mode=0755 tmpfs /run && mkdir /run/user || exit 77; ") +
+                               c.make + " && exec \"$1\" --idle-ms 300";
+    const platform::testing::CapturedRun run = platform::testing::run_captured(
+        "/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, "sh", FRVSIGNOND_PATH, session}, std::chrono::seconds(20));
+    if (run.status == 77 || (run.status != 1 && run.err.find("unshare") != std::string::npos))
+      GTEST_SKIP() << "no mount namespace may be made here: " << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.advised), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(std::filesystem::exists(session), there) << "the session's folder was made outside the namespace";
   platform::remove_tree(top);
 }
 
