@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <filesystem>
@@ -203,23 +205,85 @@ TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
   EXPECT_EQ(mode_of(dir_ + "/sub/inner"), 0600u);
 }
 
+// write_private_file(path, bytes) in a child process of its own, its files held to `limit` bytes
+// (a write beyond fails with EFBIG, where one that went on for ever would fill the disk), with
+// `input_closed` its standard input closed, and errno set as an earlier call may leave it: the
+// error it returned, or -1 (a failure said) when it had not returned within 5 s.
+int write_in_child(const std::string& path, const std::string& bytes, rlim_t limit = 1 << 20,
+                   bool input_closed = false) {
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "no child process: " << std::strerror(errno);
+    return -1;
+  }
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) ::_exit(255);
+    if (input_closed) ::close(0);
+    ::alarm(5);
+    errno = EBADF;
+    ::_exit(platform::write_private_file(path, bytes));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "the child process was lost: " << std::strerror(errno);
+    return -1;
+  }
+  if (WIFSIGNALED(status)) {
+    ADD_FAILURE() << (WTERMSIG(status) == SIGALRM ? "writing " + path + " went on for 5 s without an end"
+                                                  : "the child ended by signal " + std::to_string(WTERMSIG(status)));
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
 // A whole file written privately: made 0600 without a umask, one left open to all tightened and
-// its longer content replaced; a file in a folder that is not there is the system's error.
+// its longer content replaced, each a success whatever errno an earlier call left; a file in a
+// folder that is not there is the system's error.
 TEST_F(PrivateFilesTest, AFileWrittenWholeIsTheOwnersAloneAndHoldsOnlyWhatWasWritten) {
   ::umask(0);
   const std::string bytes(100000, 'x');
-  EXPECT_EQ(platform::write_private_file(dir_ + "/new", bytes), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/new", bytes), 0);
   EXPECT_EQ(mode_of(dir_ + "/new"), 0600u);
   std::ofstream(dir_ + "/open") << std::string(200000, 'y');
   ::chmod((dir_ + "/open").c_str(), 0666);
-  EXPECT_EQ(platform::write_private_file(dir_ + "/open", "short"), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/open", "short"), 0);
   EXPECT_EQ(mode_of(dir_ + "/open"), 0600u);
   std::ifstream in(dir_ + "/open");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "short");
   EXPECT_EQ(fs::file_size(dir_ + "/new"), bytes.size());
-  EXPECT_EQ(platform::write_private_file(dir_ + "/one", "1"), 0);
+  EXPECT_EQ(write_in_child(dir_ + "/one", "1"), 0);
   EXPECT_EQ(fs::file_size(dir_ + "/one"), 1u);
-  EXPECT_EQ(platform::write_private_file(dir_ + "/missing/file", "x"), ENOENT);
+  EXPECT_EQ(write_in_child(dir_ + "/missing/file", "x"), ENOENT);
+}
+
+// A file that can take no more (the process's file size limit met part way, one byte in or many)
+// is the system's error, said at once: never a success, never a write tried again for ever; one
+// written whole is a success also with the standard input closed (the file is then descriptor 0).
+TEST_F(PrivateFilesTest, AFileThatCanTakeNoMoreIsTheSystemsErrorAndAWholeWriteASuccess) {
+  struct Case {
+    const char* what;
+    rlim_t limit;  // of the file's size, bytes
+    size_t size;   // of what is written
+    bool input_closed;
+    int error;
+    uintmax_t kept;  // the file's size then
+  };
+  const Case cases[] = {
+      {"one byte over the limit", 1, 2, false, EFBIG, 1},
+      {"many bytes over the limit", 4096, 100000, false, EFBIG, 4096},
+      {"below the limit, the standard input closed", 1 << 20, 3, true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ + "/limited";
+    const int error = write_in_child(path, std::string(c.size, 'z'), c.limit, c.input_closed);
+    EXPECT_EQ(error, c.error) << std::strerror(error);
+    EXPECT_EQ(fs::file_size(path), c.kept);
+    EXPECT_EQ(mode_of(path), 0600u);
+    fs::remove(path);
+  }
 }
 
 // At the edge of the descriptor limit each step that cannot open what it needs says so in its own
@@ -352,18 +416,20 @@ namespace {
 // the user's own and written by nobody else is taken; one others may write, sticky or not, one
 // below another account's folder and one missing are refused; nothing is made or changed.
 TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteAndIsLeftAsItIs) {
+  using Why = platform::PrivateDirStatus::Why;
   struct Case {
     const char* name;
     mode_t mode;  // 0: not made
     int error;
     const char* words;
+    Why why;  // what words in another language are made of, the folder named as the subject
   };
   const Case cases[] = {
-      {"own", 0700, 0, ""},
-      {"own-readable", 0755, 0, ""},
-      {"open", 0777, EPERM, " may be changed by other accounts"},
-      {"sticky", 01777, EPERM, " is a shared folder (sticky, like /tmp)"},
-      {"missing", 0, ENOENT, "cannot open "},
+      {"own", 0700, 0, "", Why::System},
+      {"own-readable", 0755, 0, "", Why::System},
+      {"open", 0777, EPERM, " may be changed by other accounts", Why::OthersWrite},
+      {"sticky", 01777, EPERM, " is a shared folder (sticky, like /tmp)", Why::Shared},
+      {"missing", 0, ENOENT, "cannot open ", Why::System},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,6 +441,8 @@ TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteA
     const platform::PrivateDirStatus status = platform::check_private_dir(path);
     EXPECT_EQ(status.error, c.error) << status.message;
     EXPECT_NE(status.message.find(c.words), std::string::npos) << status.message;
+    EXPECT_EQ(status.why, c.why) << status.message;
+    if (c.why != Why::System) EXPECT_EQ(status.subject, path);
     if (c.mode) EXPECT_EQ(mode_of(path), static_cast<unsigned>(c.mode)) << "the folder was changed";
     if (!c.mode) EXPECT_FALSE(fs::exists(path)) << "a missing folder was made";
   }
@@ -386,6 +454,10 @@ TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteA
     const platform::PrivateDirStatus below = platform::check_private_dir(theirs + "/mine");
     EXPECT_FALSE(below.ok());
     EXPECT_NE(below.message.find(theirs + " belongs to another user (uid 65534)"), std::string::npos) << below.message;
+    // The reason's parts, for words in another language: the account's folder and its owner.
+    EXPECT_EQ(below.why, Why::OtherAccount);
+    EXPECT_EQ(below.subject, theirs);
+    EXPECT_EQ(below.owner, 65534u);
   }
 }
 

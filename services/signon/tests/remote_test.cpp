@@ -539,6 +539,31 @@ int listen_at(const std::string& path) {
   return fd;
 }
 
+// What a manager ended while it started left at the socket's own name (a bound socket nobody
+// serves) keeps no later manager from starting; a manager that cannot put its socket in place (a
+// folder in the way) fails and leaves nothing at that name.
+TEST_F(RemoteTest, ASocketLeftAtItsOwnNameIsReplacedAndNoneIsLeftByAFailedStart) {
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "a folder in the socket's place" : "a socket left at socket.new");
+    ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+    const int left = listen_at(folder() + "/socket.new");
+    ASSERT_GE(left, 0);
+    ::close(left);
+    if (blocked) {
+      ASSERT_EQ(::mkdir((folder() + "/socket").c_str(), 0700), 0);
+      ASSERT_EQ(::mkdir((folder() + "/socket/kept").c_str(), 0700), 0);
+    }
+    DaemonOptions options;
+    options.folder = folder();
+    options.idle_ms = 100;
+    EXPECT_EQ(RunDaemon(options), blocked ? 1 : 0);
+    struct stat st {};
+    EXPECT_NE(::lstat((folder() + "/socket.new").c_str(), &st), 0) << "a socket was left at its own name";
+    EXPECT_EQ(std::filesystem::is_directory(folder() + "/socket/kept"), blocked);
+    platform::remove_tree(folder());
+  }
+}
+
 std::string error_text() {
   ComPtr<platform::com::IErrorInfo> info;
   if (platform::com::GetErrorInfo(0, info.put()) != S_OK || !info) return {};
@@ -733,20 +758,22 @@ TEST_F(RemoteTest, AConnectionWithoutAManagerHoldsNoLoginsAndAskingStartsNone) {
   EXPECT_FALSE(lock_held()) << "asking for the program's logins started a manager";
 }
 
+// The logins this program holds on `connection`, as it tells them; 99 when it tells none.
+uint32_t held(IUnknown* connection) {
+  uint32_t n = 99;
+  ComPtr<IProgramLogins> own;
+  if (!connection || connection->QueryInterface(IProgramLogins::iid, own.put_void()) != S_OK ||
+      own->GetProgramLogins(&n) != S_OK)
+    return 99u;
+  return n;
+}
+
 // Two programs on one logon: each is told the logins it made itself, through every handle that
 // reaches the connection (asked for again, enumerated, asked for a look with no options); the
 // logout of one takes back only its own, and the logon stays for the other.
 TEST_F(RemoteTest, EachProgramIsToldTheLoginsItHoldsOnASharedLogon) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ASSERT_EQ(start_manager(), 0);
-  const auto held = [](IUnknown* connection) {
-    uint32_t n = 99;
-    ComPtr<IProgramLogins> own;
-    if (!connection || connection->QueryInterface(IProgramLogins::iid, own.put_void()) != S_OK ||
-        own->GetProgramLogins(&n) != S_OK)
-      return 99u;
-    return n;
-  };
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   // The program that logs on first, and off when told.
@@ -802,6 +829,38 @@ TEST_F(RemoteTest, EachProgramIsToldTheLoginsItHoldsOnASharedLogon) {
   EXPECT_EQ(held(again.get()), 0u);
   other.kill();
   for (int fd : go) ::close(fd);
+}
+
+// The program's count on a connection ends with the logins it counted: a second logon counts two
+// and a logout takes one back; a reset ends them all; a logout the manager no longer takes (all
+// were logged off meanwhile) forgets what was counted; another connection counts apart
+// (connections of two login owners: connections told apart by their ports alone share one
+// count).
+TEST_F(RemoteTest, TheProgramsCountOnAConnectionEndsWithItsLogins) {
+  peers::LoginPeer first({.password = "S3cr3t!"}), second({.password = "S3cr3t!"});
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d1 = descriptor(first.port()), d2 = descriptor(second.port());
+  d2.dwID = d2.dwLoginID = 2;
+  ComPtr<IUnknown> u1, u2;
+  ASSERT_EQ(manager->GetConnection3(&d1, u1.put()), S_OK);
+  ASSERT_EQ(manager->GetConnection3(&d2, u2.put()), S_OK);
+  auto one = u1.as<IConnection4>(), two = u2.as<IConnection4>();
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ASSERT_EQ(one->Login2(&credentials), S_OK) << error_text();
+  ASSERT_EQ(one->Login2(&credentials), S_FALSE) << error_text();
+  ASSERT_EQ(two->Login2(&credentials), S_OK) << error_text();
+  EXPECT_EQ(held(one.get()), 2u);
+  EXPECT_EQ(held(two.get()), 1u) << "the other system's connection shares the first one's count";
+  int32_t options = 0;
+  EXPECT_EQ(one->Logout(&options), S_FALSE);
+  EXPECT_EQ(held(one.get()), 1u);
+  EXPECT_EQ(one->Reset(), S_OK);
+  EXPECT_EQ(held(one.get()), 0u) << "a reset left logins counted";
+  EXPECT_EQ(held(two.get()), 1u);
+  EXPECT_EQ(manager->LogoffAll(0, &options), S_OK);
+  EXPECT_EQ(two->Logout(&options), E_UNEXPECTED);
+  EXPECT_EQ(held(two.get()), 0u) << "the logins logged off meanwhile stay counted";
 }
 
 // Enumerating and logging all off only ask about the logons there are: with no manager running
@@ -1209,16 +1268,20 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(c->Login2(&credentials), S_OK);
   const size_t sent = second.messages().size();
   // An earlier failure's text on this thread, as a rejected logon leaves it.
-  {
+  const auto earlier_failure = [] {
     ComPtr<platform::com::ICreateErrorInfo> create;
     ASSERT_EQ(platform::com::CreateErrorInfo(create.put()), S_OK);
     create->SetDescription(u"Die TK-Anlage hat die Anmeldung abgelehnt.");
     platform::com::SetErrorInfo(0, create.as<platform::com::IErrorInfo>().get());
-  }
+  };
+  const char* const kEnded = "The connection manager has ended since this connection was opened";
+  earlier_failure();
   int32_t options = 0;
   EXPECT_EQ(old_connection->Logout(&options), E_FAIL);
-  EXPECT_NE(error_text().find("The connection manager has ended since this connection was opened"), std::string::npos)
-      << error_text();
+  EXPECT_NE(error_text().find(kEnded), std::string::npos) << error_text();
+  earlier_failure();
+  EXPECT_EQ(old_connection->Reset(), E_FAIL);
+  EXPECT_NE(error_text().find(kEnded), std::string::npos) << error_text();
   ConnectionState state{};
   EXPECT_EQ(old_connection->GetState(&state), E_FAIL);
   EXPECT_EQ(old_connection->Login2(&credentials), E_FAIL);
@@ -1841,31 +1904,106 @@ TEST(RemoteFolders, ARelativeRuntimeFolderCountsAsUnsetAndTmpdirIsNeverMade) {
   EXPECT_FALSE(std::filesystem::exists(top + "/run")) << "the relative folder was made below the working folder";
   std::ifstream in(top + "/events.log");
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(said.find("XDG_RUNTIME_DIR names run, no absolute path: it is taken as unset"), std::string::npos) << said;
+  const std::string ignored =
+      "XDG_RUNTIME_DIR names run, no absolute path: it is taken as unset, and the "
+      "connection manager serves in " +
+      stand_in + ".";
+  EXPECT_NE(said.find(ignored), std::string::npos) << said;
   EXPECT_TRUE(lock_freed(stand_in)) << "the manager did not end after its idle time";
 
-  const std::string missing = top + "/missing";
-  ::setenv("TMPDIR", missing.c_str(), 1);
-  const std::string session = "/run/user/" + std::to_string(::getuid());
-  for (const char* lang : {"C.UTF-8", "de_DE.UTF-8"}) {
-    SCOPED_TRACE(lang);
-    const platform::testing::CapturedRun refused = start_in(lang);
+  // A TMPDIR that is missing or a file; the folder to make is advised in the home folder HOME
+  // names, or (HOME no absolute path) in the account's.
+  const std::string missing = top + "/missing", file = top + "/file";
+  std::ofstream(file) << "x";
+  const std::string uid = std::to_string(::getuid());
+  const std::string session = "/run/user/" + uid;
+  const passwd* entry = ::getpwuid(::getuid());
+  const std::string account_home = entry && entry->pw_dir ? entry->pw_dir : "~";
+  const char* home_was = std::getenv("HOME");
+  const std::string home_before = home_was ? home_was : "";
+  struct Case {
+    const char* lang;
+    std::string tmpdir, home, advised_home;
+  };
+  const Case cases[] = {{"C.UTF-8", missing, top, top}, {"de_DE.UTF-8", file, "home", account_home}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + ", TMPDIR " + c.tmpdir + ", HOME " + c.home);
+    const bool english = c.lang[0] == 'C';
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    ::setenv("HOME", c.home.c_str(), 1);
+    const platform::testing::CapturedRun refused = start_in(c.lang);
     EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_NE(refused.err.find(lang[0] == 'C' ? "TMPDIR names " + missing + ", which is no folder here"
-                                              : "TMPDIR nennt " + missing + ", das hier kein Ordner ist"),
+    EXPECT_NE(refused.err.find(english ? "TMPDIR names " + c.tmpdir + ", which is no folder here"
+                                       : "TMPDIR nennt " + c.tmpdir + ", das hier kein Ordner ist"),
               std::string::npos)
         << refused.err;
-    EXPECT_NE(refused.err.find(lang[0] == 'C' ? "no absolute path, and is taken as unset"
-                                              : "keinen absoluten Pfad, und gilt als nicht gesetzt"),
+    EXPECT_NE(refused.err.find(english ? "no absolute path, and is taken as unset"
+                                       : "keinen absoluten Pfad, und gilt als nicht gesetzt"),
               std::string::npos)
         << refused.err;
     // A folder advised exists; without one the words say how to make it.
     const bool advised = refused.err.find(session + ".") != std::string::npos;
     EXPECT_EQ(advised, std::filesystem::is_directory(session)) << refused.err;
-    if (!advised) EXPECT_NE(refused.err.find("mkdir -m 0700 "), std::string::npos) << refused.err;
+    const std::string make =
+        english ? "one made with: mkdir -m 0700 " + c.advised_home + "/.runtime (there is no " + session + " here)"
+                : "etwa einen mit mkdir -m 0700 " + c.advised_home + "/.runtime angelegten (" + session +
+                      " gibt es hier nicht)";
+    if (!advised) EXPECT_NE(refused.err.find(make), std::string::npos) << refused.err;
   }
+  if (home_was)
+    ::setenv("HOME", home_before.c_str(), 1);
+  else
+    ::unsetenv("HOME");
   EXPECT_FALSE(std::filesystem::exists(missing)) << "the missing TMPDIR was made";
+  EXPECT_TRUE(std::filesystem::is_regular_file(file)) << "the TMPDIR that is a file was changed";
+
+  // An empty XDG_RUNTIME_DIR is simply not set: no words about a path that is not absolute.
+  ::setenv("XDG_RUNTIME_DIR", "", 1);
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  const platform::testing::CapturedRun empty = start_in("C.UTF-8");
+  EXPECT_EQ(empty.status, 1) << empty.err;
+  EXPECT_NE(empty.err.find("XDG_RUNTIME_DIR is not set, and the folder " + missing + "/runtime-" + user),
+            std::string::npos)
+      << empty.err;
+  EXPECT_EQ(empty.err.find("absolute"), std::string::npos) << empty.err;
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  platform::remove_tree(top);
+}
+
+// Where the login session's runtime folder is there (/run/user/<uid>, made in a mount namespace of
+// the test's own), the words advise it; where something else stands at its name, they say how to
+// make a folder. Needs the right to make a mount namespace (root).
+TEST(RemoteFolders, TheSessionsRuntimeFolderIsAdvisedWhereItIsThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace of its own";
+  const std::string top = platform::make_temp_dir("signon-session");
+  const FoldersEnvironment kept;
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", (top + "/missing").c_str(), 1);
+  const std::string uid = std::to_string(::getuid());
+  const std::string session = "/run/user/" + uid;
+  const bool there = std::filesystem::exists(session);
+  struct Case {
+    const char* what;
+    const char* make;  // what is put at the session folder's name
+    std::string advised;
+  };
+  const Case cases[] = {
+      {"the session's folder", "mkdir -m 0700 \"$2\"", "such as " + session + "."},
+      {"a file in its place", ": > \"$2\"", "one made with: mkdir -m 0700 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A tmpfs on /run in a mount namespace of the run's own (unshare makes its mounts private).
+    const std::string script = std::string("mount -t tmpfs -o mode=0755 tmpfs /run && mkdir /run/user || exit 77; ") +
+                               c.make + " && exec \"$1\" --idle-ms 300";
+    const platform::testing::CapturedRun run = platform::testing::run_captured(
+        "/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, "sh", FRVSIGNOND_PATH, session}, std::chrono::seconds(20));
+    if (run.status == 77 || (run.status != 1 && run.err.find("unshare") != std::string::npos))
+      GTEST_SKIP() << "no mount namespace may be made here: " << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.advised), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(std::filesystem::exists(session), there) << "the session's folder was made outside the namespace";
   platform::remove_tree(top);
 }
 
