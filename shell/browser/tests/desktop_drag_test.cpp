@@ -524,7 +524,7 @@ std::vector<std::string> slow_drag_gesture(int from_x, int from_y, int to_x, int
 // Systems of the catalogue dragged with the X pointer, begun in slow small steps on a selected
 // row: two let go on a group's row move into that group (the catalogue saved, a second window
 // open on the group shows them without F5), one let go on another group's item in the tree pane
-// moves into that one.
+// moves into that one, and one let go on the catalogue's own item in the tree moves out again.
 TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup) {
   const std::string zero = "_00000000-0000-0000-0000-000000000000";
   const std::string filialen = "_7E570001-0000-4000-8000-0000000000A1", lager = "_7E570001-0000-4000-8000-0000000000A2";
@@ -565,13 +565,15 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_TRUE(window.click_list_row("Süd", "Ctrl"));
   EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"Nord", "Süd"}));
   int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
-  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
-  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
-  {
+  // The pointer's drag from (from_x, from_y) to (to_x, to_y), to its end.
+  auto let_go = [&] {
     Child hand;
     ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
-  }
+  };
+  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
+  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
+  ASSERT_NO_FATAL_FAILURE(let_go());
   EXPECT_TRUE(window.wait_until(
       [&] {
         const auto rows = group_window.list_rows();
@@ -594,11 +596,7 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_TRUE(window.click_list_row("West"));
   ASSERT_TRUE(window.list_screen_point("West", &from_x, &from_y));
   ASSERT_TRUE(window.tree_screen_point("Lager", &to_x, &to_y)) << rows_text(window.tree_rows());
-  {
-    Child hand;
-    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
-    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
-  }
+  ASSERT_NO_FATAL_FAILURE(let_go());
   EXPECT_TRUE(window.wait_until([&] { return !has(window.list_rows(), "West"); }, kBoundMs))
       << rows_text(window.list_rows());
   const std::string moved = zlt::testing::read_file(path);
@@ -606,6 +604,22 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_NE(west, std::string::npos) << moved;
   EXPECT_NE(moved.substr(west, moved.find('>', west) - west).find(lager), std::string::npos)
       << "the system let go on the tree's group was not saved in it: " << moved;
+
+  // One system of the group let go on the catalogue's own item in the tree moves out of
+  // the group again.
+  ASSERT_TRUE(group_window.click_list_row("Nord"));
+  ASSERT_TRUE(group_window.list_screen_point("Nord", &from_x, &from_y));
+  ASSERT_TRUE(window.tree_screen_point("Meine TK-Anlagen", &to_x, &to_y)) << rows_text(window.tree_rows());
+  ASSERT_NO_FATAL_FAILURE(let_go());
+  EXPECT_TRUE(window.wait_until(
+      [&] { return has(window.list_rows(), "Nord") && !has(group_window.list_rows(), "Nord"); }, kBoundMs))
+      << "the catalogue shows " << rows_text(window.list_rows()) << "; the group "
+      << rows_text(group_window.list_rows());
+  const std::string out = zlt::testing::read_file(path);
+  const size_t nord = out.find("<system id=\"_7E570001-0000-4000-8000-000000000001\"");
+  ASSERT_NE(nord, std::string::npos) << out;
+  EXPECT_NE(out.substr(nord, out.find('>', nord) - nord).find("parent=\"" + zero + "\""), std::string::npos)
+      << "the system let go on the catalogue was not saved at its top: " << out;
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
