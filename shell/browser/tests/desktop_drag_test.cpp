@@ -25,6 +25,7 @@
 #include "ferovan/data_transfer.h"
 #include "ferovan/file_group_data.h"
 #include "platform/com/stream.h"
+#include "platform/shell/constants.h"
 #include "platform/shell/global_memory.h"
 #include "platform/shell/hdrop.h"
 #include "frvtools/transfer.h"
@@ -523,7 +524,7 @@ std::vector<std::string> slow_drag_gesture(int from_x, int from_y, int to_x, int
 // Systems of the catalogue dragged with the X pointer, begun in slow small steps on a selected
 // row: two let go on a group's row move into that group (the catalogue saved, a second window
 // open on the group shows them without F5), one let go on another group's item in the tree pane
-// moves into that one.
+// moves into that one, and one let go on the catalogue's own item in the tree moves out again.
 TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup) {
   const std::string zero = "_00000000-0000-0000-0000-000000000000";
   const std::string filialen = "_7E570001-0000-4000-8000-0000000000A1", lager = "_7E570001-0000-4000-8000-0000000000A2";
@@ -564,13 +565,15 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_TRUE(window.click_list_row("Süd", "Ctrl"));
   EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"Nord", "Süd"}));
   int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
-  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
-  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
-  {
+  // The pointer's drag from (from_x, from_y) to (to_x, to_y), to its end.
+  auto let_go = [&] {
     Child hand;
     ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
-  }
+  };
+  ASSERT_TRUE(window.list_screen_point("Süd", &from_x, &from_y));
+  ASSERT_TRUE(window.list_screen_point("Filialen", &to_x, &to_y));
+  ASSERT_NO_FATAL_FAILURE(let_go());
   EXPECT_TRUE(window.wait_until(
       [&] {
         const auto rows = group_window.list_rows();
@@ -593,11 +596,7 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_TRUE(window.click_list_row("West"));
   ASSERT_TRUE(window.list_screen_point("West", &from_x, &from_y));
   ASSERT_TRUE(window.tree_screen_point("Lager", &to_x, &to_y)) << rows_text(window.tree_rows());
-  {
-    Child hand;
-    ASSERT_TRUE(hand.start(xdotool(), slow_drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
-    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
-  }
+  ASSERT_NO_FATAL_FAILURE(let_go());
   EXPECT_TRUE(window.wait_until([&] { return !has(window.list_rows(), "West"); }, kBoundMs))
       << rows_text(window.list_rows());
   const std::string moved = zlt::testing::read_file(path);
@@ -605,6 +604,22 @@ TEST_F(DesktopDragTest, SystemsDraggedOntoAGroupsRowOrTreeItemMoveIntoThatGroup)
   ASSERT_NE(west, std::string::npos) << moved;
   EXPECT_NE(moved.substr(west, moved.find('>', west) - west).find(lager), std::string::npos)
       << "the system let go on the tree's group was not saved in it: " << moved;
+
+  // One system of the group let go on the catalogue's own item in the tree moves out of
+  // the group again.
+  ASSERT_TRUE(group_window.click_list_row("Nord"));
+  ASSERT_TRUE(group_window.list_screen_point("Nord", &from_x, &from_y));
+  ASSERT_TRUE(window.tree_screen_point("Meine TK-Anlagen", &to_x, &to_y)) << rows_text(window.tree_rows());
+  ASSERT_NO_FATAL_FAILURE(let_go());
+  EXPECT_TRUE(window.wait_until(
+      [&] { return has(window.list_rows(), "Nord") && !has(group_window.list_rows(), "Nord"); }, kBoundMs))
+      << "the catalogue shows " << rows_text(window.list_rows()) << "; the group "
+      << rows_text(group_window.list_rows());
+  const std::string out = zlt::testing::read_file(path);
+  const size_t nord = out.find("<system id=\"_7E570001-0000-4000-8000-000000000001\"");
+  ASSERT_NE(nord, std::string::npos) << out;
+  EXPECT_NE(out.substr(nord, out.find('>', nord) - nord).find("parent=\"" + zero + "\""), std::string::npos)
+      << "the system let go on the catalogue was not saved at its top: " << out;
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
@@ -856,6 +871,92 @@ TEST_F(OutsideDragData, NoFileDescriptorOrOneShorterThanItsCountWritesNothing) {
     EXPECT_TRUE(zlt::write_described_files(zlt::outside_data(drag).get(), to).empty()) << bytes;
     EXPECT_FALSE(std::filesystem::exists(to)) << bytes << ": the drop's folder was made";
     std::filesystem::remove_all(to);
+  }
+}
+
+// A drop target that writes what it is told into a log under its name; it takes copies.
+class LoggedTarget final : public com::ComObject<LoggedTarget, shell::IDropTarget> {
+ public:
+  LoggedTarget(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  com::HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<shell::IDropTarget>(this)}, riid, ppv); }
+  com::HRESULT DragEnter(shell::IDataObject* data, com::DWORD, shell::POINTL, com::DWORD* effect) override {
+    log_->push_back(name_ + " enter " + files(data));
+    *effect &= shell::DROPEFFECT_COPY;
+    return com::S_OK;
+  }
+  com::HRESULT DragOver(com::DWORD, shell::POINTL, com::DWORD* effect) override {
+    log_->push_back(name_ + " over");
+    *effect &= shell::DROPEFFECT_COPY;
+    return com::S_OK;
+  }
+  com::HRESULT DragLeave() override {
+    log_->push_back(name_ + " leave");
+    return com::S_OK;
+  }
+  com::HRESULT Drop(shell::IDataObject* data, com::DWORD, shell::POINTL, com::DWORD* effect) override {
+    log_->push_back(name_ + " drop " + files(data));
+    *effect &= shell::DROPEFFECT_COPY;
+    return com::S_OK;
+  }
+
+ private:
+  static std::string files(shell::IDataObject* data) {
+    shell::FORMATETC f;
+    f.cfFormat = shell::CF_HDROP;
+    shell::STGMEDIUM medium;
+    if (!data || data->GetData(&f, &medium) != com::S_OK) return "(nothing)";
+    const auto list = shell::ReadHdrop(medium.hGlobal);
+    shell::ReleaseStgMedium(&medium);
+    std::string out;
+    for (const std::string& file : list.value_or(std::vector<std::string>{})) out += std::filesystem::path(file).filename().string();
+    return out;
+  }
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+// Another program's drag carried over the places of a view: each place's target is entered once
+// as the drag comes onto it, told the moves over it, and left as the drag moves on; a place that
+// takes nothing is shown so (and the moves over it stay quiet); the drop reaches the place it is
+// let go on with the files the drag brought.
+TEST_F(OutsideDragData, ADragMovingOverTheViewEntersAndLeavesEachPlacesTarget) {
+  using Stage = platform::qtui::OutsideDrag::Stage;
+  std::vector<std::string> log;
+  zlt::OutsideDrops drops([&log](const platform::qtui::OutsideDrag& drag) {
+    com::ComPtr<shell::IDropTarget> target;
+    const std::string name = drag.tree_row >= 0 ? "tree" + std::to_string(drag.tree_row) : "row" + std::to_string(drag.row);
+    if (drag.row != 2) LoggedTarget::create_instance(nullptr, shell::IDropTarget::iid, target.put_void(), name, &log);
+    return target;
+  });
+  const struct {
+    Stage stage;
+    int row, tree_row;
+    unsigned effect;  // what the drag is shown
+    std::vector<std::string> told;
+  } steps[] = {
+      {Stage::Enter, 0, -1, shell::DROPEFFECT_COPY, {"row0 enter a.qys"}},
+      {Stage::Over, 0, -1, shell::DROPEFFECT_COPY, {"row0 over"}},
+      {Stage::Over, 2, -1, 0, {"row0 leave"}},  // a row whose item takes nothing
+      {Stage::Over, 2, -1, 0, {}},
+      {Stage::Over, 1, -1, shell::DROPEFFECT_COPY, {"row1 enter a.qys", "row1 over"}},
+      {Stage::Drop, 1, -1, shell::DROPEFFECT_COPY, {"row1 drop a.qys"}},
+      {Stage::Enter, -1, 0, shell::DROPEFFECT_COPY, {"tree0 enter a.qys"}},
+      {Stage::Leave, -1, -1, 0, {"tree0 leave"}},
+  };
+  for (const auto& step : steps) {
+    platform::qtui::OutsideDrag drag;
+    drag.stage = step.stage;
+    drag.view = 7;
+    drag.row = step.row;
+    drag.tree_row = step.tree_row;
+    drag.files = {dir_ + "/a.qys"};
+    drag.allowed = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+    log.clear();
+    const unsigned shown = drops(drag);
+    SCOPED_TRACE("stage " + std::to_string(step.stage) + " row " + std::to_string(step.row) + " tree row " +
+                 std::to_string(step.tree_row));
+    EXPECT_EQ(shown, step.effect);
+    EXPECT_EQ(log, step.told);
   }
 }
 

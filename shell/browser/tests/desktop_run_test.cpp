@@ -642,6 +642,53 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[order[i]]) << "row " << i;
 }
 
+// A module deleted from its frame's slot (marked, the Delete key, Yes) is drawn with a free
+// slot's icon at once, as the slot is shown free: the window asks the icons of the folder it shows
+// again once the namespace tells it of the change.
+TEST_P(DesktopWindowTest, AModuleDeletedFromItsSlotIsDrawnWithAFreeSlotsIconAtOnce) {
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Frame 1"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << ::testing::PrintToString(window.list_rows());
+  auto icon_by_row = [&] {
+    const std::string json = desktop.frames.frame_of(desktop.browser)->to_json();
+    const size_t from = json.find("\"row_icons\":[");
+    std::vector<std::string> out;
+    if (from == std::string::npos) return out;
+    const size_t end = json.find(']', from);
+    for (size_t at = json.find('"', from + 13); at != std::string::npos && at < end; at = json.find('"', at + 1)) {
+      const size_t close = json.find('"', at + 1);
+      out.push_back(json.substr(at + 1, close - at - 1));
+      at = close;
+    }
+    return out;
+  };
+  const std::vector<std::string> before = window.list_rows();
+  const std::vector<std::string> icons_before = icon_by_row();
+  ASSERT_EQ(icons_before.size(), before.size());
+  size_t module = before.size(), free_slot = before.size();
+  for (size_t i = before.size(); i-- > 0;) {
+    if (before[i].rfind("M", 0) == 0 && module == before.size()) module = i;
+    if (before[i].rfind("Slot ", 0) == 0 && free_slot == before.size()) free_slot = i;
+  }
+  ASSERT_LT(module, before.size()) << ::testing::PrintToString(before);
+  ASSERT_LT(free_slot, before.size()) << ::testing::PrintToString(before);
+  ASSERT_NE(icons_before[module], icons_before[free_slot]);
+  ASSERT_TRUE(window.click_list_row(before[module]));
+  window.answer_modal("Yes");
+  window.press_key("Delete");
+  window.forget_answers();
+  std::vector<std::string> freed = before;
+  freed[module] = "Slot " + before[module].substr(1);
+  ASSERT_EQ(window.list_rows(), freed) << ::testing::PrintToString(window.unexpected());
+  const std::vector<std::string> icons = icon_by_row();
+  ASSERT_EQ(icons.size(), freed.size());
+  EXPECT_EQ(icons[module], icons_before[free_slot]) << "the emptied slot kept its module's icon";
+  for (size_t i = 0; i < icons.size(); ++i)
+    if (i != module) EXPECT_EQ(icons[i], icons_before[i]) << "row " << freed[i];
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // A column width the user sets is kept: the folder opens with it again.
 // A fault thrown while a window of the desktop is being gone through comes back from the action
 // that opened it (never through the window's own loop), the window is closed, and the desktop
@@ -3179,9 +3226,10 @@ namespace {
 // The program as a person starts it from the build tree after `scripts/run desktop`.
 class DesktopProgramTest : public DesktopRunTest {};
 
-// Started with nothing named, the program finds the registrations `scripts/run desktop` made in
-// the user's data folder and the build tree's modules, and opens the catalogue; a module folder
-// the person names is kept (here an empty one: nothing can be opened, and the program says so).
+// Started with nothing named, or with the catalogue named as its root, the program finds the
+// registrations `scripts/run desktop` made in the user's data folder and the build tree's modules,
+// and opens the catalogue; a module folder the person names is kept (here an empty one: nothing
+// can be opened, and the program says so).
 TEST_P(DesktopProgramTest, StartedWithNothingNamedItUsesTheUsersRegistrationsAndTheTreesModules) {
   const std::string empty = home_ + "/no-modules";
   std::filesystem::create_directories(empty);
@@ -3189,8 +3237,11 @@ TEST_P(DesktopProgramTest, StartedWithNothingNamedItUsesTheUsersRegistrationsAnd
     const char* what;
     std::optional<std::string> module_dir;
     bool catalogue;
+    std::vector<std::string> named;  // before --screenshot
   };
-  const Case cases[] = {{"nothing named", std::nullopt, true}, {"a module folder named", empty, false}};
+  const Case cases[] = {{"nothing named", std::nullopt, true, {}},
+                        {"a module folder named", empty, false, {}},
+                        {"the catalogue named as the root", std::nullopt, true, {"--root", "{A307142C-06BD-11D3-AD86-00E02935D8C8}"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> env;
@@ -3207,13 +3258,24 @@ TEST_P(DesktopProgramTest, StartedWithNothingNamedItUsesTheUsersRegistrationsAnd
     envp.push_back(nullptr);
     const std::string png = home_ + "/start.png";
     std::filesystem::remove(png + ".json");
-    std::string program = BUILD_DIR "/bin/zltbrowser", option = "--screenshot", target = png;
-    char* argv[] = {program.data(), option.data(), target.data(), nullptr};
+    std::vector<std::string> args = {BUILD_DIR "/bin/zltbrowser"};
+    args.insert(args.end(), c.named.begin(), c.named.end());
+    args.insert(args.end(), {"--screenshot", png});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string& program = args.front();
     pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const mode_t was = ::umask(022);  // a person's usual mask, which leaves new files readable by all
+    const int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    ::umask(was);
+    ASSERT_EQ(spawned, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The description shows the user's data as the picture does: it is the owner's alone.
+    EXPECT_EQ(std::filesystem::status(png + ".json").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string picture = read(png + ".json");
     EXPECT_EQ(picture.find("\"boxes\":[]") != std::string::npos, c.catalogue) << picture.substr(0, 2000);
     EXPECT_EQ(picture.find("\"title\":\"Desktop\"") != std::string::npos, !c.catalogue) << picture.substr(0, 300);

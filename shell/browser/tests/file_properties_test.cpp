@@ -63,6 +63,7 @@ TEST_F(FilePropertiesTest, AFileNoPageReadsIsRefusedWithoutASheet) {
   std::ofstream(data_ + "/broken.qys") << "no archive";
   std::ofstream(data_ + "/notes.txt") << "text";
   std::ofstream(data_ + "/README") << "text";
+  std::ofstream(data_ + "/.qys") << "text";  // a hidden file's name, not a type
   const struct {
     std::string file;
     std::string reason;
@@ -70,6 +71,7 @@ TEST_F(FilePropertiesTest, AFileNoPageReadsIsRefusedWithoutASheet) {
       {data_ + "/broken.qys", "no page of Tessavo.Software shows this file"},
       {data_ + "/notes.txt", "no file type .txt is registered"},
       {data_ + "/README", "the file has no file type"},
+      {data_ + "/.qys", "the file has no file type"},
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();

@@ -6,34 +6,49 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/run_captured.h"
 
 namespace {
 
-// DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset while it lives: a command line that is not
-// refused meets "a display is needed" at once instead of opening a window.
-struct NoDisplay {
+// Environment variables set (a value) or unset (none) while it lives, as they were afterwards.
+struct ScopedEnv {
   struct Kept {
-    const char* name;
+    std::string name;
     std::optional<std::string> value;
   };
   std::vector<Kept> kept;
-  NoDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-      const char* value = std::getenv(name);
-      kept.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-      ::unsetenv(name);
+  explicit ScopedEnv(const std::vector<std::pair<std::string, std::optional<std::string>>>& settings) {
+    for (const auto& [name, value] : settings) {
+      const char* was = std::getenv(name.c_str());
+      kept.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
-  ~NoDisplay() {
-    for (const Kept& k : kept)
-      if (k.value) ::setenv(k.name, k.value->c_str(), 1);
+  ~ScopedEnv() {
+    for (const Kept& k : kept) {
+      if (k.value)
+        ::setenv(k.name.c_str(), k.value->c_str(), 1);
+      else
+        ::unsetenv(k.name.c_str());
+    }
   }
+};
+
+// DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset while it lives: a command line that is not
+// refused meets "a display is needed" at once instead of opening a window.
+struct NoDisplay : ScopedEnv {
+  NoDisplay() : ScopedEnv({{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}}) {}
 };
 
 // A working folder of the test's own while it lives: what the program writes there is seen, and
@@ -110,4 +125,75 @@ TEST(ProgramOptions, HelpAndWrongWordsAreAnsweredInWordsAndEachValueGoesToItsOpt
     EXPECT_EQ(run.err, "zltbrowser: " + c.words + "\n");
   }
   EXPECT_EQ(here.entries(), std::vector<std::string>{}) << "the program wrote into its working folder";
+}
+
+// What the program cannot show is said in one line with what to do, with status 1, and nothing
+// is drawn: a folder class no hive registers, one whose module lies outside the modules' folder,
+// one whose module is missing; the properties without a display, of a missing file and of a file
+// of no type.
+TEST(ProgramOptions, WhatCannotBeShownIsSaidInOneLineWithWhatToDo) {
+  namespace reg = platform::registry;
+  const OwnWorkingFolder here;
+  const std::string hives = here.folder + "/hives", modules = here.folder + "/modules";
+  const std::string outside = here.folder + "/outside.so", plain = here.folder + "/README";
+  std::filesystem::create_directories(hives);
+  std::filesystem::create_directories(modules);
+  std::filesystem::create_directories(here.folder + "/runtime");
+  std::filesystem::permissions(here.folder + "/runtime", std::filesystem::perms::owner_all);  // as Qt asks
+  std::ofstream(outside) << "a module";
+  std::ofstream(plain) << "text";
+  const std::string unknown = "{5A1D00FE-7E57-4D00-8A00-0000000000FE}";
+  const std::string outside_class = "{5A1D00FE-7E57-4D00-8A00-0000000000F1}";
+  const std::string missing_class = "{5A1D00FE-7E57-4D00-8A00-0000000000F2}";
+  {
+    auto store = reg::make_file_store(hives + "/hkcu.reg", hives + "/hklm.reg", hives + "/hkcr.reg");
+    ASSERT_EQ(store->set_value(reg::Hive::ClassesRoot, "CLSID\\" + outside_class + "\\InprocServer32", "",
+                               reg::Value::string(outside)),
+              reg::Status::Ok);
+    ASSERT_EQ(store->set_value(reg::Hive::ClassesRoot, "CLSID\\" + missing_class + "\\InprocServer32", "",
+                               reg::Value::string("missing.so")),
+              reg::Status::Ok);
+  }
+  const ScopedEnv env({{"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"QT_QPA_PLATFORM", std::nullopt},
+                       {"OSTIVA_DATA_DIR", hives},
+                       {"OSTIVA_MODULE_DIR", modules},
+                       {"XDG_CONFIG_HOME", here.folder + "/config"},
+                       {"XDG_DATA_HOME", here.folder + "/data"},
+                       {"XDG_RUNTIME_DIR", here.folder + "/runtime"}});
+  const std::string png = here.folder + "/shot.png";
+  struct Case {
+    bool display;  // a display Qt opens (offscreen)
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::string not_registered =
+      unknown +
+      " is not registered for this user: start the desktop once with scripts/run desktop, which registers "
+      "every module, or set OSTIVA_DATA_DIR to the folder of the hives that register it (0x80040154).";
+  const std::string outside_modules =
+      outside_class + " cannot be shown: its module is registered outside the folder of modules this program loads (" +
+      modules +
+      "): set OSTIVA_MODULE_DIR to the folder that holds it (a build tree's lib folder), or start the desktop with "
+      "scripts/run desktop (0x80070005).";
+  const Case cases[] = {
+      {false, {"--root", unknown, "--screenshot", png}, not_registered},
+      {false, {"--root", outside_class, "--screenshot", png}, outside_modules},
+      {false, {"--root", missing_class, "--screenshot", png}, missing_class + " cannot be shown: 0x800401F8"},
+      {false, {"--properties", plain}, "a display is needed to show the properties (set DISPLAY)"},
+      {true, {"--properties", "missing.qys"}, "missing.qys: No such file or directory"},
+      {true, {"--properties", plain}, std::filesystem::canonical(plain).string() + ": the file has no file type (no extension)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ScopedEnv display({{"DISPLAY", c.display ? std::optional<std::string>(":0") : std::nullopt},
+                             {"QT_QPA_PLATFORM", c.display ? std::optional<std::string>("offscreen") : std::nullopt}});
+    const auto run = platform::testing::run_captured(ZLTBROWSER_PATH, c.args, std::chrono::seconds(10));
+    ASSERT_TRUE(run.in_time) << "zltbrowser did not end within 10 s: " << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "zltbrowser: " + c.said + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(png)) << "a picture was drawn";
+  }
 }
