@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/paths.h"
 #include "qtui/frame_driver.h"
 #include "qtui/qt_host.h"
+#include "testing/bounded_wait.h"
 
 namespace {
 
@@ -109,6 +112,50 @@ TEST(QtHostDocuments, EndedBrowserProgramsAreCollectedAtTheNextStart) {
   ::waitpid(pids()[2], nullptr, 0);
   ::close(release);
   ::unsetenv("FRV_BROWSER");
+  remove_tree(dir);
+}
+
+// Without FRV_BROWSER (unset, or set empty) the desktop's opener gets the address. It runs in a
+// child process with a mount namespace of its own, where a script of the test's stands in for
+// the opener: the machine's own is never started.
+TEST(QtHostDocuments, WithoutABrowserSetTheDesktopsOpenerGetsTheAddress) {
+  qtui::testing::start_offscreen_application("platform_qtui_tests");
+  const char* const opener = "/usr/bin/xdg-open";
+  if (::access(opener, F_OK) != 0) GTEST_SKIP() << "no opener at " << opener << " to stand in for";
+  const std::string dir = make_temp_dir("qtui-opener");
+  const std::string program = dir + "/opener", got = dir + "/got";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << got << "'\n";
+  ::chmod(program.c_str(), 0700);
+  qtui::QtHost host;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // (Root needs no user namespace; the mounts stay in the child's namespace either way.)
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(program.c_str(), opener, nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    ::unsetenv("FRV_BROWSER");
+    if (!host.open_document("http://127.0.0.1/unset")) ::_exit(10);
+    ::setenv("FRV_BROWSER", "", 1);
+    if (!host.open_document("http://127.0.0.1/empty")) ::_exit(11);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_TRUE(testing_wait::wait_child_within(pid, &status)) << "the child that opens the addresses did not end";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    remove_tree(dir);
+    GTEST_SKIP() << "no mount namespace of the test's own here";
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << "opening an address without a browser set ended the program (signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
+      << "10: the opener was not started with FRV_BROWSER unset, 11: with it empty";
+  // The two openers run side by side: each writes its line when it runs, in either order.
+  const std::string unset = "1|http://127.0.0.1/unset\n", empty = "1|http://127.0.0.1/empty\n";
+  std::string lines;
+  EXPECT_TRUE(within_bound([&] { return (lines = contents(got)).size() >= unset.size() + empty.size(); })) << lines;
+  EXPECT_TRUE(lines == unset + empty || lines == empty + unset) << lines;
   remove_tree(dir);
 }
 
