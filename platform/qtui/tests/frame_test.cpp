@@ -1241,6 +1241,18 @@ TEST(FrameImages, BundledStripNames) {
   EXPECT_STREQ(qtui::toolbar_image_name(-1), "");
 }
 
+// The program's own drag, its wait bounded too: Escape ends it, turned away, should the drop not
+// come within 5 s.
+qtui::DragGesture bounded_drag_gesture() {
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  QObject::connect(&timeout, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  timeout.start(5000);
+  return qtui::run_drag_gesture();
+}
+
 // A drag of the program's own rows let go over a list pane ends there: the pane takes it for its
 // view (the pane's own item view, which knows no such rows, never sees it to turn it away), with
 // the row let go on; let go on a tree row it is taken for that row's folder, and on the tree's
@@ -1284,15 +1296,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
       QTest::mouseMove(at, at->mapFromGlobal(to));
       QTest::mouseRelease(at, Qt::LeftButton, {}, at->mapFromGlobal(to));
     });
-    // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, window, [] {
-      if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
-    });
-    timeout.start(5000);
-    const qtui::DragGesture gesture = qtui::run_drag_gesture();
-    timeout.stop();
+    const qtui::DragGesture gesture = bounded_drag_gesture();
     EXPECT_EQ(gesture.dropped, c.dropped) << "the pane took or turned away the program's own drag wrongly";
     EXPECT_FALSE(gesture.outside);
     if (!c.dropped) continue;
@@ -1343,15 +1347,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOnAnotherWindowAfterTheListPaneIsNotTakenForItsV
     QTest::mouseMove(at, to);
     QTest::mouseRelease(at, Qt::LeftButton, {}, to);
   });
-  // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
-  QTimer timeout;
-  timeout.setSingleShot(true);
-  QObject::connect(&timeout, &QTimer::timeout, window, [] {
-    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
-  });
-  timeout.start(5000);
-  const qtui::DragGesture gesture = qtui::run_drag_gesture();
-  timeout.stop();
+  const qtui::DragGesture gesture = bounded_drag_gesture();
   EXPECT_TRUE(gesture.dropped && taker.dropped) << "the other window did not take the drag";
   EXPECT_EQ(gesture.target, 0u) << "the drag let go on another window was taken for the view of the pane it passed";
   EXPECT_EQ(gesture.row, -1);

@@ -56,12 +56,7 @@ class UsersRegistrations : public ::testing::Test {
       ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    const auto until = testing_wait::Clock::now() + testing_wait::kBound;
-    char buffer[512];
-    ssize_t n = 0;
-    while (testing_wait::readable_by(out[0], until) && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-      output.append(buffer, static_cast<size_t>(n));
+    std::string output = testing_wait::read_to_end(out[0]);
     ::close(out[0]);
     int status = 0;
     if (!testing_wait::wait_child_within(pid, &status)) {
