@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -108,6 +109,7 @@ class FrameTest : public ::testing::Test {
   std::function<ui::IconRef(int row)> row_icon;  // the owner's icon of a list row (unset: none)
   bool folder_selected = true;
   int list_id = 1;  // the view's control that holds `list`
+  bool shows_view = true;  // false: the frame's content names no view window
 
   void SetUp() override {
     list = view.add(1, ui::Kind::ListView).list.get();
@@ -139,7 +141,7 @@ class FrameTest : public ::testing::Test {
       c.toolbar = {{14, 14, false, true, false}, {0, 0, true, true, false}, {16, 10, false, false, false}};
       c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, folder_selected, folder_icon}};
       c.list = list;
-      c.view = &view;
+      c.view = shows_view ? &view : nullptr;
       c.list_id = list_id;
       c.row_icon = row_icon;
       c.status = "2 object(s)";
@@ -1239,6 +1241,18 @@ TEST(FrameImages, BundledStripNames) {
   EXPECT_STREQ(qtui::toolbar_image_name(-1), "");
 }
 
+// The program's own drag, its wait bounded too: Escape ends it, turned away, should the drop not
+// come within 5 s.
+qtui::DragGesture bounded_drag_gesture() {
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  QObject::connect(&timeout, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  timeout.start(5000);
+  return qtui::run_drag_gesture();
+}
+
 // A drag of the program's own rows let go over a list pane ends there: the pane takes it for its
 // view (the pane's own item view, which knows no such rows, never sees it to turn it away), with
 // the row let go on; let go on a tree row it is taken for that row's folder, and on the tree's
@@ -1267,6 +1281,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
        true, -1, -1},
       {"the list's second row", rows->viewport(), rows->visualRect(rows->model()->index(1, 0)).center(), true, 1, -1},
       {"the tree's folder", tree->viewport(), tree->visualItemRect(folder).center(), true, -1, 1},
+      {"the tree's first row", tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center(), true, -1, 0},
       {"the tree's space below its rows", tree->viewport(), QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 10),
        false, -1, -1},
   };
@@ -1281,15 +1296,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
       QTest::mouseMove(at, at->mapFromGlobal(to));
       QTest::mouseRelease(at, Qt::LeftButton, {}, at->mapFromGlobal(to));
     });
-    // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, window, [] {
-      if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
-    });
-    timeout.start(5000);
-    const qtui::DragGesture gesture = qtui::run_drag_gesture();
-    timeout.stop();
+    const qtui::DragGesture gesture = bounded_drag_gesture();
     EXPECT_EQ(gesture.dropped, c.dropped) << "the pane took or turned away the program's own drag wrongly";
     EXPECT_FALSE(gesture.outside);
     if (!c.dropped) continue;
@@ -1297,6 +1304,55 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
     EXPECT_EQ(gesture.row, c.row);
     EXPECT_EQ(gesture.tree_row, c.tree_row);
   }
+}
+
+// A drag of the program's own rows that passes over the list pane and is let go on another window
+// of the program, which takes it, ends there: it is not taken for the view of the pane it passed.
+TEST_F(FrameTest, AnOwnDragLetGoOnAnotherWindowAfterTheListPaneIsNotTakenForItsView) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "drags need real X windows (under_xvfb.sh)";
+  auto frame = make_frame();
+  frame->show();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000)) << "the frame's window was not shown";
+  QTreeView* rows = list_pane(window);
+  ASSERT_NE(rows, nullptr);
+  struct Taker : QWidget {
+    bool dropped = false;
+    Taker() { setAcceptDrops(true); }
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+      dropped = true;
+      event->acceptProposedAction();
+    }
+  } taker;
+  // Beside the frame's window where the screen has room, else below it.
+  const QRect frame_at = window->frameGeometry(), screen = window->screen()->geometry();
+  const QSize size(200, 150);
+  const QPoint beside = frame_at.topRight() + QPoint(40, 0);
+  taker.setGeometry(QRect(screen.contains(QRect(beside, size)) ? beside : frame_at.bottomLeft() + QPoint(0, 40), size));
+  taker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&taker, 5000)) << "the other window was not shown";
+  ASSERT_FALSE(taker.frameGeometry().intersects(frame_at)) << "the other window lies over the frame's";
+  const QPoint on_row = rows->viewport()->mapToGlobal(rows->visualRect(rows->model()->index(1, 0)).center());
+  QCursor::setPos(on_row);
+  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == on_row, 5000);
+  QTimer::singleShot(0, window, [window, &taker, on_row] {
+    QWindow* frame_window = window->windowHandle();
+    QTest::mouseMove(frame_window, frame_window->mapFromGlobal(on_row + QPoint(6, 0)));
+    QWindow* at = taker.windowHandle();
+    const QPoint to_global = taker.mapToGlobal(QPoint(100, 75)), to = at->mapFromGlobal(to_global);
+    QCursor::setPos(to_global);  // the pointer as a person's hand leaves it
+    QTest::mouseMove(at, to);
+    QTest::mouseRelease(at, Qt::LeftButton, {}, to);
+  });
+  const qtui::DragGesture gesture = bounded_drag_gesture();
+  EXPECT_TRUE(gesture.dropped && taker.dropped) << "the other window did not take the drag";
+  EXPECT_EQ(gesture.target, 0u) << "the drag let go on another window was taken for the view of the pane it passed";
+  EXPECT_EQ(gesture.row, -1);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
 }
 
 // A row dragged with the pointer (the button held past the drag distance) begins the view's drag
@@ -1538,6 +1594,58 @@ TEST_F(FrameTest, AnOutsideDragThatLeavesOrIsLetGoWithoutAnEffectIsToldAsALeave)
       EXPECT_EQ(told.back().allowed, 0u) << "the leave said the drag allows effects";
     }
   }
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// Another program's drag over a frame that no handler takes drops for, or that shows no view, is
+// turned away, no handler told; let go while a command's progress window is open, the drop's work
+// does not run inside that window's work: the drop is not taken and the handler told the drag left.
+TEST_F(FrameTest, AnOutsideDragIsTurnedAwayWhereNoViewCouldTakeItNow) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
+  using S = qtui::OutsideDrag::Stage;
+  for (const bool handler : {false, true}) {
+    SCOPED_TRACE(handler ? "a frame that shows no view" : "no handler");
+    shows_view = !handler;  // with the handler, the frame shows no view; without, it does
+    auto frame = make_frame();
+    QTreeView* rows = list_pane(main_window());
+    ASSERT_NE(rows, nullptr);
+    std::optional<OutsideDropsTold> outside;
+    if (handler) outside.emplace().answer = 1;
+    const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted()) << "the drag was taken where no view could take it";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted()) << "the drop was taken where no view could take it";
+    if (outside) EXPECT_TRUE(outside->told.empty()) << "the handler was told of a drag over a frame without a view";
+    qtui::Frame::dispose(std::move(frame));
+    QApplication::processEvents();
+  }
+  shows_view = true;
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  OutsideDropsTold outside;
+  outside.answer = 1;
+  const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rows->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  qtui::QtHost host;
+  {
+    auto progress = host.progress("Saving", 0);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted()) << "a drop let go under a progress window was taken";
+  }
+  QApplication::processEvents();
+  std::vector<S> stages;
+  for (const auto& d : outside.told) stages.push_back(d.stage);
+  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Leave}))
+      << "the drop's work ran under the progress window, or the handler was not told the drag left";
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -124,26 +124,34 @@ TEST_F(OstivaRun, RefusesModulesOutsideAndUnknownEntryPoints) {
 }
 
 // No person could answer what the entry point asks without a display it can draw on: nothing is
-// called, and the run says why and fails rather than end as if it had been done.
+// called, and the run says why and fails rather than end as if it had been done. A platform Qt is
+// told by name (as these tests' own offscreen one) is Qt's to open; the X platform named is the
+// display tried all the same.
 TEST_F(OstivaRun, WithoutAUsableDisplayCallsNothingAndSaysWhy) {
   const std::string file = root_ + "/f.wav";
   std::ofstream(file) << "sound";
   const struct {
-    std::vector<std::pair<std::string, std::string>> environment;
+    const char *display, *wayland, *platform;
+    int status;
     std::string message;
   } cases[] = {
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "a display is needed to run ComTestInstall"},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}}, "WAYLAND_DISPLAY is set but not DISPLAY"},
+      {"", "", "", 1, "a display is needed to run ComTestInstall"},
+      {"", "wayland-0", "", 1,
+       "ostiva-run: WAYLAND_DISPLAY is set but not DISPLAY, and the desktop draws on an X display only: set DISPLAY "
+       "(an X server's, such as XWayland's :0), or run it from the desktop's session\n"},
       // A display number far above those X servers take (they take the first free ones).
-      {{{"DISPLAY", ":65123"}, {"WAYLAND_DISPLAY", ""}}, "the display :65123 cannot be opened"},
+      {":65123", "", "", 1, "the display :65123 cannot be opened"},
+      {":65123", "", "xcb", 1, "the display :65123 cannot be opened"},
+      {":65123", "", "offscreen", 0, ""},
   };
-  for (auto c : cases) {
-    // (A platform Qt is told by name, as these tests' own offscreen one, is Qt's to open.)
-    c.environment.emplace_back("QT_QPA_PLATFORM", "");
-    ToolRun r = run({"mod.so", "ComTestInstall", file}, c.environment);
-    EXPECT_EQ(r.status, 1) << r.output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("DISPLAY=") + c.display + " WAYLAND_DISPLAY=" + c.wayland + " QT_QPA_PLATFORM=" + c.platform);
+    fs::remove(file + ".installed");
+    ToolRun r = run({"mod.so", "ComTestInstall", file},
+                    {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"QT_QPA_PLATFORM", c.platform}});
+    EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(file + ".installed")) << c.message;
+    EXPECT_EQ(fs::exists(file + ".installed"), c.status == 0) << "the entry point was called, or was not: " << r.output;
   }
 }
 

@@ -56,12 +56,7 @@ class UsersRegistrations : public ::testing::Test {
       ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    const auto until = testing_wait::Clock::now() + testing_wait::kBound;
-    char buffer[512];
-    ssize_t n = 0;
-    while (testing_wait::readable_by(out[0], until) && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-      output.append(buffer, static_cast<size_t>(n));
+    std::string output = testing_wait::read_to_end(out[0]);
     ::close(out[0]);
     int status = 0;
     if (!testing_wait::wait_child_within(pid, &status)) {
@@ -82,25 +77,31 @@ TEST_F(UsersRegistrations, AreFoundFromTheProgramsOwnPathWhateverTheWorkingFolde
   const std::string unset_data = "OSTIVA_DATA_DIR unset\n";
   const std::string unset_modules = "OSTIVA_MODULE_DIR unset\n";
   const std::string users_data = "OSTIVA_DATA_DIR=" + desktop_ + "\n";
+  // What desktop/hkcr.reg in the user's data folder is.
+  enum Registrations { None,
+                       File,
+                       Folder };
   struct Case {
     const char* what;
-    bool registrations;  // desktop/hkcr.reg in the user's data folder
+    Registrations registrations;
     bool modules_list;   // tree/desktop_modules.txt, which scripts/run desktop writes
     std::optional<std::string> data_dir, module_dir;
     std::string expected;
   };
   const Case cases[] = {
-      {"a build tree's program loads the tree's modules", true, true, {}, {}, users_data + "OSTIVA_MODULE_DIR=" + tree_ + "/lib\n"},
-      {"a program outside a build tree keeps the installed modules", true, false, {}, {}, users_data + unset_modules},
-      {"a module folder named at the start is kept", true, true, {}, "/chosen/modules", users_data + "OSTIVA_MODULE_DIR=/chosen/modules\n"},
-      {"a data folder without registrations is not taken", false, true, {}, {}, unset_data + unset_modules},
-      {"a data folder named at the start is kept", true, true, "/chosen/data", {}, "OSTIVA_DATA_DIR=/chosen/data\n" + unset_modules},
+      {"a build tree's program loads the tree's modules", File, true, {}, {}, users_data + "OSTIVA_MODULE_DIR=" + tree_ + "/lib\n"},
+      {"a program outside a build tree keeps the installed modules", File, false, {}, {}, users_data + unset_modules},
+      {"a module folder named at the start is kept", File, true, {}, "/chosen/modules", users_data + "OSTIVA_MODULE_DIR=/chosen/modules\n"},
+      {"a data folder without registrations is not taken", None, true, {}, {}, unset_data + unset_modules},
+      {"a folder where the registrations would be is not taken", Folder, true, {}, {}, unset_data + unset_modules},
+      {"a data folder named at the start is kept", File, true, "/chosen/data", {}, "OSTIVA_DATA_DIR=/chosen/data\n" + unset_modules},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(desktop_ + "/hkcr.reg");
     fs::remove(tree_ + "/desktop_modules.txt");
-    if (c.registrations) std::ofstream(desktop_ + "/hkcr.reg") << "REGEDIT4\n";
+    if (c.registrations == File) std::ofstream(desktop_ + "/hkcr.reg") << "REGEDIT4\n";
+    if (c.registrations == Folder) fs::create_directory(desktop_ + "/hkcr.reg");
     if (c.modules_list) std::ofstream(tree_ + "/desktop_modules.txt") << "frvtools\n";
     EXPECT_EQ(run(c.data_dir, c.module_dir), c.expected);
   }
@@ -132,6 +133,27 @@ TEST(PersonsWindows, APersonsRunDrawsThroughQtAndAnUnattendedOneAnswersEveryModa
     ASSERT_NE(shots, nullptr) << "an unattended run does not install the host that answers every modal";
     EXPECT_EQ(windows.unattended(), shots);
   }
+}
+
+// The open descriptors of this process.
+size_t open_descriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The display is tried with a connection of its own, which is closed again: the program keeps no
+// second connection to the X server for its whole run. Where a display is named (the X-server
+// run of these tests).
+TEST(PersonsDisplay, TheDisplayTriedAnswersAndItsConnectionIsClosedAgain) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under Xvfb)";
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string chosen = platform ? platform : "";
+  ::unsetenv("QT_QPA_PLATFORM");
+  const size_t before = open_descriptors();
+  EXPECT_EQ(platform::qtui::find_display("person_test", "no other way"), platform::qtui::Display::Opens);
+  EXPECT_EQ(open_descriptors(), before) << "the connection that tried the display stays open";
+  if (platform) ::setenv("QT_QPA_PLATFORM", chosen.c_str(), 1);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,6 +36,7 @@
 #include "qtui/frame_driver.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "testing/bounded_wait.h"
 #include "ui/dialog.h"
 #include "ui/grid.h"
 #include "ui/list_control.h"
@@ -955,6 +959,57 @@ class ReportOwner : public ui::Window {
     return true;
   }
 };
+
+// Qt's word that the X server's connection broke ends the program at once, status 1: after Qt's
+// line, what the program wrote before (its standard output a pipe, not yet flushed), and a line
+// of its own in the program's language. Qt's other warnings are written and the program goes on.
+TEST_F(QtUi, TheXServersEndEndsTheProgramAtOnceWithItsWords) {
+  const struct {
+    Lang lang;
+    const char* words;
+  } cases[] = {{Lang::En, "the X server has gone: the program ends\n"},
+               {Lang::De, "der X-Server ist nicht mehr da: das Programm endet\n"},
+               {Lang::Fr, "le serveur X a disparu : le programme s'arrête\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ui::set_language(c.lang);
+      std::printf("written before\n");
+      qWarning("another warning");
+      std::printf("still running\n");
+      qWarning("The X11 connection broke: I/O error (code 1)");
+      std::printf("went on\n");
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string output = testing_wait::read_to_end(out[0]);
+    ::close(out[0]);
+    int status = 0;
+    if (!testing_wait::wait_child_within(pid, &status)) {
+      testing_wait::kill_child(pid);
+      ADD_FAILURE() << "the program did not end within the bound: " << output;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the program ended otherwise than with status 1: " << output;
+    const size_t qts = output.find("The X11 connection broke");
+    EXPECT_NE(output.find("another warning\n"), std::string::npos) << "Qt's warning was not written: " << output;
+    EXPECT_NE(qts, std::string::npos) << "Qt's line was not written: " << output;
+    EXPECT_NE(output.find("written before\nstill running\n"), std::string::npos)
+        << "the program ended at another warning, or what it wrote before was lost: " << output;
+    EXPECT_EQ(output.find("went on"), std::string::npos) << "the program went on: " << output;
+    ASSERT_GE(output.size(), std::strlen(c.words));
+    EXPECT_EQ(output.substr(output.size() - std::strlen(c.words)), c.words) << "the program's own line: " << output;
+  }
+}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace testing_wait {
@@ -55,6 +56,20 @@ inline bool read_within(int fd, void* buffer, size_t size, std::chrono::millisec
     got += static_cast<size_t>(n);
   }
   return true;
+}
+
+// What `fd` gives until its end or until `bound` has passed, whichever comes first.
+inline std::string read_to_end(int fd, std::chrono::milliseconds bound = kBound) {
+  const auto until = Clock::now() + bound;
+  std::string text;
+  char buffer[512];
+  while (readable_by(fd, until)) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
 }
 
 // Collects the child `pid` with its wait status once it has ended, within `bound`; false (the
