@@ -797,6 +797,8 @@ TEST_F(FeaturePages, RefusedRemoteServiceAddressKeepsWhatWasTyped) {
                         "Action=Set&RsaIpId=" + std::to_string(c.id) + "&RsaIpAdr=" + c.address +
                             "&RsaIpNme=Typed&csrf=" + admin_.csrf);
     ASSERT_EQ(refused.status, 302) << c.address;
+    // The redirect alone: no list page behind it, as if the entry had been stored.
+    EXPECT_EQ(refused.body.find("<TITLE>"), std::string::npos) << c.address << ": " << refused.body;
     const std::string back = refused.headers["location"];
     EXPECT_EQ(back.rfind("/rsa/ipaddr/change.html", 0), 0u) << back;
     auto form = get(admin_, back);
@@ -893,6 +895,7 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   // A level the routines refuse: the form again as it was sent, with their reason, not the list.
   auto refused = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=3&Ars=1&csrf=" + admin_.csrf);
   ASSERT_EQ(refused.status, 302);
+  EXPECT_EQ(refused.body.find("<TITLE>"), std::string::npos) << "a list page behind the redirect: " << refused.body;
   EXPECT_EQ(refused.headers["location"].rfind("/zltperm/change.html?", 0), 0u) << refused.headers["location"];
   auto again = get(admin_, refused.headers["location"]);
   EXPECT_TRUE(has(again.body, "CHECKED NAME='Ars'"));
