@@ -817,6 +817,7 @@ TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
                    "Action=Set&RasAlwd=1&RasIpAdr=6.6.6.6&Srnr=299&Tio=3&Chrnr=1&Atr0=0123&Sid0=0&Sen0=1&csrf=" +
                        sue_.csrf);
   EXPECT_EQ(done.status, 200) << done.body;
+  EXPECT_TRUE(has(done.body, "Yes")) << "the answer is not the settings as stored: " << done.body;
   vs_serviceparameter2_t after = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
   EXPECT_EQ(after.rasallowed, VS_TRISTATE_ON);
   EXPECT_EQ(std::string(after.rasipadr.ipaddr), std::string(before.rasipadr.ipaddr));
