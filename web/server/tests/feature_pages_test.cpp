@@ -885,6 +885,8 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   // Checking only ARS writes 0xC0, which the list shows as "external" and "ARS".
   auto set = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=2&Ars=1&Cst=1&csrf=" + admin_.csrf);
   EXPECT_EQ(set.status, 200);
+  // Its answer is the list as stored.
+  EXPECT_EQ(set.body, get(admin_, "/zltperm/view.html?berzlt=2").body);
   kfgr_zltperminfo_t info = with_db([] { return kfgr__vs_zltperminfo_get(2).value; });
   EXPECT_EQ(info.perm1, 0xC0u | 0x6008000u);
   auto form = get(admin_, "/zltperm/change.html?berzlt=2");
