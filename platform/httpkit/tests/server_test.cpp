@@ -2175,6 +2175,19 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     pollfd watch{newcomers[kept], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << kept << " went before one whose client had left";
   }
+  // One that connected and closed without a request (as a program looping bursts does) has left
+  // too: taken in for [2], it goes for the next newcomer, and the one after that closes [3] alone.
+  const int left = httptest::connect_to(port_);
+  ASSERT_GE(left, 0);
+  ::close(left);
+  for (int i = 0; i < 2; ++i) {
+    newcomers.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  }
+  pollfd third{newcomers[3], POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&third, 1, 10000), 1) << "newcomer 3 was not closed";
+  pollfd fourth{newcomers[4], POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&fourth, 1, 300), 0) << "newcomer 4 went before one whose client had closed without a request";
   // The others, still without room, end once they have waited the inactivity time-out.
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
