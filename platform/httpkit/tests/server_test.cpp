@@ -1682,6 +1682,73 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
   ::close(uploader);
 }
 
+// A client that ends its side with every request it sent answered is let go at once, also while
+// its polling thread is busy with another's page; one of whose next request the library already
+// read a byte is kept until that thread has been free since (the library may still make a request
+// of what it holds). Both were answered in the turn that took the other page, with no rest between.
+TEST_F(ServerTest, AnEndedConnectionIsLetGoWhileItsLoopIsBusyUnlessTheLibraryHoldsSomeOfIt) {
+  Gate first, second;
+  server_.chain().define("/first", [&](Request& r, const std::string&) {
+    first.hold();
+    r.write("first");
+    return 1;
+  });
+  server_.chain().define("/second", [&](Request& r, const std::string&) {
+    second.hold();
+    r.write("second");
+    return 1;
+  });
+  define_page(server_);
+  server_.set_lock_free([](const Request&) { return true; });  // every page on the polling thread
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  settings.request_deadline_s = 600;
+  start(settings);
+  const auto passes = deadline_thread_wake_ups;
+  const std::string page = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  const std::string form = "POST /free HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1";
+  auto send_text = [](int fd, const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  // Each known to the server (answered once) before its polling thread is held.
+  int holder = -1, answered = -1, holding = -1, busy = -1;
+  for (int* fd : {&holder, &answered, &holding, &busy}) {
+    *fd = httptest::connect_to(port_);
+    ASSERT_GE(*fd, 0);
+    ASSERT_TRUE(send_text(*fd, page));
+    ASSERT_EQ(httptest::read_one(*fd).body, "page");
+  }
+  ASSERT_TRUE(send_text(holder, "GET /first HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+  ASSERT_TRUE(first.reached(1, std::chrono::seconds(5))) << "the first page did not hold the polling thread";
+  // Taken in one turn, in this order, once the first page is let go.
+  ASSERT_TRUE(send_text(answered, form));
+  ASSERT_TRUE(send_text(holding, page + "G"));
+  ASSERT_TRUE(send_text(busy, "GET /second HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+  first.release();
+  ASSERT_TRUE(second.reached(1, std::chrono::seconds(5))) << "the second page did not hold the polling thread";
+  ASSERT_EQ(httptest::read_one(answered).body, "page");
+  ASSERT_EQ(httptest::read_one(holding).body, "page");
+  ASSERT_EQ(::shutdown(answered, SHUT_WR), 0);
+  ASSERT_EQ(::shutdown(holding, SHUT_WR), 0);
+  const auto ended = std::chrono::steady_clock::now();
+  pollfd let_go{answered, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&let_go, 1, 5000), 1) << "a connection with nothing left of a request kept while another's page is made";
+  // The deadline thread looks again a few times past its grace; the one held of stays open.
+  const long before = passes();
+  bool open = true;
+  for (const auto bound = ended + std::chrono::seconds(5); open && std::chrono::steady_clock::now() < bound;) {
+    if (passes() - before >= 4 && std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500)) break;
+    pollfd watch{holding, POLLIN | POLLRDHUP, 0};
+    open = ::poll(&watch, 1, 50) == 0;
+  }
+  EXPECT_TRUE(open) << "closed while the library held a byte of its next request and its polling thread was busy";
+  second.release();
+  EXPECT_EQ(httptest::read_one(busy).body, "second");
+  EXPECT_EQ(httptest::read_one(holder).body, "first");
+  for (int fd : {holder, answered, holding, busy}) ::close(fd);
+}
+
 // A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
 // comes after the answer, wakes nobody (one-request clients would wake it once each).
 TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
@@ -2108,6 +2175,19 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     pollfd watch{newcomers[kept], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << kept << " went before one whose client had left";
   }
+  // One that connected and closed without a request (as a program looping bursts does) has left
+  // too: taken in for [2], it goes for the next newcomer, and the one after that closes [3] alone.
+  const int left = httptest::connect_to(port_);
+  ASSERT_GE(left, 0);
+  ::close(left);
+  for (int i = 0; i < 2; ++i) {
+    newcomers.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  }
+  pollfd third{newcomers[3], POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&third, 1, 10000), 1) << "newcomer 3 was not closed";
+  pollfd fourth{newcomers[4], POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&fourth, 1, 300), 0) << "newcomer 4 went before one whose client had closed without a request";
   // The others, still without room, end once they have waited the inactivity time-out.
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};

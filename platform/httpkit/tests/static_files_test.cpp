@@ -120,6 +120,38 @@ TEST_F(StaticFilesTest, AMissingHelpPageAnswersItsFoldersNoHelpPage) {
   EXPECT_EQ(none->status(), 404);
 }
 
+// A server started with its standard input closed has descriptor 0 free: the web root or a file
+// opened as descriptor 0 is served like any other.
+TEST_F(StaticFilesTest, AFolderOrFileOpenedAsDescriptorZeroIsServed) {
+  // The test's own standard input is set aside and put back (none when it runs without one).
+  const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  for (const bool root_open_before : {false, true}) {
+    SCOPED_TRACE(root_open_before ? "the file as descriptor 0" : "the web root as descriptor 0");
+    if (::fcntl(0, F_GETFD) == -1) ASSERT_EQ(::open("/dev/null", O_RDONLY), 0);  // held until the case frees it
+    bool zero_taken = false;
+    int status = 0;
+    uint64_t size = 0;
+    {
+      httpkit::StaticFiles files(root_ + "/web", root_ + "/help");
+      auto first = httpkit::make_test_request("GET", "/favicon.ico");
+      if (root_open_before) files.handle(*first);
+      ::close(0);
+      auto request = httpkit::make_test_request("GET", "/css/halbrick.css");
+      files.handle(*request);
+      zero_taken = ::fcntl(0, F_GETFD) != -1;
+      status = request->status();
+      size = request->file_size();
+    }  // the files and the requests close what they opened, descriptor 0 among them
+    EXPECT_TRUE(zero_taken) << "descriptor 0 was not used";
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(size, std::strlen("body{}"));
+  }
+  if (input >= 0) {
+    EXPECT_EQ(::dup2(input, 0), 0);
+    ::close(input);
+  }
+}
+
 TEST_F(StaticFilesTest, OpenBelowCreatesInsideAndRefusesEscapes) {
   int base = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(base, 0);

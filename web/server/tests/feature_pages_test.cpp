@@ -797,6 +797,8 @@ TEST_F(FeaturePages, RefusedRemoteServiceAddressKeepsWhatWasTyped) {
                         "Action=Set&RsaIpId=" + std::to_string(c.id) + "&RsaIpAdr=" + c.address +
                             "&RsaIpNme=Typed&csrf=" + admin_.csrf);
     ASSERT_EQ(refused.status, 302) << c.address;
+    // The redirect alone: no list page behind it, as if the entry had been stored.
+    EXPECT_EQ(refused.body.find("<TITLE>"), std::string::npos) << c.address << ": " << refused.body;
     const std::string back = refused.headers["location"];
     EXPECT_EQ(back.rfind("/rsa/ipaddr/change.html", 0), 0u) << back;
     auto form = get(admin_, back);
@@ -815,6 +817,7 @@ TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
                    "Action=Set&RasAlwd=1&RasIpAdr=6.6.6.6&Srnr=299&Tio=3&Chrnr=1&Atr0=0123&Sid0=0&Sen0=1&csrf=" +
                        sue_.csrf);
   EXPECT_EQ(done.status, 200) << done.body;
+  EXPECT_TRUE(has(done.body, "Yes")) << "the answer is not the settings as stored: " << done.body;
   vs_serviceparameter2_t after = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
   EXPECT_EQ(after.rasallowed, VS_TRISTATE_ON);
   EXPECT_EQ(std::string(after.rasipadr.ipaddr), std::string(before.rasipadr.ipaddr));
@@ -882,6 +885,8 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   // Checking only ARS writes 0xC0, which the list shows as "external" and "ARS".
   auto set = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=2&Ars=1&Cst=1&csrf=" + admin_.csrf);
   EXPECT_EQ(set.status, 200);
+  // Its answer is the list as stored.
+  EXPECT_EQ(set.body, get(admin_, "/zltperm/view.html?berzlt=2").body);
   kfgr_zltperminfo_t info = with_db([] { return kfgr__vs_zltperminfo_get(2).value; });
   EXPECT_EQ(info.perm1, 0xC0u | 0x6008000u);
   auto form = get(admin_, "/zltperm/change.html?berzlt=2");
@@ -893,6 +898,7 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   // A level the routines refuse: the form again as it was sent, with their reason, not the list.
   auto refused = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=3&Ars=1&csrf=" + admin_.csrf);
   ASSERT_EQ(refused.status, 302);
+  EXPECT_EQ(refused.body.find("<TITLE>"), std::string::npos) << "a list page behind the redirect: " << refused.body;
   EXPECT_EQ(refused.headers["location"].rfind("/zltperm/change.html?", 0), 0u) << refused.headers["location"];
   auto again = get(admin_, refused.headers["location"]);
   EXPECT_TRUE(has(again.body, "CHECKED NAME='Ars'"));
