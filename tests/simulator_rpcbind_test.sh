@@ -13,7 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/bounded_wait.sh"
 
 # start_command <rpcbind program>: scripts/run simulator 4.0 in the background, its input a pipe
 # this test holds open, its output read line by line until its last line (what it said in
-# $home/said); 1 when it ended first.
+# $home/said); 1 when it ended first, or when its start lines, said at once after the first,
+# stopped short of the last for 5 s.
 start_command() {
   rm -f "$home/in" "$home/out"
   mkfifo "$home/in" "$home/out"
@@ -21,10 +22,11 @@ start_command() {
   command_pid=$!
   exec 4>"$home/in" 5<"$home/out"
   : >"$home/said"
-  local line
-  while IFS= read -r -t 60 line <&5; do
+  local line wait=60
+  while IFS= read -r -t "$wait" line <&5; do
     printf '%s\n' "$line" >>"$home/said"
     [[ "$line" == "Ctrl-C stops the simulator"* ]] && return 0
+    [[ "$line" == "telephone-system simulator"* ]] && wait=5
   done
   return 1
 }
@@ -44,12 +46,14 @@ if start_command "$rpcbind"; then
   grep -q "rpcbind was started for the simulator: it ends with it" "$home/said" || fail "started: not said: $(cat "$home/said")"
   # What a person needs to reach the simulator and to stop it.
   for advice in "telephone-system simulator, release 4.0: system address 127.0.0.1" \
+    "  login: admin / $TELSIM_PASSWORD (logon port 3100)" \
+    "  database: $XDG_DATA_HOME/Halbrick/Tessavo/simulator-4.0/db" \
     "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1." \
     "Ctrl-C stops the simulator (or SIGTERM: kill $command_pid)."; do
     grep -qxF -- "$advice" "$home/said" || fail "started: the line \"$advice\" not said: $(cat "$home/said")"
   done
 else
-  fail "started: the command did not start: $(cat "$home/said")"
+  fail "started: the command did not start (or did not say its last start line): $(cat "$home/said")"
 fi
 stop_command
 rpcbind_runs && fail "started: the rpcbind it started stays after the command: $(cat "$home/said")"

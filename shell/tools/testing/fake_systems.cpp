@@ -113,6 +113,7 @@ HRESULT FakeConnection::Login(LoginPassword*) {
 HRESULT FakeConnection::Logout(int32_t* options) {
   note("Logout");
   if (FAILED(failure)) return fail(failure, u"logout failed");
+  if (FAILED(logout_failure)) return fail(logout_failure, u"logout refused");
   if (logins == 0) return E_UNEXPECTED;
   if (options) logout_options |= *options;
   if (program_logins && *program_logins > 0) --*program_logins;

@@ -87,6 +87,7 @@ class FakeConnection
   // logouts take back.
   std::optional<uint32_t> program_logins;
   HRESULT failure = S_OK;           // when failed, every method answers it (with error info)
+  HRESULT logout_failure = S_OK;    // when failed, Logout alone answers it
 };
 
 // The connection manager over a list of fake connections: EnumConnections walks `connections`,
