@@ -270,15 +270,15 @@ TEST(LockPoll, PollsOnTheHostClockUntilNothingWaitsAndStopsAtItsBound) {
     int max_polls;
     com::HRESULT answer;
     size_t nexts;
-    int first_ms;      // the first wait given (-1: the interval's)
+    int first_ms;  // the first wait given (-1: the interval's)
     int64_t waited_ms;
   } cases[] = {
-      {0, 60, com::S_OK, 1, -1, 0},                        // done at the first poll: no wait
-      {3, 60, com::S_OK, 4, -1, 3000},                     // three waits of a second
-      {1000, 5, Ferovan::kLockPollTimeout, 5, -1, 4000},   // a system that never reports done
+      {0, 60, com::S_OK, 1, -1, 0},                       // done at the first poll: no wait
+      {3, 60, com::S_OK, 4, -1, 3000},                    // three waits of a second
+      {1000, 5, Ferovan::kLockPollTimeout, 5, -1, 4000},  // a system that never reports done
       {1, 1, Ferovan::kLockPollTimeout, 1, -1, 0},
       {5, 60, com::S_OK, 6, 100, 100 + 200 + 400 + 800 + 1000},  // doubled up to the interval
-      {3, 60, com::S_OK, 4, 0, 0 + 2 + 4},                 // asked again at once, then 2 ms on
+      {3, 60, com::S_OK, 4, 0, 0 + 2 + 4},                       // asked again at once, then 2 ms on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.waiting << " polls waiting, first wait " << c.first_ms);
