@@ -33,10 +33,14 @@ start_command() {
   return 1
 }
 # Ends the command as a service manager does (SIGTERM) and keeps what it said meanwhile. It
-# ends its simulator and port mapper at once: its output ends within 10 s.
+# ends its simulator and port mapper at once: its output ends within 10 s, and where it does
+# not, the cases after it cannot run (the namespace's end ends what is left).
 stop_command() {
   kill -TERM "$command_pid"
-  timeout 10 cat <&5 >>"$home/said" || fail "the command's output did not end within 10 s of SIGTERM"
+  timeout 10 cat <&5 >>"$home/said" || {
+    fail "the command's output did not end within 10 s of SIGTERM: $(cat "$home/said")"
+    exit 1
+  }
   wait_ended "$command_pid" 10 "the command, told to stop (SIGTERM),"
   exec 4>&- 5<&-
 }
