@@ -16,6 +16,7 @@
 #include "frvtools/testing/fake_dialogs.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
+#include "ui/scripted_host.h"
 
 namespace {
 
@@ -277,6 +278,28 @@ TEST_F(DialogOpener, AFailureGivesItsResultAndOneEvent) {
     EXPECT_EQ(log[0].id, 0xC0000009u);
     platform::eventlog::testing::reset_eventlog_state();
   }
+}
+
+// A dialog a person chose that cannot be made is told in a box under the command's caption;
+// one that opens shows none.
+TEST_F(DialogOpener, AChosenDialogThatCannotBeMadeIsToldInABox) {
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope(host);
+  constexpr const char* kText = "No module of this system offers the subscriber dialog.";
+  host.expect_message(kText, platform::ui::IDOK);
+  ComPtr<Ferovan::IFrvTlnDialog> dialog;
+  EXPECT_EQ(Ferovan::OpenDialogObject(Ferovan::CLSID_TlnDialog, &dialog, 0, kText, "Subscribers"),
+            platform::com::REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(dialog);
+  ASSERT_EQ(host.transcript().size(), 1u);
+  EXPECT_EQ(host.transcript()[0].caption, "Subscribers");
+  EXPECT_EQ(host.transcript()[0].style, platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+
+  auto fake = make_fake<FakeTlnDialog>();
+  FakeClassRegistration registered(FakeTlnDialog::clsid, fake->unknown());
+  EXPECT_EQ(Ferovan::OpenDialogObject(Ferovan::CLSID_TlnDialog, &dialog, 0, kText, "Subscribers"), S_OK);
+  EXPECT_TRUE(dialog);
+  EXPECT_EQ(host.transcript().size(), 1u);
 }
 
 // ---- the dialog-class kit

@@ -21,7 +21,7 @@ using frvtools::testing::FileListData;
 const platform::ui::ModuleResources kDropModule{"droptest", {}, {}, {}, {}, {}, {}};
 using Uploads = std::vector<std::vector<std::string>>;
 
-// Takes "*.pkg" files and records each upload.
+// Takes "*.pkg" files and records each upload; the system refuses an upload of "/refused.pkg".
 class PackageDrop final : public Ferovan::FileDropTarget<PackageDrop> {
  public:
   explicit PackageDrop(Uploads* uploads) : uploads_(uploads) {}
@@ -29,7 +29,7 @@ class PackageDrop final : public Ferovan::FileDropTarget<PackageDrop> {
   static bool Accepts(const std::string& file) { return file.ends_with(".pkg"); }
   com::HRESULT Upload(const std::vector<std::string>& files) {
     uploads_->push_back(files);
-    return S_OK;
+    return files.front() == "/refused.pkg" ? com::E_FAIL : S_OK;
   }
 
  private:
@@ -137,6 +137,14 @@ TEST_F(FileDropTargetTest, ADropHandsOnTheFilesOnlyWithAnEffectTheSourceAllows) 
   EXPECT_EQ(target->Drop(good.get(), shell::MK_SHIFT, shell::POINTL{}, &effect), S_OK);
   EXPECT_EQ(effect, shell::DROPEFFECT_MOVE);
   EXPECT_EQ(uploads, (Uploads{{"/a.pkg", "/b.pkg"}}));
+
+  // An upload that failed answers no effect either: a moving source must not delete its files.
+  const auto refused = files({"/refused.pkg"});
+  enter(refused.get(), shell::MK_SHIFT);
+  effect = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+  EXPECT_EQ(target->Drop(refused.get(), shell::MK_SHIFT, shell::POINTL{}, &effect), com::E_FAIL);
+  EXPECT_EQ(effect, shell::DROPEFFECT_NONE);
+  EXPECT_EQ(uploads.size(), 2u);
 }
 
 }  // namespace

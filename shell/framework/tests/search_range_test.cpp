@@ -270,14 +270,18 @@ TEST(LockPoll, PollsOnTheHostClockUntilNothingWaitsAndStopsAtItsBound) {
     int max_polls;
     com::HRESULT answer;
     size_t nexts;
+    int first_ms;  // the first wait given (-1: the interval's)
+    int64_t waited_ms;
   } cases[] = {
-      {0, 60, com::S_OK, 1},                        // done at the first poll: no wait
-      {3, 60, com::S_OK, 4},                        // three waits of a second
-      {1000, 5, Ferovan::kLockPollTimeout, 5},      // a system that never reports done
-      {1, 1, Ferovan::kLockPollTimeout, 1},
+      {0, 60, com::S_OK, 1, -1, 0},                       // done at the first poll: no wait
+      {3, 60, com::S_OK, 4, -1, 3000},                    // three waits of a second
+      {1000, 5, Ferovan::kLockPollTimeout, 5, -1, 4000},  // a system that never reports done
+      {1, 1, Ferovan::kLockPollTimeout, 1, -1, 0},
+      {5, 60, com::S_OK, 6, 100, 100 + 200 + 400 + 800 + 1000},  // doubled up to the interval
+      {3, 60, com::S_OK, 4, 0, 0 + 2 + 4},                       // asked again at once, then 2 ms on
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.waiting);
+    SCOPED_TRACE(::testing::Message() << c.waiting << " polls waiting, first wait " << c.first_ms);
     vs_lock_begin_arg_t seen{};
     auto server = lock_server(c.waiting, &seen);
     vs_lockinfo_t entry{};
@@ -286,10 +290,10 @@ TEST(LockPoll, PollsOnTheHostClockUntilNothingWaitsAndStopsAtItsBound) {
     arg.lockinfolist.vs_lockinfolist_t_len = 1;
     arg.lockinfolist.vs_lockinfolist_t_val = &entry;
     const int64_t start = host.clock().now_ms();
-    EXPECT_EQ(Ferovan::PollLock<ITelvo5>(server.get(), arg, 1000, c.max_polls), c.answer);
+    EXPECT_EQ(Ferovan::PollLock<ITelvo5>(server.get(), arg, 1000, c.max_polls, c.first_ms), c.answer);
     EXPECT_EQ(server->count("lock_next"), c.nexts);
     EXPECT_EQ(server->count("lock_end"), 1u);
-    EXPECT_EQ(host.clock().now_ms() - start, 1000 * (static_cast<int64_t>(c.nexts) - 1));
+    EXPECT_EQ(host.clock().now_ms() - start, c.waited_ms);
     EXPECT_EQ(seen.lockinfolist.vs_lockinfolist_t_val[0].id.id[0], 42);
   }
   auto failing = make_fake<FakeTelvo>();

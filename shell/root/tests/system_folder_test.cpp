@@ -218,6 +218,7 @@ TEST_F(SystemFolderTest, ALogonOfAnotherProgramIsTakenOnceByThisOne) {
     system_->connection = make_fake<FakeConnection>();
     system_->connection->details = {0x7F000001, 0, 4, 0, 7, 0};  // the system's release
     system_->connection->program_logins = held;
+    system_->logged_in_options = 0;  // the logon another program made asked for no options
     folder_ = make_folder(system_.get());
     std::vector<CLSID> listed;
     EXPECT_EQ(list(listed), S_OK);

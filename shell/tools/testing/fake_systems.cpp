@@ -113,6 +113,7 @@ HRESULT FakeConnection::Login(LoginPassword*) {
 HRESULT FakeConnection::Logout(int32_t* options) {
   note("Logout");
   if (FAILED(failure)) return fail(failure, u"logout failed");
+  if (FAILED(logout_failure)) return fail(logout_failure, u"logout refused");
   if (logins == 0) return E_UNEXPECTED;
   if (options) logout_options |= *options;
   if (program_logins && *program_logins > 0) --*program_logins;
@@ -272,12 +273,13 @@ HRESULT FakeSystem::IsOfflineSystem() {
   return info.conntype == CONNTYPE_OFFLINE ? S_OK : S_FALSE;
 }
 
-HRESULT FakeSystem::GetConnectionObject(uint32_t, DWORD, IUnknown** out) {
+HRESULT FakeSystem::GetConnectionObject(uint32_t, DWORD options, IUnknown** out) {
   note("GetConnectionObject");
   if (!out) return E_POINTER;
   *out = nullptr;
   if (FAILED(failure)) return fail(failure, u"no connection");
   if (info.conntype == CONNTYPE_OFFLINE || !connection) return fail(E_FAIL, u"connection type cannot be used");
+  if ((options & logged_in_options) != options) return fail(E_FAIL, u"no connection with these options");
   *out = static_cast<IConnection4*>(connection.get());
   (*out)->AddRef();
   return S_OK;

@@ -180,6 +180,14 @@ TEST_F(CallNumberEditTest, ImpossibleInputIsCutBack) {
   EXPECT_EQ(d.text(kField), "");
   EXPECT_EQ(host.beeps(), 3);
   EXPECT_FALSE(d.edit.IsValid());
+
+  // A first digit the system offers no number for: beep, and the field is emptied.
+  Dialog fresh;
+  fresh.edit.Init(VS_RNRCANDTYP_ITASTE_BELEGT, 7, "", nullptr);
+  fresh.type(kField, "9");
+  EXPECT_EQ(fresh.text(kField), "");
+  EXPECT_EQ(host.beeps(), 4);
+  EXPECT_FALSE(fresh.edit.list().visible());
 }
 
 TEST_F(CallNumberEditTest, ManyCandidatesPageAndWrap) {

@@ -5,10 +5,12 @@
 #include <zip.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core_fixture.h"
 #include "frvtools/options.h"
+#include "frvtools/permissions.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
 #include "frvtools/webconfig.h"
@@ -189,20 +191,29 @@ TEST_F(ClosingTest, CancellingTheDisconnectDialogKeepsTheLogins) {
   EXPECT_TRUE(manager_->logoffs.empty());
 }
 
+// The same where the manager does not count the programs apart and where it tells that this
+// program alone holds the logon: the logon ends with this program's close.
 TEST_F(ClosingTest, TheQuestionIsAskedOnceAndItsAnswerUsedForEveryLogout) {
-  auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
-  online->logged_in = true;
-  auto other = make_fake<FakeConnection>();
-  other->descriptor.dwID = 7;  // another program's login is left alone
-  auto ours = make_fake<FakeConnection>();
-  ours->descriptor.dwID = 1;
-  manager_->connections = {other, ours};
-  EXPECT_EQ(FrvCloseConnections(0), S_OK);
-  EXPECT_EQ(dialog_->initials, std::vector<int>{1});  // bSaveSystemData defaults to on
-  EXPECT_EQ(store_->count("DisconnectAllSystems"), 1u);
-  EXPECT_EQ(manager_->logoffs, std::vector<int32_t>{2});
-  EXPECT_FALSE(ours->logged_in);
-  EXPECT_TRUE(other->logged_in);
+  for (const std::optional<uint32_t> held : {std::optional<uint32_t>{}, std::optional<uint32_t>{1}}) {
+    SCOPED_TRACE(held ? "this program alone" : "not told");
+    auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
+    online->logged_in = true;
+    auto other = make_fake<FakeConnection>();
+    other->descriptor.dwID = 7;  // another program's login is left alone
+    auto ours = make_fake<FakeConnection>();
+    ours->descriptor.dwID = 1;
+    ours->program_logins = held;
+    manager_->connections = {other, ours};
+    manager_->logoffs.clear();
+    dialog_->initials.clear();
+    const size_t disconnects = store_->count("DisconnectAllSystems");
+    EXPECT_EQ(FrvCloseConnections(0), S_OK);
+    EXPECT_EQ(dialog_->initials, std::vector<int>{1});  // bSaveSystemData defaults to on
+    EXPECT_EQ(store_->count("DisconnectAllSystems"), disconnects + 1);
+    EXPECT_EQ(manager_->logoffs, std::vector<int32_t>{2});
+    EXPECT_FALSE(ours->logged_in);
+    EXPECT_TRUE(other->logged_in);
+  }
 }
 
 // A connection of the owner that is logged off holds nothing to close: no question is asked.
@@ -229,7 +240,8 @@ TEST_F(ClosingTest, WhereAnotherProgramSharesALogonOnlyThisProgramsLoginsAreLogg
     size_t questions;
   } cases[] = {{"shared", {{3, 2}}, 0},
                {"the other program's alone", {{1, 0}}, 0},
-               {"one shared, one ending here", {{2, 1}, {2, 2}}, 1}};
+               {"one shared, one ending here", {{2, 1}, {2, 2}}, 1},
+               {"one shared, one this program's alone", {{3, 2}, {1, 1}}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
@@ -256,6 +268,99 @@ TEST_F(ClosingTest, WhereAnotherProgramSharesALogonOnlyThisProgramsLoginsAreLogg
       EXPECT_EQ(made[i]->logout_options, c.logons[i].ours == c.logons[i].logins ? 2 : 0) << i;
     }
   }
+}
+
+// A logout of this program's logins that the manager refuses is told as the close's failure;
+// the other logons are still logged out, and the refused one is not asked again.
+TEST_F(ClosingTest, ARefusedLogoutOfASharedLogonIsTold) {
+  auto refused = make_fake<FakeConnection>();
+  auto next = make_fake<FakeConnection>();
+  for (auto* c : {&refused, &next}) {
+    (*c)->descriptor.dwID = 1;
+    (*c)->logins = 3;
+    (*c)->program_logins = 2;
+  }
+  refused->logout_failure = platform::com::E_FAIL;
+  manager_->connections = {refused, next};
+  EXPECT_EQ(FrvCloseConnections(0), platform::com::E_FAIL);
+  EXPECT_EQ(refused->count("Logout"), 1u);
+  EXPECT_EQ(refused->logins, 3u);
+  EXPECT_EQ(next->logins, 1u);
+  EXPECT_TRUE(manager_->logoffs.empty());
+}
+
+// Logging out only this program's logins still ends what this program kept of the logon: the
+// current system, the catalogue's cached state and the session permissions, asked anew when
+// the system is used again.
+TEST_F(ClosingTest, ASharedLogonsCloseForgetsThisProgramsState) {
+  auto system = make_online(3, 3, 7);
+  auto server = make_fake<FakeTelvo>(TelvoAnswers{10, false, false, false});
+  server->answer<&ITelvo::CloseSession>(S_OK);
+  server->answer<&ITelvo5::OpenSession2>(S_OK);
+  server->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t app, vs_sessionperminfo_t** out) {
+    *out = task_new(vs_sessionperminfo_t{uid, app, 0x8000, 0});
+    return S_OK;
+  });
+  FakeClassRegistration server_class{FrvGetBestTelvoCLSID(), server->unknown()};
+  unsigned perm1 = 0, perm2 = 0;
+  ASSERT_EQ(FrvGetCurrentPermissions(perm1, perm2), S_OK);
+  system->connection->descriptor.dwID = 1;
+  system->connection->logins = 2;
+  system->connection->program_logins = 1;
+  manager_->connections = {system->connection};
+
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_TRUE(system->connection->logged_in);  // the other program's login stands
+  ComPtr<systems::ISystem> current;
+  FrvGetCurrentSystem(current.put());
+  EXPECT_FALSE(current);
+  EXPECT_EQ(store_->count("Reset"), 1u);
+  FrvSetCurrentSystem(system.get());
+  ASSERT_EQ(FrvGetCurrentPermissions(perm1, perm2), S_OK);
+  EXPECT_EQ(server->count("sessionperminfo_get"), 2u);
+}
+
+// A window's connections closed ahead of its close: they end at once, and the close its last
+// view runs meanwhile asks and logs off nothing more; once the window has gone a close is whole
+// again. Cancelled, the logons stand and nothing is held back.
+TEST_F(ClosingTest, ConnectionsClosedAheadOfAWindowAreNotClosedTwice) {
+  auto ours = make_fake<FakeConnection>();
+  ours->descriptor.dwID = 1;
+  manager_->connections = {ours};
+  const auto logged_on_again = [&] {
+    ours->logged_in = true;
+    ours->logins = 1;
+  };
+  {
+    frvtools::ConnectionsClosedAhead ahead(0);
+    EXPECT_FALSE(ahead.cancelled());
+    EXPECT_EQ(dialog_->initials.size(), 1u);
+    EXPECT_EQ(manager_->logoffs, std::vector<int32_t>{2});
+    logged_on_again();
+    EXPECT_EQ(FrvCloseConnections(0), S_OK);
+    EXPECT_EQ(dialog_->initials.size(), 1u);
+    EXPECT_EQ(manager_->logoffs.size(), 1u);
+  }
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_EQ(dialog_->initials.size(), 2u);
+  EXPECT_EQ(manager_->logoffs.size(), 2u);
+
+  logged_on_again();
+  dialog_->result = S_FALSE;
+  {
+    frvtools::ConnectionsClosedAhead ahead(0);
+    EXPECT_TRUE(ahead.cancelled());
+    EXPECT_TRUE(ours->logged_in);
+    EXPECT_EQ(manager_->logoffs.size(), 2u);
+    dialog_->result = S_OK;
+    EXPECT_EQ(FrvCloseConnections(0), S_OK);
+    EXPECT_EQ(dialog_->initials.size(), 4u);
+    EXPECT_EQ(manager_->logoffs.size(), 3u);
+  }
+  // A cancelled one gone leaves the count as it was: the next close is whole.
+  logged_on_again();
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_EQ(dialog_->initials.size(), 5u);
 }
 
 // A connection manager that cannot be reached at the close (it never started, or refused this

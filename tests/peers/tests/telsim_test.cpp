@@ -470,7 +470,7 @@ TEST_F(TelsimBackupTest, AnActivatedBackupIsLoadedAtTheNextStartAndOnlyThen) {
 // options ("logouts").
 TEST_F(TelsimBackupTest, TheLogoutsThatCameAreCounted) {
   start({"--login", "tech:S3cr3t!"});
-  EXPECT_EQ(sim_.command("logouts"), "logouts 0");
+  ASSERT_EQ(sim_.command("logouts"), "logouts 0");  // an unanswered command waits 20 s: once is enough
   ASSERT_TRUE(logout(0));
   ASSERT_TRUE(logout(kSave, true));
   EXPECT_EQ(sim_.command("logouts"), "logouts 2");

@@ -87,6 +87,7 @@ class FakeConnection
   // logouts take back.
   std::optional<uint32_t> program_logins;
   HRESULT failure = S_OK;           // when failed, every method answers it (with error info)
+  HRESULT logout_failure = S_OK;    // when failed, Logout alone answers it
 };
 
 // The connection manager over a list of fake connections: EnumConnections walks `connections`,
@@ -134,7 +135,8 @@ class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISuppor
   bool login_ids_matter = false;
   std::set<uint32_t> logged_in_ids;
   // The options the logon was made with: as with the connection manager, a query asking for
-  // options the logon lacks finds no logged-on connection (0 asks for none).
+  // options the logon lacks finds no logged-on connection (0 asks for none), and
+  // GetConnectionObject has no connection object for it.
   uint32_t logged_in_options = ~0u;
   HRESULT connect_result = S_OK;    // Connect: S_OK logs in, S_FALSE = cancelled, or a failure
   std::vector<LOGININFO> logins;    // every Connect request, with...
