@@ -161,7 +161,10 @@ TEST(ProgramOptions, WhatCannotBeShownIsSaidInOneLineWithWhatToDo) {
                        {"OSTIVA_MODULE_DIR", modules},
                        {"XDG_CONFIG_HOME", here.folder + "/config"},
                        {"XDG_DATA_HOME", here.folder + "/data"},
-                       {"XDG_RUNTIME_DIR", here.folder + "/runtime"}});
+                       {"XDG_RUNTIME_DIR", here.folder + "/runtime"},
+                       // The leak checker's list of the suppressions it used is no line of the program's.
+                       {"LSAN_OPTIONS", std::string(std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "") +
+                                            ":print_suppressions=0"}});
   const std::string png = here.folder + "/shot.png";
   struct Case {
     bool display;  // a display Qt opens (offscreen)
