@@ -476,9 +476,19 @@ def ctest(b, names, jobs, timeout, stop=False):
     sel = ",".join(map(str, [nums[0], nums[0], 1] + nums[1:]))
     rc, out = run(["ctest", "-I", sel, f"-j{jobs}", "--timeout", str(timeout), "--output-on-failure"] +
                   (["--stop-on-failure"] if stop else []), b.build, timeout * 4)
-    failed = [name + ("(time-out)" if kind == "Timeout" else "") for name, kind in
-              re.findall(r"\d+ - (\S+) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)", out)]
-    return rc == 0, failed or [str(rc)]
+    return rc == 0, failed_tests(out) or [f"ctest status {rc}"]
+
+
+# The kinds of failure ctest's summary gives a test, as "NUMBER - NAME (KIND)".
+FAILED_KINDS = ("Failed", "Timeout", "SEGFAULT", "Subprocess aborted", "Subprocess killed", "Child aborted",
+                "Exception", "Not Run", "ILLEGAL", "INTERRUPT", "NUMERICAL", "OTHER_FAULT", "Bus error")
+
+
+def failed_tests(out):
+    """The tests ctest's output names as failed, one that ran into the time-out with "(time-out)"."""
+    kinds = "|".join(re.escape(k) for k in FAILED_KINDS)
+    return [name + ("(time-out)" if kind == "Timeout" else "") for name, kind in
+            re.findall(r"\d+ - (\S+) \((%s)\)" % kinds, out)]
 
 
 def build(b, targets, jobs):

@@ -179,6 +179,13 @@ class Draw(unittest.TestCase):
         self.assertIn("# module: caught 2 of 3", out.getvalue())
         self.assertIn("time-out, not by a failed check: 1: a.cpp:1", out.getvalue())
 
+    def test_each_kind_of_failure_ctest_tells_names_its_test(self):
+        out = ("The following tests FAILED:\n\t  12 - A.Fails (Failed)\n\t  13 - B.Waits (Timeout)\n"
+               "\t  14 - c_xvfb (Subprocess killed)\n\t  15 - D.Never (Not Run)\n\t  16 - E.Crash (SEGFAULT)\n"
+               "a test's own line 17 - F.Words (more words)\n")
+        self.assertEqual(mutation_sample.failed_tests(out),
+                         ["A.Fails", "B.Waits(time-out)", "c_xvfb", "D.Never", "E.Crash"])
+
     def test_a_drawn_line_the_working_tree_has_moved_is_found_by_its_text(self):
         lines = ["a", "x = 1;", "b", "c", "x = 1;", "y"]
         for lineno, old, found in ((2, "x = 1;", 2), (3, "x = 1;", 2), (4, "x = 1;", 5), (6, "y", 6),
