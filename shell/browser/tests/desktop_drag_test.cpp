@@ -245,6 +245,7 @@ class DesktopDragTest : public ::testing::Test {
   // With `shift` Shift is held from the drag's start to its release (a move).
   static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken,
                         bool shift = false) {
+    if (::testing::Test::HasFatalFailure()) return;  // an earlier drop was never taken: no more drags
     Child press;
     ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
     ASSERT_TRUE(window.wait_until([&] { return press.ended(); }, kBoundMs)) << "the press did not end";
@@ -274,10 +275,12 @@ class DesktopDragTest : public ::testing::Test {
           << hand_again.error();
       ASSERT_TRUE(window.wait_until([&] { return hand_again.ended(); }, kBoundMs)) << "the nudge did not end";
     }
-    EXPECT_TRUE(accepted) << "the window never showed the drop as taken: " << peer.text();
     Child release;
     ASSERT_TRUE(release.start(xdotool(), {"mouseup", "1"})) << release.error();
     ASSERT_TRUE(window.wait_until([&] { return release.ended(); }, kBoundMs)) << "the release did not end";
+    // Let go either way, so that the drag ends; a drop never taken ends the case, whose later
+    // drops would each wait their whole bound for nothing.
+    ASSERT_TRUE(accepted) << "the window never showed the drop as taken: " << peer.text();
   }
 
   // xdotool's keys (a key held down or let go), the window running meanwhile.
