@@ -233,6 +233,45 @@ TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
   EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(desk).value.lines[0].sipuserid), 0u);
 }
 
+// More telephones than one page of the list, each holding its own user on its first and last line:
+// a user deleted leaves no line on any telephone, and every other line and telephone as it was.
+TEST_F(SipInternal, ADeletedUserLeavesEveryOtherLineAndTelephoneAsItWas) {
+  const uint32_t gid = make_group("Office");
+  std::vector<vs_id_t> users;
+  std::vector<uint32_t> phones;
+  constexpr int kPhones = 11;
+  for (int i = 0; i < kPhones; ++i) {
+    const std::string number = std::to_string(590 + i), sipid = "n" + std::to_string(i);
+    auto made = kfgr__vs_sipuser_create(user(gid, number.c_str(), sipid.c_str()));
+    ASSERT_EQ(made.ok, 1u) << i;
+    users.push_back(made.value.id);
+  }
+  for (int i = 0; i < kPhones; ++i) {
+    vs_iphwinfo4_t phone{};
+    phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+    put(phone.name.iphwname, ("Desk " + std::to_string(i)).c_str());
+    phone.language = static_cast<vs_language_t>(2);
+    phone.toneset = 4;
+    phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
+    phone.lines[0].sipuserid = phone.lines[KFGR_SIPPHONE_LINES - 1].sipuserid = users[static_cast<size_t>(i)];
+    auto placed = kfgr__vs_iphwinfo4_set(phone);
+    ASSERT_EQ(placed.ok, 1u) << i;
+    phones.push_back(id_of(placed.value.iphwid));
+  }
+  for (size_t gone = 0; gone < users.size(); ++gone) {
+    SCOPED_TRACE(gone);
+    ASSERT_EQ(kfgr__vs_sipuser_delete(users[gone]).ok, 1u);
+    for (size_t i = 0; i < phones.size(); ++i) {
+      auto phone = kfgr__vs_iphwinfo4_get(phones[i]);
+      ASSERT_EQ(phone.ok, 1u) << "telephone " << i << " is gone";
+      EXPECT_EQ(text(phone.value.name.iphwname), "Desk " + std::to_string(i));
+      const uint32_t held = i <= gone ? 0u : id_of(users[i]);
+      EXPECT_EQ(id_of(phone.value.lines[0].sipuserid), held) << "telephone " << i;
+      EXPECT_EQ(id_of(phone.value.lines[KFGR_SIPPHONE_LINES - 1].sipuserid), held) << "telephone " << i;
+    }
+  }
+}
+
 // Every kind of the search, in batches smaller and larger than a page: 1 all users, 2 those of a
 // group, 4 those a telephone may take (its own lines' users and those on no other telephone's
 // line), for the null id those a new telephone may take; a telephone that does not exist and an
