@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <algorithm>
 #include <fstream>
 #include <thread>
@@ -407,7 +408,8 @@ TEST_F(VoicePages, NoPinInAnyPageAndAnEmptyPinKeepsTheStoredOne) {
     auto form = get(*who, "/ivm/boxes/change.html?IvmBoxId=" + std::to_string(box_));
     ASSERT_EQ(form.status, 200) << form.body;
     EXPECT_TRUE(has(form.body, "NAME='BoxPin'")) << form.body;
-    EXPECT_FALSE(has(form.body, "1234"));
+    // The PIN as a value of its own; the page's port, tokens and ids may hold its digits.
+    EXPECT_FALSE(std::regex_search(form.body, std::regex("(^|[^0-9A-Za-z])1234([^0-9A-Za-z]|$)"))) << form.body;
     size_t at = form.body.find("NAME='BoxPin'");
     EXPECT_EQ(form.body.substr(at, form.body.find('>', at) - at).find("VALUE="), std::string::npos);
   }
