@@ -259,7 +259,7 @@ class DropFilter : public QObject {
           if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
           const int row = row_at_(drop->position().toPoint());
           if (tree_ && row < 0) {  // the tree takes drops on its folders only
-            drop->ignore();
+            turn_away(*drop, event->type());
             return true;
           }
           if (event->type() == QEvent::Drop) own_drop() = {view_(), tree_ ? -1 : row, tree_ ? row : -1};
@@ -277,6 +277,17 @@ class DropFilter : public QObject {
   }
 
  private:
+  // A drag turned away where it is. The window hands a drag's later moves and its drop only to a
+  // pane that took its entry, so an entry is still taken, to be turned away by the move that
+  // follows it at once (what the drag shows there): moved on to a place that takes it, the drag is
+  // taken there.
+  static void turn_away(QDropEvent& drop, QEvent::Type type) {
+    if (type == QEvent::DragEnter)
+      drop.acceptProposedAction();
+    else
+      drop.ignore();
+  }
+
   // The handler told that the other program's drag left the pane (or the tree's folders).
   void leave() {
     if (!entered_) return;
@@ -292,9 +303,14 @@ class DropFilter : public QObject {
   bool outside(QDropEvent& drop, QEvent::Type type, int row) {
     OutsideDropHandler& handler = outside_drop_handler();
     const ui::Handle view = view_();
-    if (!handler || !view || (tree_ && row < 0)) {
+    if (!handler || !view) {
       leave();
       drop.ignore();
+      return true;
+    }
+    if (tree_ && row < 0) {
+      leave();
+      turn_away(drop, type);
       return true;
     }
     if (type == QEvent::DragEnter || (!entered_ && type == QEvent::DragMove)) {
@@ -309,7 +325,9 @@ class DropFilter : public QObject {
     }
     entered_->row = tree_ ? -1 : row;
     entered_->tree_row = tree_ ? row : -1;
-    entered_->keys = drop_keys(drop.modifiers());
+    // The drop keeps the keys of the last move, whose effect the person saw when letting go: the
+    // other program's drop message comes later, when Shift may already be up again.
+    if (type != QEvent::Drop) entered_->keys = drop_keys(drop.modifiers());
     entered_->allowed = drop_effects(drop.possibleActions());
     if (type == QEvent::Drop) {
       // The drop's work (a transfer with its progress) runs inside this event, and the other
@@ -339,7 +357,7 @@ class DropFilter : public QObject {
     shown_effect_ = handler(*entered_);
     const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
     if (action == Qt::IgnoreAction) {
-      drop.ignore();
+      turn_away(drop, type);
     } else {
       drop.setDropAction(action);
       drop.accept();

@@ -1500,6 +1500,74 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   EXPECT_FALSE(failed.isAccepted()) << "a drop whose work failed told the other program it was taken";
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told.back().stage, S::Drop);
+  // Moved with Shift held and let go, the drop's message arriving once Shift is up again: the
+  // drop is the move the drag showed, with the keys of its last move.
+  told.clear();
+  answer = 2;
+  QDragEnterEvent shifted(alpha, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &shifted);
+  QDragMoveEvent over(archive, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &over);
+  QDropEvent late(QPointF(archive), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &late);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.back().stage, S::Drop);
+  EXPECT_EQ(told.back().keys, 0x4u) << "the drop took the keys of the moment its message came, not those it showed";
+  EXPECT_EQ(late.dropAction(), Qt::MoveAction);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The window hands a drag's moves only to a pane that took its entry. A drag from another program
+// that enters the list over a place whose target turns it away, or the tree beside its folders,
+// is shown turned away there by the move that follows, and is taken once it moves on to a place
+// that takes it.
+TEST_F(FrameTest, AnOutsideDragEnteringWhereItIsTurnedAwayIsTakenWhereItMovesOn) {
+  auto frame = make_frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window(), 5000)) << "the frame's window was not shown";
+  QTreeView* rows = list_pane(main_window());
+  QTreeWidget* tree = tree_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_NE(tree, nullptr);
+  OutsideDropsTold outside;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
+  using S = qtui::OutsideDrag::Stage;
+  const QPoint row = rows->visualRect(rows->model()->index(0, 0)).center();
+  const QPoint below(rows->viewport()->width() / 2, rows->viewport()->height() - 10);
+  const QPoint space(tree->viewport()->width() / 2, tree->viewport()->height() - 10);
+  ASSERT_EQ(tree->itemAt(space), nullptr) << "the tree's rows fill its pane";
+  const QPoint folder = tree->visualItemRect(tree->topLevelItem(0)).center();
+  const struct {
+    const char* pane;
+    QWidget* viewport;
+    QPoint entry, taken;
+    std::vector<S> told;
+  } cases[] = {{"the list, entered over a row", rows->viewport(), row, below, {S::Enter, S::Over, S::Over, S::Drop}},
+               {"the tree, entered beside its folders", tree->viewport(), space, folder, {S::Enter, S::Drop}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pane);
+    outside.told.clear();
+    outside.answer = 0;
+    QDragEnterEvent enter(c.entry, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c.viewport, &enter);
+    QDragMoveEvent there(c.entry, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    there.setDropAction(enter.dropAction());
+    there.setAccepted(enter.isAccepted());
+    QApplication::sendEvent(c.viewport, &there);
+    EXPECT_FALSE(there.isAccepted()) << "the drag was shown taken where it was turned away";
+    outside.answer = 1;
+    QDragMoveEvent on(c.taken, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c.viewport, &on);
+    EXPECT_TRUE(on.isAccepted()) << "the drag moved on to a place that takes it was still turned away";
+    QDropEvent drop(QPointF(c.taken), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c.viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted()) << "the drop where it was shown taken was not taken";
+    std::vector<S> stages;
+    for (const auto& d : outside.told) stages.push_back(d.stage);
+    EXPECT_EQ(stages, c.told) << "the handler was not told the drag's moves after its entry";
+  }
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
