@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../outside_drag.h"
@@ -118,9 +120,15 @@ std::string xdotool() {
 std::vector<std::string> press_gesture(int from_x, int from_y) {
   return {"mousemove", std::to_string(from_x), std::to_string(from_y), "sleep", "0.2", "mousedown", "1"};
 }
+// A point of the screen.
+using Point = std::pair<int, int>;
+
 // The pointer's way from one point to another, pressed first unless `pressed`, released at the end
-// unless `release` is false (then the test releases it once the drop is shown as taken).
-std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y, bool pressed = false, bool release = true) {
+// unless `release` is false (then the test releases it once the drop is shown as taken). With
+// `via` it first jumps there and rests a while, as a person pausing on the way, and goes on from
+// there.
+std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y, bool pressed = false, bool release = true,
+                                      std::optional<Point> via = std::nullopt) {
   auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
   std::vector<std::string> args;
   auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
@@ -128,6 +136,11 @@ std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y
   add({"sleep", "0.2"});
   add(at(from_x + 12, from_y + 12));
   add({"sleep", "0.2"});
+  if (via) {
+    add(at(via->first, via->second));
+    add({"sleep", "1"});
+    std::tie(from_x, from_y) = *via;
+  }
   for (int step = 1; step <= 4; ++step) {
     add(at(from_x + (to_x - from_x) * step / 4, from_y + (to_y - from_y) * step / 4));
     add({"sleep", "0.15"});
@@ -244,7 +257,7 @@ class DesktopDragTest : public ::testing::Test {
   // taken, as a person waits for it (a busy machine answers the drag's moves late).
   // With `shift` Shift is held from the drag's start to its release (a move).
   static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken,
-                        bool shift = false) {
+                        bool shift = false, std::optional<Point> via = std::nullopt) {
     if (::testing::Test::HasFatalFailure()) return;  // an earlier drop was never taken: no more drags
     Child press;
     ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
@@ -260,7 +273,7 @@ class DesktopDragTest : public ::testing::Test {
       }
     } shift_up{window, shift};
     Child hand;
-    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true, !taken))) << hand.error();
+    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true, !taken, via))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
     if (!taken) return;
     // A drag source sends no new position while it waits for the answer to the last one: on a
@@ -300,15 +313,15 @@ class DesktopDragTest : public ::testing::Test {
     EXPECT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
     return drop_files_at(window, files, x, y, shift, mover);
   }
-  // The same, let go at the screen point (x, y).
+  // The same, let go at the screen point (x, y), resting on the way at `via` if given.
   std::string drop_files_at(WindowDriver& window, const std::vector<std::string>& files, int x, int y,
-                            bool shift = false, bool mover = false) {
+                            bool shift = false, bool mover = false, std::optional<Point> via = std::nullopt) {
     Child peer;
     std::vector<std::string> args = {mover ? "mover" : "source", std::to_string(kPeerX), std::to_string(kPeerY)};
     args.insert(args.end(), files.begin(), files.end());
     start_peer(peer, window, args);
     if (HasFatalFailure()) return peer.text();
-    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true, shift);
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true, shift, via);
     if (HasFatalFailure()) return peer.text();
     EXPECT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs))
         << peer.text() << "; boxes: " << rows_text(window.modals());
@@ -317,12 +330,14 @@ class DesktopDragTest : public ::testing::Test {
 
   // A file the peer drags dropped on the list of the folder the window shows: on the system as
   // `system_path` with the file's bytes; the peer was told it was copied.
-  // With a point (x, y) it is let go there (a row of the list or the tree) instead.
+  // With a point (x, y) it is let go there (a row of the list or the tree) instead, resting on the
+  // way at `via` if given.
   void drop_from_peer(WindowDriver& window, const std::string& name, const std::string& system_path,
-                      std::optional<std::pair<int, int>> at = std::nullopt) {
+                      std::optional<Point> at = std::nullopt, std::optional<Point> via = std::nullopt) {
     const std::string bytes = "dropped " + name + std::string(3000, '\x5a');
     const std::string file = local_file(name, bytes);
-    const std::string said = at ? drop_files_at(window, {file}, at->first, at->second) : drop_files(window, {file});
+    const std::string said =
+        at ? drop_files_at(window, {file}, at->first, at->second, false, false, via) : drop_files(window, {file});
     if (HasFatalFailure()) return;
     EXPECT_EQ(system_file(system_path), bytes)
         << system_path << "; the peer said: " << said << "; boxes: " << rows_text(window.modals());
@@ -395,7 +410,11 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
   ASSERT_TRUE(window.toggle_tree_row("ide")) << rows_text(window.tree_rows());
   ASSERT_TRUE(window.wait_until([&] { return window.tree_screen_point("music", &x, &y); }, kBoundMs))
       << rows_text(window.tree_rows());
-  drop_from_peer(window, "Baum.726", "/ide/music/Baum.726", std::make_pair(x, y));
+  // Resting first on the tree's Software, which takes packages only and turns the drag away, and
+  // then moved on to the folder, it is taken there.
+  Point software;
+  ASSERT_TRUE(window.tree_screen_point("Software", &software.first, &software.second)) << rows_text(window.tree_rows());
+  drop_from_peer(window, "Baum.726", "/ide/music/Baum.726", std::make_pair(x, y), software);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(system_file("/ide/Zeile.726").empty()) << "a file let go on a folder's row went to the folder shown";
   open_folders(window, {"music"});
