@@ -1,6 +1,7 @@
 // The browser frame: a main window with the model's menus, toolbar, tree, list and status.
 #include "qtui/frame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -26,10 +27,12 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <xcb/xcb.h>
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <optional>
@@ -236,6 +239,46 @@ OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
   return drag;
 }
 
+// The drags other programs have begun over this process's windows, counted as the window system
+// announces each (its enter message). A drag whose end never came here (its program ended in the
+// middle of it, or its leave was lost) gets no new entry from Qt, only moves: the count tells the
+// next drag from it, so that it is not taken for the old one with the old one's files.
+class DragEntries : public QAbstractNativeEventFilter {
+ public:
+  static unsigned count() {
+    static DragEntries* entries = install();
+    return entries ? entries->count_ : 0;
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        reinterpret_cast<const xcb_client_message_event_t*>(event)->type == enter_)
+      ++count_;
+    return false;
+  }
+
+ private:
+  explicit DragEntries(xcb_atom_t enter) : enter_(enter) {}
+  // Watches the X display the application draws on; none elsewhere (no other program's drags).
+  static DragEntries* install() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return nullptr;
+    static const char kName[] = "XdndEnter";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    const xcb_atom_t enter = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    if (enter == XCB_ATOM_NONE) return nullptr;
+    auto* entries = new DragEntries(enter);  // for the application's life
+    qApp->installNativeEventFilter(entries);
+    return entries;
+  }
+
+  xcb_atom_t enter_;
+  unsigned count_ = 0;
+};
+
 // Takes drags over a frame's list pane or tree pane: the process's own (their data stays in the
 // process; the drag that started them hands it to the target of the place it was let go: a row's
 // item, a tree row's folder, else the view's), and other programs', whose files and formats go to
@@ -248,7 +291,9 @@ class DropFilter : public QObject {
   // at once, or answers false when it cannot run now (a command's progress window is open).
   DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<int(QPoint)> row_at, bool tree,
              std::function<bool(std::function<void()>)> run)
-      : QObject(parent), view_(std::move(view)), row_at_(std::move(row_at)), tree_(tree), run_(std::move(run)) {}
+      : QObject(parent), view_(std::move(view)), row_at_(std::move(row_at)), tree_(tree), run_(std::move(run)) {
+    DragEntries::count();  // from now on the drags begun are counted
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::DragEnter:
@@ -303,6 +348,7 @@ class DropFilter : public QObject {
   bool outside(QDropEvent& drop, QEvent::Type type, int row) {
     OutsideDropHandler& handler = outside_drop_handler();
     const ui::Handle view = view_();
+    if (entered_ && entry_ != DragEntries::count()) leave();  // another drag: the one entered never ended here
     if (!handler || !view) {
       leave();
       drop.ignore();
@@ -317,6 +363,7 @@ class DropFilter : public QObject {
       // Over the tree the drag enters again when it comes back onto a folder from its space.
       entered_ = outside_drag_of(*drop.mimeData(), view);
       entered_->stage = OutsideDrag::Enter;
+      entry_ = DragEntries::count();
     } else if (!entered_) {
       drop.ignore();
       return true;
@@ -370,6 +417,7 @@ class DropFilter : public QObject {
   bool tree_;
   std::function<bool(std::function<void()>)> run_;
   std::optional<OutsideDrag> entered_;  // the other program's drag over the pane, from its entry
+  unsigned entry_ = 0;                  // the count of drags begun when it entered
   unsigned shown_effect_ = 0;
 };
 

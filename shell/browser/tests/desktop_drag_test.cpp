@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,13 @@ class Child {
   bool ended() {
     if (pid_ > 0 && platform::reap_process(pid_)) pid_ = -1;  // collected: never signalled again
     return pid_ <= 0;
+  }
+  // Ends it at once, as a program that dies does: it sends nothing more.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    platform::wait_process(pid_);
+    pid_ = -1;
   }
   const std::string& text() const { return text_; }
   const std::string& error() const { return error_; }
@@ -257,7 +265,8 @@ class DesktopDragTest : public ::testing::Test {
   // taken, as a person waits for it (a busy machine answers the drag's moves late).
   // With `shift` Shift is held from the drag's start to its release (a move).
   static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken,
-                        bool shift = false, std::optional<Point> via = std::nullopt) {
+                        bool shift = false, std::optional<Point> via = std::nullopt,
+                        const std::function<void()>& before_release = {}) {
     if (::testing::Test::HasFatalFailure()) return;  // an earlier drop was never taken: no more drags
     Child press;
     ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
@@ -288,6 +297,7 @@ class DesktopDragTest : public ::testing::Test {
           << hand_again.error();
       ASSERT_TRUE(window.wait_until([&] { return hand_again.ended(); }, kBoundMs)) << "the nudge did not end";
     }
+    if (accepted && before_release) before_release();
     Child release;
     ASSERT_TRUE(release.start(xdotool(), {"mouseup", "1"})) << release.error();
     ASSERT_TRUE(window.wait_until([&] { return release.ended(); }, kBoundMs)) << "the release did not end";
@@ -420,7 +430,20 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
   open_folders(window, {"music"});
   if (HasFatalFailure()) return;
   drop_from_peer(window, "Begruessung.726", "/ide/music/Begruessung.726");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(system_file("/ide/music/Alt.726"), "old");
+  // A program that dies in the middle of its drag, the drop shown taken, never sends the drag's
+  // end: the next program's drag is its own, and its drop brings its own file.
+  {
+    Child dying;
+    start_peer(dying, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), local_file("Verloren.726", "lost")});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    drag_from(window, dying, kPeerX + 60, kPeerY + 60, x, y, true, false, std::nullopt, [&] { dying.kill(); });
+    if (HasFatalFailure()) return;
+  }
+  drop_from_peer(window, "Danach.726", "/ide/music/Danach.726");
+  EXPECT_EQ(system_file("/ide/music/Verloren.726"), "") << "the next drag's drop brought the dead program's file";
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 

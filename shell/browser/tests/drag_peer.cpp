@@ -44,6 +44,21 @@ void say(const char* line) {
   std::fflush(stdout);
 }
 
+// What the program last sent the other window (a drag's leave or drop, a drop's answer) goes out
+// now: a program that ends with it still unsent leaves the other program waiting on a drag that
+// never ends there.
+void send_what_is_left() {
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+}
+
+// Ends the program once the event being handled is over (and what it sent has gone out).
+void end_soon() {
+  QTimer::singleShot(0, qApp, [] {
+    send_what_is_left();
+    QApplication::quit();
+  });
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -124,11 +139,12 @@ class Peer : public QWidget {
     }
     if (removes_ && watch_ && watch_->told == "move")
       for (const QUrl& file : files_) QFile::remove(file.toLocalFile());
+    send_what_is_left();
     say(action == Qt::CopyAction   ? "ended copy"
         : action == Qt::MoveAction ? "ended move"
         : action == Qt::LinkAction ? "ended link"
                                    : "ended none");
-    QTimer::singleShot(0, qApp, &QApplication::quit);
+    end_soon();
   }
   void dragEnterEvent(QDragEnterEvent* event) override {
     if (!entered_) say("over");
@@ -148,7 +164,7 @@ class Peer : public QWidget {
     event->acceptProposedAction();
     if (written) QFile::rename(out_ + QStringLiteral(".part"), out_);
     say(written ? "dropped" : "not written");
-    QTimer::singleShot(0, qApp, &QApplication::quit);
+    end_soon();
   }
 
  private:
