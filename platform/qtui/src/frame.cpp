@@ -1450,6 +1450,8 @@ void FrameAccess::idle(Frame& frame) { frame.impl_->idle(); }
 int FrameAccess::drawings(Frame& frame) { return frame.impl_->drawings; }
 int FrameAccess::idle_looks(Frame& frame) { return frame.impl_->idle_looks; }
 void FrameAccess::hold_label_edit_waits(bool held) { label_edit_waits_held() = held; }
+unsigned FrameAccess::drag_entries() { return DragEntries::count(); }
+
 bool FrameAccess::play_out_label_edit_wait(Frame& frame) {
   if (!std::exchange(frame.impl_->slow_click_held, false)) return false;
   frame.impl_->slow_click_done();

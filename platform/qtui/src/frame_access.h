@@ -23,6 +23,8 @@ struct FrameAccess {
   // was waiting), so that no test's pace opens an editor.
   static void hold_label_edit_waits(bool held);
   static bool play_out_label_edit_wait(Frame& frame);
+  // How many drags other programs have begun over this process's windows, as counted.
+  static unsigned drag_entries();
 };
 
 }  // namespace platform::qtui

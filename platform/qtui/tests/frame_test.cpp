@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
+#include <xcb/xcb.h>
 #include <QTimer>
 #include <QToolBar>
 #include <QHeaderView>
@@ -1568,6 +1569,66 @@ TEST_F(FrameTest, AnOutsideDragEnteringWhereItIsTurnedAwayIsTakenWhereItMovesOn)
     for (const auto& d : outside.told) stages.push_back(d.stage);
     EXPECT_EQ(stages, c.told) << "the handler was not told the drag's moves after its entry";
   }
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A drag from another program whose end never came here (the program died in the middle of it)
+// is not taken for the next one: after the next drag's enter message, which the window system
+// brings, Qt brings that drag's moves only; its first move is its entry, with its own files, and
+// the old drag is told it left.
+TEST_F(FrameTest, AnOutsideDragWhoseEndNeverCameIsNotTakenForTheNextOne) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs real X windows (under_xvfb.sh)";
+  auto frame = make_frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window(), 5000)) << "the frame's window was not shown";
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  OutsideDropsTold outside;
+  outside.answer = 1;
+  QMimeData dead, next;
+  dead.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dead.726"))});
+  next.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/next.726"))});
+  QWidget* pane = rows->viewport();
+  const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &dead, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  // The next drag's enter message, from the display.
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* c = x11->connection();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  };
+  const auto window = static_cast<xcb_window_t>(main_window()->winId());
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = atom("XdndEnter");
+  message.data.data32[0] = window;    // the drag's source window
+  message.data.data32[1] = 5u << 24;  // its protocol version, its types in the message
+  message.data.data32[2] = atom("text/uri-list");
+  const unsigned before = qtui::FrameAccess::drag_entries();
+  xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+  QTRY_VERIFY_WITH_TIMEOUT(qtui::FrameAccess::drag_entries() != before, 5000);
+  QDragMoveEvent move(at, Qt::CopyAction, &next, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &move);
+  EXPECT_TRUE(move.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &next, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &drop);
+  using S = qtui::OutsideDrag::Stage;
+  std::vector<S> stages;
+  for (const auto& d : outside.told) stages.push_back(d.stage);
+  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Leave, S::Enter, S::Drop})) << "the next drag was taken for the old one";
+  ASSERT_FALSE(outside.told.empty());
+  EXPECT_EQ(outside.told.back().files, std::vector<std::string>{"/tmp/next.726"}) << "the drop brought the old drag's files";
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
