@@ -6,6 +6,7 @@
 #include "dbx_schema.h"
 #include "internal.h"
 #include "kfgr/helpers.h"
+#include "kfgr/terminals.h"
 #include "kfgr/test_support.h"
 #include "platform/bytes.h"
 
@@ -179,6 +180,7 @@ void kfgr_reset_for_tests() {
   kfgr::transactions_reset();
   kfgr::eg_reset();
   kfgr::rnrtab_free_all();
+  kfgr_eg_counters_forget();
   kfgr_g1__get_fsptr(3);
   kfgr_g1__get_dbinf_ptr(3);
 }

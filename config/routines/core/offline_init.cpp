@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kfgr/app_settings.h"
 #include "kfgr/helpers.h"
+#include "kfgr/terminals.h"
 #include "platform/bytes.h"
 #include "seed.h"
 
@@ -171,6 +172,9 @@ int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_nu
   if (language == 0) language = kfgr::language_of(country);
   dbv_client_t* c = kfgr_g1__get_dbinf_ptr(2);
   if (!c) return 0;
+  // The terminal counters kept beside the database are counted again from this one when first
+  // needed: those of a database started earlier in the process are not its own.
+  kfgr_eg_counters_forget();
   kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   if (!image) image = kfgr_g1__get_fsptr(1);
   if (!image) return 0;

@@ -26,6 +26,20 @@ class TerminalCounters : public TerminalsDatabase {
   }
 };
 
+// The routines started on a database (a new session, another system) count its terminals from
+// it: counters that stood at their limits for the database before no longer refuse a terminal.
+TEST_F(TerminalCounters, TheRoutinesStartedOnADatabaseCountItsOwnTerminals) {
+  one_below_the_limits();
+  kfgr_eg_count_adjust(kFrame, kDigitalSlot, 1);
+  kfgr_eg_port_count_adjust(kFrame, kDigitalSlot, 1);
+  ASSERT_EQ(kfgr_eg_counter_check(kFrame, kDigitalSlot), 0u);
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  EXPECT_EQ(kfgr_eg_counter_check(kFrame, kDigitalSlot), 1u) << "the terminals of the database before were counted";
+  EXPECT_EQ(kfgr_eg_port_counter_check(kFrame, kDigitalSlot), 1u);
+  auto made = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+  EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+}
+
 // Every write of a system telephone's creation failed in turn: after each refusal both checks
 // still allow the terminal, and the creation that gets through is allowed.
 TEST_F(TerminalCounters, AFailedCreationLeavesTheCountersAsStored) {
