@@ -1291,7 +1291,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
     const QPoint to = c.pane->mapToGlobal(c.at);
     const QPoint from = to - QPoint(8, -4);
     QCursor::setPos(from);
-    QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == from; }, 5000)) << "the pointer did not get there";
     QTimer::singleShot(0, window, [window, to] {
       QWindow* at = window->windowHandle();
       QTest::mouseMove(at, at->mapFromGlobal(to));
@@ -1338,7 +1338,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOnAnotherWindowAfterTheListPaneIsNotTakenForItsV
   ASSERT_FALSE(taker.frameGeometry().intersects(frame_at)) << "the other window lies over the frame's";
   const QPoint on_row = rows->viewport()->mapToGlobal(rows->visualRect(rows->model()->index(1, 0)).center());
   QCursor::setPos(on_row);
-  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == on_row, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == on_row; }, 5000)) << "the pointer did not get there";
   QTimer::singleShot(0, window, [window, &taker, on_row] {
     QWindow* frame_window = window->windowHandle();
     QTest::mouseMove(frame_window, frame_window->mapFromGlobal(on_row + QPoint(6, 0)));
@@ -1404,7 +1404,7 @@ TEST_F(FrameTest, AnOwnDragsFilesAreReadFromItsUriListWithoutBlankLinesOrComment
                               }};
   const QPoint from = taker.mapToGlobal(QPoint(150, 100));
   QCursor::setPos(from);
-  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == from; }, 5000)) << "the pointer did not get there";
   QTimer::singleShot(0, &taker, [&taker, from] {
     QWindow* at = taker.windowHandle();
     const QPoint to = at->mapFromGlobal(from + QPoint(8, -4));
@@ -1617,7 +1617,8 @@ TEST_F(FrameTest, AnOutsideDragWhoseEndNeverCameIsNotTakenForTheNextOne) {
   const unsigned before = qtui::FrameAccess::drag_entries();
   xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   xcb_flush(c);
-  QTRY_VERIFY_WITH_TIMEOUT(qtui::FrameAccess::drag_entries() != before, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qtui::FrameAccess::drag_entries() != before; }, 5000))
+      << "the enter message sent was never counted";
   QDragMoveEvent move(at, Qt::CopyAction, &next, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(pane, &move);
   EXPECT_TRUE(move.isAccepted());
