@@ -1257,8 +1257,8 @@ qtui::DragGesture bounded_drag_gesture() {
 // A drag of the program's own rows let go over a list pane ends there: the pane takes it for its
 // view (the pane's own item view, which knows no such rows, never sees it to turn it away), with
 // the row let go on; let go on a tree row it is taken for that row's folder, and on the tree's
-// space below its rows it is turned away. Real X windows only: the offscreen platform runs no
-// drag.
+// space below its rows it is turned away (begun there and carried onto a folder, it is taken
+// there). Real X windows only: the offscreen platform runs no drag.
 TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "drags need real X windows (under_xvfb.sh)";
   auto frame = make_frame();
@@ -1277,6 +1277,7 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
     QPoint at;
     bool dropped;
     int row, tree_row;
+    bool from_space = false;  // begun on the tree's space below its rows
   } cases[] = {
       {"the list's space below the rows", rows->viewport(), QPoint(rows->viewport()->width() / 2, rows->viewport()->height() - 10),
        true, -1, -1},
@@ -1285,11 +1286,14 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
       {"the tree's first row", tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center(), true, -1, 0},
       {"the tree's space below its rows", tree->viewport(), QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 10),
        false, -1, -1},
+      {"the tree's folder, from the space below its rows", tree->viewport(), tree->visualItemRect(folder).center(), true, -1, 1,
+       true},
   };
+  const QPoint tree_space = tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 10));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.place);
     const QPoint to = c.pane->mapToGlobal(c.at);
-    const QPoint from = to - QPoint(8, -4);
+    const QPoint from = c.from_space ? tree_space : to - QPoint(8, -4);
     QCursor::setPos(from);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == from; }, 5000)) << "the pointer did not get there";
     QTimer::singleShot(0, window, [window, to] {
