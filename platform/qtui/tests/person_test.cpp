@@ -56,15 +56,10 @@ class UsersRegistrations : public ::testing::Test {
       ::_exit(127);
     }
     ::close(out[1]);
-    std::string output = testing_wait::read_to_end(out[0]);
-    ::close(out[0]);
-    int status = 0;
-    if (!testing_wait::wait_child_within(pid, &status)) {
-      testing_wait::kill_child(pid);
-      return output + "(the probe did not end within the bound)";
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) output += "(the probe failed)";
-    return output;
+    testing_wait::ChildEnd end = testing_wait::collect_child(pid, out[0]);
+    if (!end.ended) return end.output + "(the probe did not end within the bound)";
+    if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) end.output += "(the probe failed)";
+    return end.output;
   }
 
   std::string root_, tree_, desktop_;

@@ -991,15 +991,13 @@ TEST_F(QtUi, TheXServersEndEndsTheProgramAtOnceWithItsWords) {
       ::_exit(0);
     }
     ::close(out[1]);
-    std::string output = testing_wait::read_to_end(out[0]);
-    ::close(out[0]);
-    int status = 0;
-    if (!testing_wait::wait_child_within(pid, &status)) {
-      testing_wait::kill_child(pid);
+    const testing_wait::ChildEnd end = testing_wait::collect_child(pid, out[0]);
+    const std::string& output = end.output;
+    if (!end.ended) {
       ADD_FAILURE() << "the program did not end within the bound: " << output;
       continue;
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the program ended otherwise than with status 1: " << output;
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << "the program ended otherwise than with status 1: " << output;
     const size_t qts = output.find("The X11 connection broke");
     EXPECT_NE(output.find("another warning\n"), std::string::npos) << "Qt's warning was not written: " << output;
     EXPECT_NE(qts, std::string::npos) << "Qt's line was not written: " << output;

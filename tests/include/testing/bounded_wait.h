@@ -99,6 +99,24 @@ inline void kill_child(pid_t pid) {
   }
 }
 
+// What a child wrote on its pipe until it ended, and how it ended.
+struct ChildEnd {
+  std::string output;
+  int status = 0;      // its wait status, once it ended
+  bool ended = false;  // false: it was still running after the bound, and was killed
+};
+
+// Reads the child `pid`'s pipe `fd` to its end (and closes it), then collects the child within
+// `bound`; one still running then is killed and collected.
+inline ChildEnd collect_child(pid_t pid, int fd, std::chrono::milliseconds bound = kBound) {
+  ChildEnd end;
+  end.output = read_to_end(fd, bound);
+  ::close(fd);
+  end.ended = wait_child_within(pid, &end.status, bound);
+  if (!end.ended) kill_child(pid);
+  return end;
+}
+
 // Runs `work` on a thread of its own and joins it within `bound`. Work still running then (a
 // wait of the product that never ends) cannot be left behind safely, as it uses the test's
 // objects: the program says what did not end and exits at once, so the test fails in seconds.
