@@ -4,10 +4,10 @@
 //   zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]
 //   zltbrowser --properties <file>
 //
-// Started with neither a root nor a file it opens the user's catalogue of systems, as
-// scripts/run desktop does (on the modules that set-up registered in the user's data folder when
-// the environment names no other); when nothing is registered to open it shows the desktop with
-// a box that says what to open.
+// Every start reads the modules that scripts/run desktop registered in the user's data folder
+// when the environment names no other registrations. Started with neither a root nor a file it
+// opens the user's catalogue of systems, as scripts/run desktop does; when nothing is registered
+// to open it shows the desktop with a box that says what to open.
 // Each --open steps from the folder shown into its sub-folder of that name (as the tree names it).
 // --properties shows the sheet of a local file's properties (the pages its file type's handlers
 // add) and ends when it is closed; it needs a display.
@@ -15,17 +15,21 @@
 // opened is said in one line (status 1). Without one it says that a display is needed, unless
 // --screenshot is given: then it draws the window offscreen, writes
 // the picture and, beside it, the menus, toolbar, tree and list as JSON (<png>.json), and ends.
+// The picture goes only to a file named .png that does not exist or holds a picture (its JSON
+// likewise): any other file named is refused in words before anything is written.
 // Such a run never waits: a message box or dialog shown meanwhile is drawn over the window,
 // listed in the JSON ("boxes"), written to standard error and answered at once. A failed --open
 // step is shown as such a box too; the picture is still written and the run ends with status 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,6 +71,49 @@ int usage(const std::string& wrong) {
   return 2;
 }
 
+bool ends_with_png(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".png";
+}
+
+// Whether the regular file `path` begins with `head` (an empty file counts as one).
+bool begins_with(const std::string& path, const std::string& head) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(head.size(), '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  return in.gcount() == 0 || (static_cast<size_t>(in.gcount()) == head.size() && start == head);
+}
+
+// Why the picture and its description (<png>.json) may not be written to `png`, or "": a picture
+// goes to a file named .png that does not exist or holds a picture, its description to one that
+// does not exist or holds a description, so that no other file (a backup, the catalogue) is ever
+// written over.
+std::string picture_refusal(const std::string& png) {
+  if (!ends_with_png(png)) return zlt::host_text(zlt::HostText::PictureNotPng, {png});
+  const std::string json = png + ".json";
+  for (const std::string* file : {&png, &json}) {
+    struct stat st {};
+    if (::stat(file->c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return *file + ": " + std::strerror(errno);
+    }
+    const bool ours = S_ISREG(st.st_mode) && (file == &png ? begins_with(*file, "\x89PNG\r\n\x1a\n") : begins_with(*file, "{"));
+    if (!ours) return zlt::host_text(zlt::HostText::PictureOverOther, {*file});
+  }
+  return "";
+}
+
+// The folder of the registrations scripts/run desktop makes for the user.
+std::string users_registrations() {
+  try {
+    return platform::app_data_dir() + "/Halbrick/Tessavo/desktop";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 // The user's catalogue of systems ("My PABX systems").
 constexpr const char* kCatalogue = "{A307142C-06BD-11D3-AD86-00E02935D8C8}";
 
@@ -98,6 +145,16 @@ int main(int argc, char** argv) {
   if (options.properties && (options.file.empty() || !options.root.empty() || !options.screenshot.empty() ||
                              !options.open.empty()))
     return usage("--properties takes one file and no other option");
+  // Every start reads the same registrations: those the environment names, else the user's that
+  // scripts/run desktop made, as a start without options does.
+  platform::qtui::use_the_users_registrations();
+  if (!options.screenshot.empty()) {
+    const std::string refused = picture_refusal(options.screenshot);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "zltbrowser: %s\n", refused.c_str());
+      return 1;
+    }
+  }
   const platform::qtui::Display display =
       platform::qtui::find_display("zltbrowser", "unset DISPLAY to draw offscreen (scripts/run desktop, or --screenshot <png>)");
   if (display == platform::qtui::Display::Unusable) return 1;
@@ -119,7 +176,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zltbrowser: %s: %s\n", options.file.c_str(), std::strerror(errno));
       return 1;
     }
-    platform::qtui::use_the_users_registrations();
     platform::qtui::PersonsWindows windows(argc, argv);
     return zlt::show_file_properties(resolved);
   }
@@ -128,7 +184,6 @@ int main(int argc, char** argv) {
   shell::LPITEMIDLIST start = nullptr;
   const bool alone = options.root.empty() && options.file.empty();
   if (alone) {
-    platform::qtui::use_the_users_registrations();
     auto clsid = platform::com::parse_guid(kCatalogue);
     if (clsid) shell::make_junction_item(*clsid, &start);
   } else if (!options.root.empty()) {
@@ -137,7 +192,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zltbrowser: %s is not a class id\n", options.root.c_str());
       return 2;
     }
-    platform::qtui::use_the_users_registrations();
     shell::make_junction_item(*clsid, &start);
   } else if (!options.file.empty()) {
     char resolved[PATH_MAX];
@@ -172,7 +226,10 @@ int main(int argc, char** argv) {
       char code[16];
       std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
       std::string text;
-      if (hr == platform::com::REGDB_E_CLASSNOTREG)
+      const char* data = std::getenv("OSTIVA_DATA_DIR");
+      if (hr == platform::com::REGDB_E_CLASSNOTREG && data && users_registrations() == data)
+        text = zlt::host_text(zlt::HostText::RootNotInUsersRegistrations, {name, data});
+      else if (hr == platform::com::REGDB_E_CLASSNOTREG)
         text = zlt::host_text(zlt::HostText::RootNotRegistered, {name});
       else if (hr == platform::com::E_ACCESSDENIED)
         text = zlt::host_text(zlt::HostText::RootModuleOutside, {name, platform::install_module_dir()});

@@ -31,6 +31,9 @@ enum class HostText {
   RootModuleOutside,
   RootNotShown,
   HowToLogOn,
+  PictureNotPng,
+  PictureOverOther,
+  RootNotInUsersRegistrations,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
