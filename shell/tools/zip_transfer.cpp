@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -228,14 +229,16 @@ HRESULT lock_file(bool create, const std::string& target, ITelvo* server) {
   }
 }
 
-// Sends one entry; a failing service or transfer call is thrown for the retry loop.
-HRESULT send_entry(const char* archive, const std::string& name, uint32_t size, const std::string& target,
-                   ITelvo* server, FileTransferSession* session, IFrvProgressNotify* sink, uint32_t& running) {
+// Sends the entry `name` as `target`/`remote_name`; a failing service or transfer call is thrown
+// for the retry loop.
+HRESULT send_entry(const char* archive, const std::string& name, const std::string& remote_name, uint32_t size,
+                   const std::string& target, ITelvo* server, FileTransferSession* session, IFrvProgressNotify* sink,
+                   uint32_t& running) {
   com::IStream* raw = nullptr;
   HRESULT hr = FrvOpenZipStream(archive, name.c_str(), 0, &raw);
   if (FAILED(hr)) return hr;
   auto entry = ComPtr<com::IStream>::attach(raw);
-  std::string remote = target + "/" + name;
+  std::string remote = target + "/" + remote_name;
   if (remote.size() > 256) return frvtools::files::set_error(E_INVALIDARG, "The path " + remote + " is too long.");
   hr = frvtools::OpenTransferStream(remote.c_str(), 1, size, server, session, &raw);
   if (FAILED(hr)) return hr;
@@ -263,22 +266,78 @@ HRESULT send_entry(const char* archive, const std::string& name, uint32_t size, 
   return out->Commit(0);
 }
 
-HRESULT send_with_retries(const char* archive, const std::string& name, uint32_t size, const std::string& target,
-                          ITelvo* server, FileTransferSession* session, IFrvProgressNotify* sink, uint32_t& running) {
+HRESULT send_with_retries(const char* archive, const std::string& name, const std::string& remote_name, uint32_t size,
+                          const std::string& target, ITelvo* server, FileTransferSession* session,
+                          IFrvProgressNotify* sink, uint32_t& running) {
   return FrvSendWithRetries(name, session, [&] {
-    return send_entry(archive, name, size, target, server, session, sink, running);
+    return send_entry(archive, name, remote_name, size, target, server, session, sink, running);
   });
 }
 
+// The files of an upload by their names on the system: the entry's own name and its size.
+using FileSet = std::map<std::string, std::pair<std::string, uint32_t>>;
+
 // Folders first, then files, each in byte order; stops at the first result other than S_OK.
-HRESULT send_sets(const char* archive, const std::set<std::string>& folders,
-                  const std::set<std::pair<std::string, uint32_t>>& files, const std::string& target, ITelvo* server,
-                  FileTransferSession* session, IFrvProgressNotify* sink) {
+HRESULT send_sets(const char* archive, const std::set<std::string>& folders, const FileSet& files,
+                  const std::string& target, ITelvo* server, FileTransferSession* session, IFrvProgressNotify* sink) {
   HRESULT hr = S_OK;
   for (auto it = folders.begin(); it != folders.end() && hr == S_OK; ++it) hr = ensure_remote_folder(target, *it, server);
   uint32_t running = 0;
   for (auto it = files.begin(); it != files.end() && hr == S_OK; ++it)
-    hr = send_with_retries(archive, it->first, it->second, target, server, session, sink, running);
+    hr = send_with_retries(archive, it->second.first, it->first, it->second.second, target, server, session, sink,
+                           running);
+  return hr;
+}
+
+// `name` as it goes onto the system: "/" between its steps, empty and "." steps left out
+// ("./a\\b.bin" is "a/b.bin"); a folder's name keeps its closing "/".
+std::string system_name(const std::string& name) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("/\\", start);
+    const std::string step = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!step.empty() && step != ".") out += (out.empty() ? "" : "/") + step;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (is_folder_name(name) && !out.empty()) out += '/';
+  return out;
+}
+
+// The folders a system name lies in ("a/b/c.bin": "a/" and "a/b/"; "a/b/": the same).
+void add_folders_of(const std::string& name, std::set<std::string>& folders) {
+  for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) folders.insert(name.substr(0, at + 1));
+}
+
+// The one upload road of archives: every name is checked to stay below `target` before anything
+// is sent; then the folders (those the archive lists and the folder of every file, whether the
+// archive lists it or not, parents first) are made and the files sent, under the lock file when
+// `use_lock` is set. `announce` asks the sink once before anything is sent, so that a drop
+// cancelled at once sends nothing.
+HRESULT upload_entries(const char* archive, const FRVZIPENTRY* entries, uint32_t count, const vs_path_t& target,
+                       ITelvo* server, IFrvProgressNotify* sink, bool use_lock, bool announce) {
+  std::set<std::string> folders;
+  FileSet files;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name = name_of(entries[i]);
+    if (name.empty()) continue;
+    if (!frvtools::files::is_confined_name(name)) return refuse_name(name);
+    const std::string on_system = system_name(name);
+    add_folders_of(on_system, folders);  // a folder entry ("a/b/") gives itself and its parents
+    if (!is_folder_name(name)) files.emplace(on_system, std::pair{name, entries[i].dwSize});
+  }
+  std::unique_ptr<FileTransferSession> session;
+  HRESULT hr = open_session(sink, &session);
+  if (FAILED(hr)) return hr;
+  if (announce && sink && sink->OnProgress(0, 0) != 0) return S_FALSE;
+  const std::string target_text = path_text(target);
+  if (use_lock) {
+    hr = lock_file(true, target_text, server);
+    if (FAILED(hr)) return hr;
+  }
+  hr = send_sets(archive, folders, files, target_text, server, session.get(), sink);
+  if (use_lock && hr == S_OK) hr = lock_file(false, target_text, server);
   return hr;
 }
 
@@ -297,61 +356,26 @@ void FrvDownloadToZip2(const char* archive, const vs_path_t* base, const FILEDES
 
 HRESULT FrvZipUpload(const char* archive, const vs_path_t* target, ITelvo* server, IFrvProgressNotify* sink) {
   if (!archive || !target) return E_POINTER;
-  std::unique_ptr<FileTransferSession> session;
-  HRESULT hr = open_session(sink, &session);
-  if (FAILED(hr)) return hr;
   ComPtr<IFrvEnumZipEntry> list;
-  hr = FrvEnumZipEntries(archive, list.put());
+  HRESULT hr = FrvEnumZipEntries(archive, list.put());
   if (FAILED(hr)) return hr;
-
-  std::set<std::string> folders;
-  std::set<std::pair<std::string, uint32_t>> files;
+  std::vector<FRVZIPENTRY> entries;
   FRVZIPENTRY batch[20];
   for (;;) {
     ULONG got = 0;
     hr = list->Next(20, batch, &got);
     if (FAILED(hr)) return hr;
-    for (ULONG i = 0; i < got; ++i) {
-      std::string name = name_of(batch[i]);
-      if (name.empty()) continue;
-      if (!frvtools::files::is_confined_name(name)) return refuse_name(name);
-      if (is_folder_name(name)) folders.insert(name);
-      else files.emplace(name, batch[i].dwSize);
-    }
+    entries.insert(entries.end(), batch, batch + got);
     if (got < 20) break;
   }
-  if (sink && sink->OnProgress(0, 0) != 0) return S_FALSE;
-  std::string target_text = path_text(*target);
-  hr = lock_file(true, target_text, server);
-  if (FAILED(hr)) return hr;
-  hr = send_sets(archive, folders, files, target_text, server, session.get(), sink);
-  if (hr == S_OK) hr = lock_file(false, target_text, server);
-  return hr;
+  return upload_entries(archive, entries.data(), static_cast<uint32_t>(entries.size()), *target, server, sink, true,
+                        true);
 }
 
 HRESULT FrvZipUpload3(const char* archive, const FRVZIPENTRY* entries, uint32_t count, const vs_path_t* target,
                       ITelvo* server, IFrvProgressNotify* sink, bool use_lock) {
   if (!archive || !target || (count && !entries)) return E_POINTER;
-  std::set<std::string> folders;
-  std::set<std::pair<std::string, uint32_t>> files;
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string name = name_of(entries[i]);
-    if (!frvtools::files::is_confined_name(name)) return refuse_name(name);
-    size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) folders.insert(name.substr(0, slash + 1));
-    files.emplace(name, entries[i].dwSize);
-  }
-  std::string target_text = path_text(*target);
-  if (use_lock) {
-    HRESULT hr = lock_file(true, target_text, server);
-    if (FAILED(hr)) return hr;
-  }
-  std::unique_ptr<FileTransferSession> session;
-  HRESULT hr = open_session(sink, &session);
-  if (FAILED(hr)) return hr;
-  hr = send_sets(archive, folders, files, target_text, server, session.get(), sink);
-  if (use_lock && hr == S_OK) hr = lock_file(false, target_text, server);
-  return hr;
+  return upload_entries(archive, entries, count, *target, server, sink, use_lock, false);
 }
 
 HRESULT FrvZipUpload2(const char* archive, const FRVZIPENTRY* entries, uint32_t count, const vs_path_t* target,
@@ -365,7 +389,8 @@ HRESULT FrvSendZipEntry(const char* archive, const FRVZIPENTRY* entry, const vs_
   std::string name = name_of(*entry);
   if (!frvtools::files::is_confined_name(name)) return refuse_name(name);
   uint32_t running = 0;
-  return send_with_retries(archive, name, entry->dwSize, path_text(*target), server, nullptr, sink, running);
+  return send_with_retries(archive, name, system_name(name), entry->dwSize, path_text(*target), server, nullptr, sink,
+                           running);
 }
 
 HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo* server, IFrvProgressNotify* sink) {

@@ -221,6 +221,51 @@ TEST_F(ZipTransferTest, ZipUploadMakesFoldersThenSendsFilesUnderTheLockFile) {
   EXPECT_FALSE(fs_.has_file("/ide/escape.txt"));
 }
 
+// Archives as most programs write them list files only, no entry for their folders: both roads
+// (the whole archive and chosen entries) make the folder of every file, parents first, before
+// the file goes.
+TEST_F(ZipTransferTest, FoldersTheArchiveDoesNotListAreMadeForItsFiles) {
+  std::string archive = path("pkg.qys");
+  make_archive(archive, {{"release.ini", "r"}, {"pkgmgr/base.pkg", "base"}, {"x/y/z.bin", "z"}, {"./x/w.bin", "w"}});
+  const std::vector<std::string> folders = {"/ide/up/pkgmgr", "/ide/up/x", "/ide/up/x/y"};
+  struct Road {
+    const char* name;
+    std::function<HRESULT(const vs_path_t&)> run;
+  };
+  FRVZIPENTRY chosen[3] = {};
+  std::strcpy(chosen[0].szName, "x/y/z.bin");
+  chosen[0].dwSize = 1;
+  std::strcpy(chosen[1].szName, "pkgmgr/base.pkg");
+  chosen[1].dwSize = 4;
+  std::strcpy(chosen[2].szName, "./x/w.bin");
+  chosen[2].dwSize = 1;
+  const Road roads[] = {
+      {"whole", [&](const vs_path_t& t) { return FrvZipUpload(archive.c_str(), &t, server(), nullptr); }},
+      {"chosen", [&](const vs_path_t& t) { return FrvZipUpload3(archive.c_str(), chosen, 3, &t, server(), nullptr, false); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    fs_.remove_tree("/ide/up");
+    fs_.add_folder("/ide/up");
+    fs_.created_.clear();
+    const vs_path_t target = make_path("/ide/up");
+    ASSERT_EQ(road.run(target), S_OK);
+    std::vector<std::string> made;
+    for (const std::string& c : fs_.created_)
+      if (c.find(kLock) == std::string::npos) made.push_back(c);
+    EXPECT_EQ(made, folders);
+    EXPECT_EQ(fs_.file("/ide/up/pkgmgr/base.pkg"), "base");
+    EXPECT_EQ(fs_.file("/ide/up/x/y/z.bin"), "z");
+    EXPECT_FALSE(fs_.has_file("/ide/up/" + kLock));
+  }
+  // Names that leave the target are refused on the chosen road too, before any folder is made.
+  std::strcpy(chosen[1].szName, "pkgmgr/../../out.bin");
+  fs_.created_.clear();
+  const vs_path_t target = make_path("/ide/up");
+  EXPECT_EQ(FrvZipUpload3(archive.c_str(), chosen, 3, &target, server(), nullptr, true), E_INVALIDARG);
+  EXPECT_TRUE(fs_.created_.empty());
+}
+
 TEST_F(ZipTransferTest, FailedSendsAskWithTheRetryBoxAndCancelKeepsTheLock) {
   set_setting("MaxSilentRetries", "0");
   fs_.add_folder("/ide/up");

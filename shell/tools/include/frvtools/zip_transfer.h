@@ -27,13 +27,15 @@ platform::com::HRESULT FrvDownloadToZip(const char* archive, const vs_path_t* ba
 void FrvDownloadToZip2(const char* archive, const vs_path_t* base, const FILEDESCRIPTORA* descriptors, uint32_t count,
                        telvo::ITelvo* server, IFrvProgressNotify* sink, uint32_t progress_base, uint32_t progress_max);
 
-// Uploads every entry of `archive` into the folder `target`: folders first, then files, each
-// file with silent retries and the retry box, under the upload lock file. Entry names that are
-// absolute or hold ".." are refused with E_INVALIDARG before anything is sent. `server` is the
-// caller's (it must be given for archives holding folders).
+// Uploads every entry of `archive` into the folder `target`: folders first (those the archive
+// lists and the folder of every file, parents before children, whether or not the archive lists
+// them), then files, each file with silent retries and the retry box, under the upload lock file.
+// Entry names that are absolute or hold ".." are refused with E_INVALIDARG before anything is
+// sent. `server` is the caller's (it must be given for archives holding folders). After a
+// failure or a cancel what was sent stays, with the lock file: the caller removes it.
 platform::com::HRESULT FrvZipUpload(const char* archive, const vs_path_t* target, telvo::ITelvo* server,
                                     IFrvProgressNotify* sink);
-// Uploads the given entries; each entry's own folder (not its parents) is made first.
+// Uploads the given entries by the same road; the folders of the entries are made first.
 platform::com::HRESULT FrvZipUpload2(const char* archive, const FRVZIPENTRY* entries, uint32_t count,
                                      const vs_path_t* target, telvo::ITelvo* server, IFrvProgressNotify* sink);
 // As FrvZipUpload2; the lock file only when `use_lock` is set.
