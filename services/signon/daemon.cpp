@@ -367,18 +367,19 @@ struct Client {
   }
 };
 
-// Whether a process has ended (or only its zombie is left).
+// Whether a process whose end no descriptor tells has ended: gone, only its zombie left, or
+// being reaped (dead, its number not yet free).
 bool ProcessEnded(pid_t pid) {
   if (pid <= 0) return false;
   if (::kill(pid, 0) != 0) return errno == ESRCH;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   FILE* f = std::fopen(path, "re");
-  if (!f) return false;
+  if (!f) return errno == ENOENT;
   char state = 0;
   const bool read = std::fscanf(f, "%*d (%*[^)]) %c", &state) == 1;
   std::fclose(f);
-  return read && state == 'Z';
+  return read && (state == 'Z' || state == 'X' || state == 'x');
 }
 
 // Forgets counts that a reset or a log-off of all connections has dropped meanwhile.
@@ -597,7 +598,9 @@ int WatchProcess(pid_t pid) {
 // The clients, each served on a thread of its own, so that a slow system or a stalled client
 // holds up nobody else; and the sweep of processes that went away without logging out. Nothing
 // here looks on a timer: a client's end, a reset, a log-off of all connections and a client
-// process's end (its process descriptor) wake the main loop, which sweeps then.
+// process's end (its process descriptor) wake the main loop, which sweeps then. A process's end
+// is decided by its descriptor, kept open until its logins are settled: a process seen in its
+// exit (its socket closed, not yet reaped, or being reaped) is never taken for a live one.
 class Clients {
  public:
   Clients(IConnectionManager3* manager, AliveClock& clock, int frame_ms)
@@ -605,8 +608,8 @@ class Clients {
   ~Clients() {
     for (auto& c : threads_) c.thread.join();
     Finish();
-    for (auto& [pid, fd] : processes_)
-      if (fd >= 0) ::close(fd);
+    for (auto& [pid, process] : processes_)
+      if (process.fd >= 0) ::close(process.fd);
     if (wake_ >= 0) ::close(wake_);
     std::lock_guard guard(shared_.mutex);
     shared_.logins.clear();
@@ -615,12 +618,13 @@ class Clients {
   // What the main loop waits on besides the listener: the wake-up and the processes still alive.
   void AddWaits(std::vector<pollfd>& fds) const {
     if (wake_ >= 0) fds.push_back({wake_, POLLIN, 0});
-    for (const auto& [pid, fd] : processes_)
-      if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+    for (const auto& [pid, process] : processes_)
+      if (process.fd >= 0 && !process.ended) fds.push_back({process.fd, POLLIN, 0});
   }
   // How long the main loop may sleep for the clients: -1 without limit; once a second only where
-  // a process without a client holds logins and its end cannot be watched.
-  int SleepMs() const { return unwatched_ ? 1000 : -1; }
+  // a process without a client holds logins and its end cannot be watched, or an ended process
+  // still holds logins (they are swept again then, whatever was missed).
+  int SleepMs() const { return unwatched_ || ended_holding_ ? 1000 : -1; }
 
   // After a wake-up: takes what woke the loop (the wake-up's count, ended processes).
   void Woken(const std::vector<pollfd>& fds) {
@@ -631,14 +635,13 @@ class Clients {
         (void)!::read(wake_, &count, sizeof count);
         continue;
       }
-      for (auto& [pid, fd] : processes_)
-        if (fd == p.fd) {
-          ::close(fd);
-          fd = -1;  // ended: not waited on again
+      for (auto& [pid, process] : processes_)
+        if (process.fd == p.fd && !process.ended) {
+          process.ended = true;  // not waited on again; the descriptor stays until its logins go
           sweep_ = true;
         }
     }
-    if (unwatched_) sweep_ = true;
+    if (unwatched_ || ended_holding_) sweep_ = true;
   }
 
   // Takes every connection waiting on `listener`; whether there was any.
@@ -683,29 +686,33 @@ class Clients {
     if (sweeping_) return true;
     if (sweeper_.joinable()) sweeper_.join();
     const bool sweep = sweep_.exchange(false);
-    std::map<pid_t, ProcessLogins> gone;
+    std::map<pid_t, Gone> gone;
     {
       std::lock_guard guard(shared_.mutex);
       for (auto it = shared_.logins.begin(); sweep && it != shared_.logins.end();) {
         if (it->second.empty()) {
           it = shared_.logins.erase(it);
         } else if (!shared_.connected.count(it->first)) {
-          gone.insert(shared_.logins.extract(it++));
+          // Whether it has ended is decided now, on this thread: an end after this wakes the
+          // loop through the descriptor, which sweeps again once this sweep is over.
+          const pid_t pid = it->first;
+          gone.emplace(pid, Gone{std::move(shared_.logins.extract(it++).mapped()), Ended(pid)});
         } else {
           ++it;
         }
       }
       // Processes neither served nor holding logins are no longer watched.
-      unwatched_ = false;
+      unwatched_ = ended_holding_ = false;
       for (auto it = processes_.begin(); it != processes_.end();) {
         const bool served = shared_.connected.count(it->first) != 0;
         const bool holds = shared_.logins.count(it->first) || gone.count(it->first);
         if (served || holds) {
-          unwatched_ |= it->second == kUnwatchable && !served;
+          unwatched_ |= it->second.fd == kUnwatchable && !served;
+          ended_holding_ |= it->second.ended && shared_.logins.count(it->first) != 0;
           ++it;
           continue;
         }
-        if (it->second >= 0) ::close(it->second);
+        if (it->second.fd >= 0) ::close(it->second.fd);
         it = processes_.erase(it);
       }
     }
@@ -733,16 +740,43 @@ class Clients {
   };
   // A process whose end no descriptor tells (the kernel has no process descriptors).
   static constexpr int kUnwatchable = -2;
+  // A client process watched: its descriptor (-1 where it had ended when it came, kUnwatchable
+  // where the kernel gives none), and whether the descriptor has told its end.
+  struct Process {
+    int fd = -1;
+    bool ended = false;
+  };
+  // The counts of a process without a client, taken for a sweep, and whether it has ended.
+  struct Gone {
+    ProcessLogins logins;
+    bool ended = false;
+  };
 
   void Watch(pid_t pid) {
     if (auto it = processes_.find(pid); it != processes_.end()) {
-      if (it->second != -1) return;
-      processes_.erase(it);  // an ended process's number, taken by a new one
+      if (!it->second.ended) return;
+      // An ended process's number, taken by a new one.
+      if (it->second.fd >= 0) ::close(it->second.fd);
+      processes_.erase(it);
     }
-    const int fd = WatchProcess(pid);
-    processes_[pid] = fd >= 0 ? fd : errno == ESRCH ? -1
-                                                    : kUnwatchable;
+    Process process{WatchProcess(pid)};
+    const int fd = process.fd;
+    if (fd < 0) {
+      process.ended = errno == ESRCH;
+      process.fd = process.ended ? -1 : kUnwatchable;
+    }
+    processes_[pid] = process;
     if (fd < 0) sweep_ = true;
+  }
+
+  // Whether a watched process has ended: its descriptor told so or tells so now (readable once
+  // the process has exited, reaped or not); without a descriptor, as far as /proc tells.
+  bool Ended(pid_t pid) const {
+    const auto it = processes_.find(pid);
+    if (it == processes_.end() || it->second.fd == kUnwatchable) return ProcessEnded(pid);
+    if (it->second.ended) return true;
+    pollfd now{it->second.fd, POLLIN, 0};
+    return ::poll(&now, 1, 0) == 1 && (now.revents & POLLIN);
   }
 
   void Serve(int fd, pid_t pid, std::atomic<bool>& done) {
@@ -790,15 +824,15 @@ class Clients {
 
   // Counts of processes without a client: trimmed to what resets and log-offs left, logged out
   // when the process has ended, and added back otherwise (to what its clients counted since).
-  void Settle(std::map<pid_t, ProcessLogins> gone) {
-    for (auto& [pid, logins] : gone) {
-      Prune(logins);
-      if (!logins.empty() && ProcessEnded(pid)) LogOutEnded(pid, logins);
+  void Settle(std::map<pid_t, Gone> gone) {
+    for (auto& [pid, process] : gone) {
+      Prune(process.logins);
+      if (!process.logins.empty() && process.ended) LogOutEnded(pid, process.logins);
     }
     {
       std::lock_guard guard(shared_.mutex);
-      for (auto& [pid, logins] : gone) {
-        for (auto& [key, counted] : logins) {
+      for (auto& [pid, process] : gone) {
+        for (auto& [key, counted] : process.logins) {
           ProcessLogins& kept = shared_.logins[pid];
           Counted& sum = kept[key];
           if (!sum.connection) sum.connection = std::move(counted.connection);
@@ -818,8 +852,9 @@ class Clients {
   const int wake_;
   Shared shared_;
   std::list<Served> threads_;
-  std::map<pid_t, int> processes_;  // the client processes watched, by pid: their descriptor
-  bool unwatched_ = false;          // a process without a client holds logins, its end unwatched
+  std::map<pid_t, Process> processes_;  // the client processes watched, by pid
+  bool unwatched_ = false;              // a process without a client holds logins, its end unwatched
+  bool ended_holding_ = false;          // an ended process still holds logins after a sweep
   std::atomic<bool> sweep_{true};
   std::thread sweeper_;
   std::atomic<bool> sweeping_{false};
@@ -829,19 +864,27 @@ class Clients {
 
 namespace {
 
-// The socket the process serves, for the end by a signal: removed then when it is still the one
-// bound (not a successor's), as far as a signal handler may look.
+// Removes the socket named "socket" in the folder open as `dir` where it is still the one bound
+// (not a successor's): by the folder's descriptor, so that it goes from the folder wherever the
+// folder has been moved to. Safe in a signal handler.
+void RemoveOwnSocket(int dir, dev_t dev, ino_t ino) {
+  struct stat st {};
+  if (dir >= 0 && ::fstatat(dir, "socket", &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino)
+    ::unlinkat(dir, "socket", 0);
+}
+
+// The socket the process serves, for the end by a signal: removed then, as far as a signal
+// handler may look.
 struct Bound {
-  char path[sizeof(sockaddr_un::sun_path)] = {};
+  volatile sig_atomic_t armed = 0;
+  int dir = -1;
   dev_t dev = 0;
   ino_t ino = 0;
 };
 Bound g_bound;
 
 void EndBySignal(int signal) {
-  struct stat st {};
-  if (g_bound.path[0] && ::lstat(g_bound.path, &st) == 0 && st.st_dev == g_bound.dev && st.st_ino == g_bound.ino)
-    ::unlink(g_bound.path);
+  if (g_bound.armed) RemoveOwnSocket(g_bound.dir, g_bound.dev, g_bound.ino);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -901,17 +944,25 @@ int RunDaemon(const DaemonOptions& options) {
     return 2;
   }
   const std::string path = folder + "/socket";
-  int listener = Listen(path);
+  // The folder as opened now: its socket is removed from it at the end wherever it has gone.
+  const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int listener = folder_fd >= 0 ? Listen(path) : -1;
   struct stat socket_st {};
   if (listener < 0 || ::lstat(path.c_str(), &socket_st) != 0) {
     if (listener >= 0) ::close(listener);
+    if (folder_fd >= 0) ::close(folder_fd);
     ::close(lock);
     return 1;
   }
+  auto remove_socket = [&] {
+    g_bound.armed = 0;
+    RemoveOwnSocket(folder_fd, socket_st.st_dev, socket_st.st_ino);
+  };
   if (options.end_on_signals) {
-    std::snprintf(g_bound.path, sizeof g_bound.path, "%s", path.c_str());
+    g_bound.dir = folder_fd;
     g_bound.dev = socket_st.st_dev;
     g_bound.ino = socket_st.st_ino;
+    g_bound.armed = 1;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, EndBySignal);
   }
   // The folder and the socket are watched, and the runtime folder that holds them: one moved,
@@ -933,12 +984,14 @@ int RunDaemon(const DaemonOptions& options) {
     while (watch >= 0 && ::read(watch, events, sizeof events) > 0) any = true;
     return any;
   };
-  // Whether the socket at `path` is still the one served; says so once when it is not.
+  // Whether the socket at `path` is still the one served; says so once when it is not, naming
+  // the folder that moved (the runtime folder where it did, else the manager's own).
   auto still_ours = [&] {
-    if (!swapped && Same(runtime, runtime_st) && Same(folder, folder_st) && Same(path, socket_st)) return true;
+    const bool runtime_same = Same(runtime, runtime_st);
+    if (!swapped && runtime_same && Same(folder, folder_st) && Same(path, socket_st)) return true;
     if (!swapped) {
       swapped = true;
-      const std::string text = SwappedText(folder);
+      const std::string text = SwappedText(runtime_same ? folder : runtime);
       platform::trace(Trace(), 1, "%s", text.c_str());
       const EventSink& events = options.manager.events ? options.manager.events : EventSink(ProcessEvents);
       events(1, 0xC0000014, {text});  // error, EVTID_CONNECTION_ERROR
@@ -983,9 +1036,9 @@ int RunDaemon(const DaemonOptions& options) {
         const int64_t left = idle_since + options.idle_ms - now;
         if (left <= 0) {
           // Ending: first the socket goes, so that no one else comes; who came meanwhile is
-          // served, on a new socket. A socket that is no longer the one served is left alone.
-          if (still_ours()) ::unlink(path.c_str());
-          g_bound.path[0] = 0;
+          // served, on a new socket. A socket put at the path by another is left alone.
+          (void)still_ours();
+          remove_socket();
           if (listener < 0 || !clients.AcceptAll(listener)) break;
           ::close(listener);
           listener = swapped ? -1 : Listen(path);
@@ -997,7 +1050,7 @@ int RunDaemon(const DaemonOptions& options) {
           if (listener >= 0 && options.end_on_signals) {
             g_bound.dev = socket_st.st_dev;
             g_bound.ino = socket_st.st_ino;
-            std::snprintf(g_bound.path, sizeof g_bound.path, "%s", path.c_str());
+            g_bound.armed = 1;
           }
           idle = false;
           continue;
@@ -1012,10 +1065,11 @@ int RunDaemon(const DaemonOptions& options) {
       if (::poll(fds.data(), fds.size(), sleep_ms) < 0 && errno != EINTR) break;
       if (watch >= 0 && !swapped) {
         if (drain() && !still_ours()) {
-          // Who comes now reaches another folder: the listener goes, the clients served stay.
+          // Who comes now reaches another folder: the listener goes, and its socket from the
+          // folder where it is now; the clients served stay.
           if (listener >= 0) ::close(listener);
           listener = -1;
-          g_bound.path[0] = 0;
+          remove_socket();
         }
       }
       clients.Woken(fds);
@@ -1024,9 +1078,10 @@ int RunDaemon(const DaemonOptions& options) {
     clients.Finish();
     SetLastConnectionGone(nullptr);
   }
-  g_bound.path[0] = 0;
+  remove_socket();
   manager = nullptr;
   if (listener >= 0) ::close(listener);
+  ::close(folder_fd);
   if (watch >= 0) ::close(watch);
   ::close(lock);
   platform::trace(Trace(), 3, "connection manager ends (%s)", swapped ? "its folder was swapped" : "idle");

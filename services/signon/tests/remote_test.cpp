@@ -353,6 +353,86 @@ TEST_F(RemoteTest, TheLoginsOfAKilledProgramAreLoggedOutAndTheManagerEndsWhenIdl
   EXPECT_EQ(m[2].type, 5u);
 }
 
+// A program caught in its exit while the manager sweeps: its end is told by its process
+// descriptor, whatever its state then. Killed and left a zombie (not reaped while the manager
+// sweeps), or stopped after its channel to the manager closed (alive: its logins stay) and then
+// killed and reaped at once: either way both logins are logged out and the manager ends.
+TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds) {
+  struct Case {
+    const char* what;
+    bool stopped;  // closes its channel and stops itself before it is killed
+  };
+  for (const Case& c : {Case{"a zombie not yet reaped", false}, Case{"stopped after its channel closed", true}}) {
+    SCOPED_TRACE(c.what);
+    peers::LoginPeer peer({.password = "S3cr3t!"});
+    ASSERT_EQ(start_manager(), 0);
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HRESULT results[2] = {E_FAIL, E_FAIL};
+      ComPtr<IConnectionManager3> manager;
+      CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+      ConnectionDescriptor d = descriptor(peer.port());
+      d.dwFlags = 1;  // with the alive thread
+      ComPtr<IUnknown> unknown;
+      if (manager) manager->GetConnection3(&d, unknown.put());
+      auto c4 = unknown.as<IConnection4>();
+      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+      if (c4) results[0] = c4->Login2(&credentials);
+      if (c4) results[1] = c4->Login2(&credentials);
+      if (c.stopped) {
+        // Its channels to the manager end (only they: the others are shared with the test).
+        for (int fd = 3; fd < 1024; ++fd) {
+          sockaddr_un peer_address{};
+          socklen_t size = sizeof peer_address;
+          if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
+              peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
+            ::shutdown(fd, SHUT_RDWR);
+        }
+      }
+      (void)!::write(to_parent[1], results, sizeof results);
+      if (c.stopped) ::raise(SIGSTOP);
+      for (;;) ::pause();
+    }
+    ::close(to_parent[1]);
+    HRESULT results[2] = {E_FAIL, E_FAIL};
+    ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
+    ::close(to_parent[0]);
+    EXPECT_EQ(results[0], S_OK);
+    EXPECT_EQ(results[1], S_FALSE);
+    int status = 0;
+    if (c.stopped) {
+      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      // The stopped program lives: a client coming and going (a sweep each) finds its logon kept.
+      for (int round = 0; round < 2; ++round) {
+        ComPtr<IConnectionManager3> manager;
+        ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+        ComPtr<IConnection> listed;
+        ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
+        ConnectionState state{};
+        ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
+        EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a stopped program was ended";
+      }
+      EXPECT_EQ(peer.messages().size(), 2u) << "a stopped program's logins were logged out";
+      ASSERT_EQ(::kill(child, SIGKILL), 0);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
+    } else {
+      ASSERT_EQ(::kill(child, SIGKILL), 0);
+      const bool ended = manager_ended();
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(ended) << "the manager went on for 10 s while the program was a zombie";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto m = peer.messages_after(3);
+    ASSERT_EQ(m.size(), 3u);  // login, password, logout
+    EXPECT_EQ(m[2].type, 5u);
+  }
+}
+
 TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
   // The manager process dials through the pppd its setting names: a stand-in whose line is busy.
   ::setenv("FRV_PPPD", PPPD_STANDIN_PATH, 1);
@@ -2046,9 +2126,10 @@ TEST_F(RemoteTest, AManagerEndedBySigtermLeavesNoSocket) {
 }
 
 // The manager's folder, or the runtime folder that holds it, moved away and another put in its
-// place while the manager runs: the manager says so (an error event naming the folder), takes no
-// program there and ends, leaving nothing in the new folder; the next start serves there. Nobody
-// talks to the manager meanwhile: the folder's change alone wakes it.
+// place while the manager runs: the manager says so (an error event naming the folder that
+// moved), takes no program there and ends, its socket gone from the moved folder and nothing left
+// in the new one; the next start serves there. Nobody talks to the manager meanwhile: the
+// folder's change alone wakes it.
 TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
   const std::string events = runtime_ + ".events.log";
   struct Swap {
@@ -2071,12 +2152,12 @@ TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
     EXPECT_TRUE(lock_freed(old + "/lock")) << "the manager went on for 10 s after its folder was swapped";
     std::ifstream in(events);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find("Der Ordner " + folder() + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
+    EXPECT_NE(said.find("Der Ordner " + from + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
               std::string::npos)
         << said;
     EXPECT_TRUE(std::filesystem::is_empty(from)) << "the swapped manager put something into the new folder";
     struct stat st {};
-    EXPECT_EQ(::lstat((old + "/socket").c_str(), &st), 0) << "the manager removed a socket no longer its own";
+    EXPECT_NE(::lstat((old + "/socket").c_str(), &st), 0) << "the manager's socket stayed in its moved folder";
     ASSERT_EQ(start_manager(), 0);
     EXPECT_GT(manager_pid(folder() + "/socket"), 0);
     EXPECT_TRUE(manager_ended());
@@ -2150,8 +2231,8 @@ TEST_F(RemoteTest, AConnectionLetGoIsGoneFromTheManagerWhileTheProgramRuns) {
 
 // The manager's folder exchanged in one step for another of the same name that already holds a
 // socket at the manager's name (as the next manager's folder would): the name and the socket's
-// name are there all the time, yet it is another folder; the manager ends and leaves that socket
-// alone.
+// name are there all the time, yet it is another folder; the manager ends, leaves that socket
+// alone and takes its own from its folder where that went.
 TEST_F(RemoteTest, AFolderExchangedForOneWithASocketOfTheSameNameIsStillSeenAsSwapped) {
   ASSERT_EQ(start_manager("20000"), 0);
   const pid_t pid = manager_pid(folder() + "/socket");
@@ -2174,6 +2255,6 @@ TEST_F(RemoteTest, AFolderExchangedForOneWithASocketOfTheSameNameIsStillSeenAsSw
   struct stat st {};
   EXPECT_TRUE(::lstat((folder() + "/socket").c_str(), &st) == 0 && st.st_ino == mine.st_ino)
       << "the socket of the folder put in place was removed or replaced";
-  EXPECT_EQ(::lstat((next + "/socket").c_str(), &st), 0) << "the manager removed a socket no longer in its place";
+  EXPECT_NE(::lstat((next + "/socket").c_str(), &st), 0) << "the manager's socket stayed in its exchanged folder";
   ::close(other);
 }
