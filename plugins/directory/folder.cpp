@@ -1,10 +1,13 @@
 #include "folder.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "book_delete.h"
 #include "directory.h"
 #include "entry_page.h"
 #include "ferovan/folder_base.h"
@@ -14,6 +17,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "service.h"
 #include "ui/host.h"
@@ -258,6 +262,8 @@ struct BookTraits {
 const FolderColumn kColumns[] = {{IDS_COL_NAME, 0, 140},     {IDS_COL_NAME + 1, 0, 100}, {IDS_COL_NAME + 2, 0, 120},
                                  {IDS_COL_NAME + 3, 0, 70},  {IDS_COL_NAME + 4, 0, 80},  {IDS_COL_NAME + 5, 0, 120}};
 const int kIcons[] = {IDI_FOLDER, IDI_FOLDER_OPEN, IDI_INTERNAL, IDI_OTHER};
+// A delete's step between two looks at its progress window: the window answers within it.
+constexpr auto kDeleteStep = std::chrono::milliseconds(15);
 // The print verbs are accepted and do nothing; "new" names no command of an entry's menu.
 constexpr unsigned kPrintFirst = 32795, kPrintLast = 32797;
 constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete", ID_DELETE},
@@ -361,42 +367,81 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
  private:
   size_t selected_ = 0;  // of the menu being installed
 
-  // Deletes the selected entries in order after one question; the first failure is shown and
-  // stops the rest (entries deleted before it stay deleted, and the list is not refreshed).
+  // Deletes the selected entries in order after one question. One entry is cleared in a session
+  // of its own; several are cleared as a job in one session under a progress window, which
+  // stays answering and whose Cancel keeps what was deleted and says how many. The first failure
+  // is shown and stops the rest; entries deleted before it stay deleted, and the list is read
+  // again whenever any went.
   HRESULT Delete(HWND owner, const std::vector<CPidl>& items) {
     BookContainer& cache = GetContainer();
-    std::string text;
-    if (items.size() == 1) {
-      vs_tbeinfo_t e;
+    std::vector<vs_tbeinfo_t> entries;
+    entries.reserve(items.size());
+    for (const CPidl& item : items) {
       try {
-        e = cache.record(KeyOf(items[0].list()));
+        entries.push_back(cache.record(KeyOf(item.list())));
       } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-        return S_OK;  // no longer held: nothing to ask about
+        // no longer held: skipped
       }
-      text = Format(IDS_DELETE_ONE, Number(e).c_str(), Name(e).c_str());
-    } else {
-      text = ui::load_string(IDS_DELETE_MANY);
     }
+    if (entries.empty()) return S_OK;
+    const std::string text = items.size() == 1 ? Format(IDS_DELETE_ONE, Number(entries[0]).c_str(), Name(entries[0]).c_str())
+                                               : ui::load_string(IDS_DELETE_MANY);
     if (ui::message_box(owner, text, ui::load_string(IDS_DELETE_CAPTION), ui::MB_YESNO | ui::MB_ICONWARNING) !=
         ui::IDYES)
       return com::S_FALSE;
-    bool any = false;
-    for (const CPidl& item : items) {
-      vs_tbeinfo_t e;
+    if (items.size() == 1) {
       try {
-        e = cache.record(KeyOf(item.list()));
-      } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-        continue;
-      }
-      try {
-        ClearEntry(e);
-        any = true;
+        ClearEntry(entries[0]);
       } catch (const com::ComError& error) {
         FrvReportError(owner, error);
         return error.error();
       }
+      Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+      return S_OK;
     }
-    if (any) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+    return DeleteSeveral(owner, std::move(entries));
+  }
+
+  HRESULT DeleteSeveral(HWND owner, std::vector<vs_tbeinfo_t> entries) {
+    const size_t total = entries.size();
+    std::unique_ptr<ui::Progress> progress = ui::host().progress(ui::load_string(IDS_DELETE_CAPTION), 0);
+    std::optional<BookDelete> job;
+    bool cancelled = false;
+    try {
+      frvtools::TelvoSession session;
+      com::ComPtr<telvo::ITelvoWriteGroup> group = session.as<telvo::ITelvoWriteGroup>();
+      job.emplace(session.telvo(), group.get(), std::move(entries));
+      const auto shown = [&] {
+        if (!progress) return;
+        progress->set_line(1, Format(IDS_DELETED_OF, static_cast<int>(job->done()), static_cast<int>(total)));
+        progress->set_progress(job->done(), total);
+      };
+      shown();
+      while (!job->Step(BookDelete::Clock::now() + kDeleteStep)) {
+        shown();
+        if (progress && progress->cancelled()) {
+          job->Stop();
+          cancelled = true;
+          break;
+        }
+      }
+      session.end();
+    } catch (const com::ComError& error) {
+      if (job) job->Stop();
+      progress.reset();
+      if (job && job->deleted()) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+      FrvReportError(owner, error);
+      return error.error();
+    }
+    progress.reset();
+    if (job->deleted()) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+    if (const std::optional<FrvComError>& failure = job->failure()) {
+      FrvReportError(owner, *failure);
+      return failure->error();
+    }
+    if (cancelled)
+      ui::message_box(owner, Format(IDS_DELETE_CANCELLED, static_cast<int>(job->deleted()), static_cast<int>(total)),
+                      ui::load_string(IDS_DELETE_CAPTION), ui::MB_OK | ui::MB_ICONINFORMATION);
     return S_OK;
   }
 };

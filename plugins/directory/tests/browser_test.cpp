@@ -6,6 +6,13 @@
 // back through the service API in a session of its own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -484,16 +491,21 @@ class DirectoryWindowTest : public zlt::testing::WindowTest {
   void in_own_session(Body&& body) {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
-  // Networked entries "Eintrag 0000" on, written in one session as a second program.
+  // Networked entries "Eintrag 0000" on, written in one session and one write group as a
+  // second program.
   void add_entries(int count) {
     in_own_session([&](telvo::ITelvo10* server) {
+      platform::com::ComPtr<telvo::ITelvoWriteGroup> group;
+      ASSERT_EQ(server->QueryInterface(telvo::ITelvoWriteGroup::iid, group.put_void()), S_OK);
+      ASSERT_EQ(group->BeginWriteGroup(), S_OK);
       for (int i = 0; i < count; ++i) {
         char name[17], number[12];
-        std::snprintf(name, sizeof name, "Eintrag %04d", i);
-        std::snprintf(number, sizeof number, "0301%04d", i);
+        std::snprintf(name, sizeof name, i < 10000 ? "Eintrag %04d" : "Eintrag %05d", i);
+        std::snprintf(number, sizeof number, "0301%05d", i);
         add_networked(server, name, number);
         if (::testing::Test::HasFatalFailure()) return;
       }
+      ASSERT_EQ(group->EndWriteGroup(), S_OK);
     });
   }
   std::vector<std::string> names_in_database() {
@@ -564,5 +576,138 @@ TEST_F(DirectoryWindowTest, SeveralEntriesAreMarkedByMouseAndKeysAndGoAfterOneQu
   window.press_key("F5");
   EXPECT_EQ(window.list_rows().size(), all.size() - 3);
   EXPECT_TRUE(holds_none(window.list_rows()));
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+namespace {
+
+// How long the GUI thread keeps a person waiting while a progress window is open: a timer of
+// the GUI thread's event loop asks every 5 ms, and the longest gap between two answers with the
+// window open both times is kept. It also reads the window's bar and, once the bar has reached
+// `cancel_at` (0 to 1) of its range, clicks its Cancel as a person does.
+class WhileProgressShows {
+ public:
+  explicit WhileProgressShows(double cancel_at = 2) : cancel_at_(cancel_at) {
+    clock_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start(5);
+  }
+  qint64 worst_gap_ms() const { return worst_; }
+  bool seen() const { return seen_; }
+  // The bar's value and range when Cancel was clicked (-1 while it was not).
+  int cancelled_at() const { return cancelled_at_; }
+  int range() const { return range_; }
+  qint64 shown_ms() const { return shown_ms_; }
+
+ private:
+  void tick() {
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QStringLiteral("progress-window")) window = w;
+    const qint64 now = clock_.elapsed();
+    if (!window) {
+      if (last_ >= 0) shown_ms_ += now - shown_since_;
+      last_ = -1;
+      return;
+    }
+    if (last_ >= 0) worst_ = std::max(worst_, now - last_);
+    if (last_ < 0) shown_since_ = now;
+    last_ = now;
+    seen_ = true;
+    auto* bar = window->findChild<QProgressBar*>();
+    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("cancel"));
+    if (!bar || !cancel || cancelled_at_ >= 0 || bar->maximum() <= 0) return;
+    range_ = bar->maximum();
+    if (bar->value() >= cancel_at_ * bar->maximum()) {
+      cancelled_at_ = bar->value();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  }
+
+  double cancel_at_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = -1, worst_ = 0, shown_since_ = 0, shown_ms_ = 0;
+  bool seen_ = false;
+  int cancelled_at_ = -1, range_ = 0;
+};
+
+}  // namespace
+
+// 12,000 entries marked with Ctrl+A and deleted after one question: the delete runs under a
+// progress window that answers throughout; Cancel at half keeps what went, says how many, and
+// leaves the rest in the system and in the list after F5. A second delete of the rest runs to its
+// end, and the whole book is gone within seconds.
+TEST_F(DirectoryWindowTest, ThousandsOfMarkedEntriesGoAsAJobThatAnswersAndCancelKeepsTheRest) {
+  constexpr int kEntries = 12000;
+  add_entries(kEntries);
+  if (HasFatalFailure()) return;
+  const size_t stored = names_in_database().size();
+  ASSERT_GE(stored, size_t{kEntries});
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telefonbuch, Kurzwahl"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  const std::vector<std::string> all = window.list_rows();
+  ASSERT_GE(all.size(), stored);
+
+  ASSERT_TRUE(window.click_list_row(all.front()));
+  window.press_key("Ctrl+A");
+  ASSERT_EQ(window.selected_rows().size(), all.size());
+  window.answer_modal("Ja");
+  window.answer_modal("OK");
+  size_t deleted = 0;
+  QElapsedTimer took;
+  qint64 spent = 0;  // in both deletes
+  {
+    WhileProgressShows probe(0.5);
+    took.start();
+    window.press_key("Delete");
+    spent = took.elapsed();
+    ASSERT_TRUE(probe.seen());
+    ASSERT_GE(probe.cancelled_at(), 0) << "no Cancel was clicked";
+    EXPECT_EQ(probe.range(), static_cast<int>(all.size()));
+    EXPECT_LT(probe.worst_gap_ms(), 100) << "the window did not answer meanwhile";
+    ASSERT_GE(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+    const std::string told = window.modals().back();
+    const std::string start = "Telefonbucheinträge löschen: Das Löschen wurde abgebrochen: ";
+    ASSERT_TRUE(told.starts_with(start)) << told;
+    deleted = std::stoul(told.substr(start.size()));
+    EXPECT_EQ(told, start + std::to_string(deleted) + " von " + std::to_string(all.size()) +
+                        " Einträgen wurden gelöscht, die übrigen sind noch im Telefonbuch.");
+    // Cancel is taken at the entry it came to.
+    EXPECT_GE(deleted, static_cast<size_t>(probe.cancelled_at()));
+    EXPECT_LT(deleted, static_cast<size_t>(probe.cancelled_at()) + all.size() / 10);
+  }
+  // The first rows went, in the list's order; the rest are kept.
+  const std::vector<std::string> kept = names_in_database();
+  EXPECT_EQ(kept.size(), stored - deleted);
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), all[deleted - 1]), kept.end()) << all[deleted - 1];
+  EXPECT_NE(std::find(kept.begin(), kept.end(), all[deleted]), kept.end()) << all[deleted];
+  EXPECT_EQ(window.list_rows().size(), all.size() - deleted);
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows().size(), all.size() - deleted);
+
+  // The rest to its end.
+  ASSERT_TRUE(window.click_list_row(window.list_rows().front()));
+  window.press_key("Ctrl+A");
+  window.answer_modal("Ja");
+  {
+    WhileProgressShows probe;
+    took.start();
+    window.press_key("Delete");
+    spent += took.elapsed();
+    EXPECT_LT(probe.worst_gap_ms(), 100) << "the window did not answer meanwhile";
+    EXPECT_TRUE(probe.seen());
+    std::printf("%zu entries deleted in %lld ms (the rest with the progress window shown %lld ms, "
+                "its longest wait for an answer %lld ms)\n",
+                all.size(), static_cast<long long>(spent), static_cast<long long>(probe.shown_ms()),
+                static_cast<long long>(probe.worst_gap_ms()));
+    EXPECT_LT(spent, 5000);
+  }
+  EXPECT_TRUE(names_in_database().empty());
+  EXPECT_TRUE(window.list_rows().empty()) << window.list_rows().size();
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }

@@ -1,0 +1,138 @@
+// The delete job of several book entries over a real offline database: a stop part way keeps
+// exactly the entries it counts as deleted and leaves the rest, and a call the system refuses
+// ends the delete there with the entries before it gone and those after it kept.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "book_delete.h"
+#include "book_session.h"
+#include "book_walk.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/test_support.h"
+
+namespace book_delete_test {
+
+using namespace telvo;
+using frvdirectory::BookDelete;
+using Clock = std::chrono::steady_clock;
+
+std::string name_of(int i) {
+  char name[24];
+  std::snprintf(name, sizeof name, "Kunde %05d", i);
+  return name;
+}
+
+vs_tbeinfo_t entry_of(int i) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x000E;
+  e.tbetype = VS_TBETYPE_OTHER;
+  const std::string name = name_of(i), number = "0" + std::to_string(7000000 + i);
+  std::memcpy(e.tbename.tbename, name.data(), name.size());
+  std::memcpy(e.tbedialnr.tbedialnr, number.data(), number.size());
+  return e;
+}
+
+class BookDeleteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::testing::use_memory_store();
+    const char* tmp = std::getenv("TMPDIR");
+    dir_ = std::string(tmp ? tmp : "/tmp") + "/book-delete-" + std::to_string(::getpid());
+    telvo_ = frvdirectory::testing::open_offline(dir_);
+    ASSERT_TRUE(telvo_);
+    ASSERT_EQ(telvo_->QueryInterface(ITelvoWriteGroup::iid, group_.put_void()), S_OK);
+  }
+  void TearDown() override {
+    group_ = nullptr;
+    if (telvo_) telvo_->CloseSession();
+    telvo_ = nullptr;
+    platform::remove_tree(dir_);
+  }
+  // Entries 0..n-1 added in one write group; the book's entries as the folder lists them (read
+  // back by name, so in their order).
+  std::vector<vs_tbeinfo_t> add(int n) {
+    EXPECT_EQ(group_->BeginWriteGroup(), S_OK);
+    for (int i = 0; i < n; ++i) {
+      vs_tbeinfo_t e = entry_of(i);
+      vs_bool_t* done = nullptr;
+      EXPECT_EQ(telvo_->tbeinfo_add(&e, &done), S_OK) << i;
+      platform::com::CoTaskMemFree(done);
+    }
+    EXPECT_EQ(group_->EndWriteGroup(), S_OK);
+    std::vector<vs_tbeinfo_t> entries;
+    EXPECT_TRUE(frvdirectory::testing::walk_book_by_name(telvo_.get(), [&](const vs_tbeinfo_t& e) { entries.push_back(e); }));
+    return entries;
+  }
+  std::set<std::string> names() {
+    std::set<std::string> out;
+    EXPECT_TRUE(frvdirectory::testing::walk_book_by_name(telvo_.get(), [&](const vs_tbeinfo_t& e) {
+      out.insert(std::string(e.tbename.tbename, strnlen(e.tbename.tbename, 17)));
+    }));
+    return out;
+  }
+
+  std::string dir_;
+  platform::com::ComPtr<ITelvo15> telvo_;
+  platform::com::ComPtr<ITelvoWriteGroup> group_;
+};
+
+TEST_F(BookDeleteTest, AStopPartWayKeepsWhatItCountsAndLeavesTheRest) {
+  constexpr int kEntries = 3000;
+  const std::vector<vs_tbeinfo_t> entries = add(kEntries);
+  ASSERT_EQ(names().size(), size_t{kEntries});
+  // Groups of a few milliseconds, so that the stop comes with groups behind it and one open.
+  BookDelete job(telvo_.get(), group_.get(), entries, std::chrono::milliseconds(2));
+  const auto began = Clock::now();
+  while (job.done() < kEntries / 2)
+    ASSERT_FALSE(job.Step(Clock::now() + std::chrono::milliseconds(1))) << (job.failure() ? job.failure()->Description() : "");
+  EXPECT_TRUE(job.Stop());
+  EXPECT_TRUE(job.finished());
+  EXPECT_FALSE(job.failure());
+  EXPECT_EQ(job.deleted(), job.done());
+  std::set<std::string> left = names();
+  EXPECT_EQ(left.size(), kEntries - job.deleted());
+  for (int i = 0; i < kEntries; ++i)
+    EXPECT_EQ(left.count(name_of(i)), size_t{i >= static_cast<int>(job.deleted())}) << name_of(i);
+
+  // The rest in a job of its own, to its end.
+  BookDelete rest(telvo_.get(), group_.get(), std::vector<vs_tbeinfo_t>(entries.begin() + job.deleted(), entries.end()));
+  while (!rest.Step(Clock::now() + std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(rest.deleted(), kEntries - job.deleted());
+  EXPECT_TRUE(names().empty());
+  std::printf("%d entries deleted in %.3f s\n", kEntries,
+              std::chrono::duration<double>(Clock::now() - began).count());
+}
+
+TEST_F(BookDeleteTest, ARefusedCallEndsTheDeleteThereAndKeepsTheEntriesBefore) {
+  std::vector<vs_tbeinfo_t> entries = add(4);
+  vs_tbeinfo_t untyped = entries[2];
+  untyped.tbetype = VS_TBETYPE_NONE;  // a key the system refuses
+  entries.insert(entries.begin() + 2, untyped);
+  for (telvo::ITelvoWriteGroup* group : {group_.get(), static_cast<telvo::ITelvoWriteGroup*>(nullptr)}) {
+    SCOPED_TRACE(group ? "in write groups" : "a commit per call");
+    if (!group)  // the first two again
+      for (int i = 0; i < 2; ++i) {
+        vs_tbeinfo_t e = entry_of(i);
+        vs_bool_t* done = nullptr;
+        ASSERT_EQ(telvo_->tbeinfo_add(&e, &done), S_OK);
+        platform::com::CoTaskMemFree(done);
+      }
+    BookDelete job(telvo_.get(), group, entries);
+    while (!job.Step(Clock::now() + std::chrono::milliseconds(20))) {
+    }
+    ASSERT_TRUE(job.failure());
+    EXPECT_TRUE(platform::com::FAILED(job.failure()->error()));
+    EXPECT_EQ(job.deleted(), 2u);
+    EXPECT_EQ(names(), (std::set<std::string>{name_of(2), name_of(3)}));
+  }
+}
+
+}  // namespace book_delete_test
