@@ -701,10 +701,11 @@ TEST_F(DirectoryWindowTest, ThousandsOfMarkedEntriesGoAsAJobThatAnswersAndCancel
     spent += took.elapsed();
     EXPECT_LT(probe.worst_gap_ms(), 100) << "the window did not answer meanwhile";
     EXPECT_TRUE(probe.seen());
-    std::printf("%zu entries deleted in %lld ms (the rest with the progress window shown %lld ms, "
-                "its longest wait for an answer %lld ms)\n",
-                all.size(), static_cast<long long>(spent), static_cast<long long>(probe.shown_ms()),
-                static_cast<long long>(probe.worst_gap_ms()));
+    std::printf(
+        "%zu entries deleted in %lld ms (the rest with the progress window shown %lld ms, "
+        "its longest wait for an answer %lld ms)\n",
+        all.size(), static_cast<long long>(spent), static_cast<long long>(probe.shown_ms()),
+        static_cast<long long>(probe.worst_gap_ms()));
     EXPECT_LT(spent, 5000);
   }
   EXPECT_TRUE(names_in_database().empty());
