@@ -101,6 +101,7 @@ void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known
     deadline.due_ms = now / 1000 + deadline_ms_;
     deadline_moved(deadline.due_ms);
     deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
+    deadline.answered = true;
     stepped(deadline);
     deadline.ended_known = deadline.ended_known && known;
     deadline.ended_bytes += bytes;
@@ -129,14 +130,18 @@ void Server::ask_idle_sockets() {
   }
 }
 
-void Server::disarm_deadline(MHD_Connection* connection) {
+bool Server::disarm_deadline(MHD_Connection* connection) {
   std::lock_guard hold(steps_lock(connection));
   Deadline* const found = deadline_of(connection);
-  if (!found) return;
+  if (!found) return true;
+  // Closed meanwhile (for room, at its client's end, at its deadline): its request is not
+  // carried out, since its answer could not go.
+  if (found->shut) return false;
   found->due_ms = 0;
   found->answering = found->handed = true;
   stepped(*found);
   found->since_us = now_us();
+  return true;
 }
 
 void Server::answer_waits(MHD_Connection* connection, bool ends) {
@@ -261,7 +266,13 @@ HalfClosed half_closed(const Deadline& deadline, int64_t now_ms, RoomSockets& so
       (deadline.body_since_us &&
        (deadline.upload || (deadline.body_expected && deadline.body_bytes >= deadline.body_expected))))
     return HalfClosed::kKeep;
-  if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || sockets.unread(deadline.fd) > 0) return HalfClosed::kLater;
+  const int waiting = sockets.unread(deadline.fd);
+  // Between requests, every request before the end answered and nothing of another held: it
+  // will bring no more, and goes at once.
+  if (!deadline.in_request && !deadline.line_pending && waiting <= 0 && deadline.ended_known &&
+      sockets.taken(deadline.fd) <= deadline.ended_bytes)
+    return sockets.ended(deadline.fd) ? HalfClosed::kClose : HalfClosed::kNotEnded;
+  if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || waiting > 0) return HalfClosed::kLater;
   // Holding bytes read beyond its ended requests (between two requests of one write, or one read
   // whole and not yet seen so), the library goes on without resting: only once its loop has rested
   // since the latest step has it nothing more to make of them. (With nothing held it is let go
@@ -333,21 +344,26 @@ void Server::deadline_loop() {
       platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
                       static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
-    // Past the room, with nothing that could go when it was last made (an answer its client
-    // took then, a request whole): looked at again until it is within it, so that an answer its
-    // client leaves unread meanwhile makes room.
+    // Past the room, with nothing that could go when it was last made (every connection holding
+    // work): looked at again until it is within it, so that one gone idle meanwhile makes room.
     if (look && open_connections_ > connection_limit_) {
-      room_of_unread();
+      room_of_idle();
       if (open_connections_ > connection_limit_) wake_at(now + kRoomLookAgain);
     }
     deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
     hold.unlock();
+    // Requests held back behind unread answers are looked at every few milliseconds while any
+    // wait, apart from the pass over the connections.
+    const int64_t parked_next = look_at_parked(now_ms());
+    int64_t wake = next;
+    if (parked_next >= 0) wake = wake < 0 ? parked_next : std::min(wake, parked_next);
     epoll_event events[64];
     const int count =
-        ::epoll_wait(deadline_events_, events, 64, next < 0 ? -1 : static_cast<int>(std::max<int64_t>(next - now, 1)));
+        ::epoll_wait(deadline_events_, events, 64, wake < 0 ? -1 : static_cast<int>(std::max<int64_t>(wake - now_ms(), 1)));
     hold.lock();
     const int64_t seen = now_ms();
-    look = count <= 0 || (next >= 0 && seen >= next);
+    // (A time-out for the held-back requests alone makes no pass.)
+    look = count < 0 || (count == 0 && parked_next < 0) || (next >= 0 && seen >= next);
     for (int i = 0; i < count; ++i) {
       if (events[i].data.ptr == nullptr) {
         uint64_t wakes;
@@ -358,8 +374,8 @@ void Server::deadline_loop() {
       auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
       if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms) {
         found->second.half_closed_ms = seen;
-        // Looked at once its grace is over (a cut body at once, as before).
-        wake_at(found->second.body_since_us ? seen : seen + kHalfClosedGrace);
+        // Looked at now: between requests it goes at once, else once its grace is over.
+        wake_at(seen);
       }
     }
     if (!look && next >= 0 && next <= seen) look = true;

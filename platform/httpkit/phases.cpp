@@ -464,12 +464,27 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
     if (!request.refuse_status_) return true;
   }
   if (!request.refuse_status_) {
+    // A pipelined request whose connection's answers before it wait for a client that does not
+    // take them yet (more is queued than its window takes) is held back until they go: it is not
+    // carried out before its answer can go.
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const int fd = info ? info->connect_fd : -1;
+    const bool behind = fd >= 0 && left_unread(fd) > 0;
     std::lock_guard<std::mutex> hold(work_lock_);
     if (!stopping_) {
+      // Closed meanwhile (for room, at its deadline): its answer could not go, so it is not
+      // carried out.
+      if (!disarm_deadline(connection)) return false;
       // The handler runs on a handler thread; the connection waits, polled by nobody.
       request.handed_off_ = true;
-      disarm_deadline(connection);
       MHD_suspend_connection(connection);
+      if (behind) {
+        request.parked_since_ms_ = now_ms();
+        request.parked_fd_ = fd;
+        parked_.push_back(&request);
+        deadline_moved(request.parked_since_ms_ + kParkedLook);
+        return true;
+      }
       work_.push_back(&request);
       add_handler_if_needed();
       work_ready_.notify_one();

@@ -208,7 +208,7 @@ namespace {
 // A connection's socket as the kernel tells it.
 class KernelSockets : public RoomSockets {
  public:
-  int unsent(int fd) override { return detail::left_unread(fd); }
+  int unsent(int fd) override { return detail::unsent(fd); }
   int unread(int fd) override {
     int bytes = 0;
     return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
@@ -230,79 +230,47 @@ class KernelSockets : public RoomSockets {
 // connections change only through it (the server holds its deadline lock throughout).
 class RoomPicker {
  public:
-  // `unread_only`: only answers left unread go.
+  // `newcomers`: newcomers that have sent nothing may go too (else only idle ones).
   RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, int64_t now,
-             RoomSockets& sockets, bool unread_only = false)
-      : held_(held), keep_(keep), now_(now), sockets_(sockets), unread_only_(unread_only) {}
+             RoomSockets& sockets, bool newcomers = true)
+      : held_(held), keep_(keep), now_(now), sockets_(sockets), newcomers_(newcomers) {}
 
   // Closes one; false when none could go.
-  bool close_one(unsigned& open, bool take_arriving) {
+  bool close_one(unsigned& open) {
+    static const char* const kNames[kClasses] = {"an idle connection", "a newcomer that had sent nothing"};
     Deadline* best[kClasses] = {};
     for (int pass = 0; pass < kPasses; ++pass) {
       if (!walked_ || !best_of_all(best)) {
         walk();
         best_of_all(best);
       }
-      // An answer its client leaves no bytes of unsent is being taken (or has been): not unread,
-      // and one still being answered is kept.
-      if (Deadline* unread = best[kUnread]) {
-        if (sockets_.unsent(unread->fd) == 0) {
-          if (unread->answering) taking_.push_back(unread);
-          unread->unread = false;
-          best[kUnread] = nullptr;
-          continue;
-        }
+      Deadline* victim = nullptr;
+      int which = 0;
+      for (; which < kClasses && !victim; ++which) victim = best[which];
+      if (!victim) return false;
+      // Between requests only once the library holds nothing of a next one (its bytes in the
+      // socket, or taken from it beyond the requests it has ended) and its latest answer has all
+      // left: else it holds work, and the next is looked at.
+      if (holds_work(*victim)) {
+        busy_.push_back(victim);
+        continue;
       }
-      // A request (head or body) whose client has sent more than the server has read yet is
-      // arriving: it is the server that is slow, not the client.
-      if (Deadline* stalled = best[kStalled]) {
-        if (sockets_.unread(stalled->fd) > 0 ||
-            (stalled->line_pending && sockets_.quiet_us(stalled->fd) < kLineStill)) {
-          waiting_read_.push_back(stalled);
-          best[kStalled] = nullptr;
-          continue;
-        }
-      }
-      // An idle one whose next request (a newcomer's first) is in its socket, or has been taken
-      // from it since it went idle (the library reads it), has a request, begun with its bytes.
-      Deadline* idle = best[kIdle];
-      if (!idle || (sockets_.unread(idle->fd) <= 0 && sockets_.taken(idle->fd) <= idle->taken_idle)) break;
-      idle->in_request = idle->line_pending = true;
-      idle->since_us = std::max<int64_t>(0, now_ - sockets_.quiet_us(idle->fd));
-      best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
-    }
-    static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
-    int classes = take_arriving ? kClasses : kArriving;
-    if (unread_only_) classes = kUnread + 1;
-    for (int which = 0; which < classes; ++which) {
-      Deadline* victim = best[which];
-      if (!victim) continue;
-      // An unread answer's client takes nothing: the connection is reset, not left to drain.
-      sockets_.close(victim->fd, which == kUnread);
+      sockets_.close(victim->fd, false);
       victim->shut = true;
       --open;
-      platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+      platform::trace(channel(), 2, "webs: connection limit reached, %s closed", kNames[which - 1]);
       return true;
     }
     return false;
   }
 
  private:
-  // A pass over the connections (a few thousand at most), each in its class, the one waiting
-  // longest in each: an answer its client does not read (bytes wait unsent in its socket while
-  // its window is shut), an idle connection, a request that has stopped arriving (or arrives
-  // slower than an upload must), a request arriving steadily. A request whole, in a handler's
-  // hands or an answer its client takes is kept: its work has begun, and its client reads it.
-  // The candidate of the first class is checked in its socket, and an idle one whose next request
-  // has arrived but not been read yet counts as one with a request: another pass each, a few.
-  static constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
-  // A request whose bytes the server has taken but whose line it has not read a second after the
-  // latest came has stopped arriving; before that the server is reading it.
-  static constexpr int64_t kLineStill = 1'000'000;
-  enum { kUnread,
-         kIdle,
-         kStalled,
-         kArriving,
+  // The classes that may go, the one waiting longest of each first: a connection between requests
+  // (it has answered one, and its next has not begun), then a newcomer that has sent nothing.
+  // Every other connection holds work (a request begun, whole, in a handler's hands or its answer
+  // on its way) and is never closed for room.
+  enum { kIdle,
+         kNewcomer,
          kClasses };
   // The walk keeps the first kPasses + 1 of each class: a close's passes take at most kPasses
   // from a class.
@@ -313,25 +281,31 @@ class RoomPicker {
     int walked_in;  // its class at the walk
   };
 
+  // Whether the socket or the library shows work the entry does not yet: bytes of a next request
+  // waiting or taken, an answer not all sent.
+  bool holds_work(Deadline& deadline) {
+    if (sockets_.unsent(deadline.fd) > 0) return true;
+    if (sockets_.unread(deadline.fd) > 0) return true;
+    const uint64_t taken = sockets_.taken(deadline.fd);
+    // What it took beyond the requests the library ended is a next request begun (read with the
+    // one before, or since); where the lengths are not known, what came since it went idle.
+    if (deadline.ended_known ? taken > deadline.ended_bytes : taken > deadline.taken_idle) {
+      deadline.line_pending = true;
+      return true;
+    }
+    return false;
+  }
+
   // The class of a connection as the passes see it, or kClasses for one never closed for room.
   int class_of(MHD_Connection* connection, const Deadline& deadline) const {
-    if (connection == keep_ || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
-        deadline.fd < 0)
+    if (connection == keep_ || deadline.shut || deadline.handed || deadline.whole || deadline.answering ||
+        deadline.in_request || deadline.line_pending || deadline.fd < 0)
       return int(kClasses);
-    if (deadline.answering || deadline.unread)
-      return std::find(taking_.begin(), taking_.end(), &deadline) == taking_.end() ? int(kUnread) : int(kClasses);
-    if (!deadline.in_request) return int(kIdle);
-    const bool steady = deadline.body_since_us && now_ - deadline.body_latest_us < kStill &&
-                        deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now_ - deadline.body_since_us);
-    return steady || std::find(waiting_read_.begin(), waiting_read_.end(), &deadline) != waiting_read_.end()
-               ? int(kArriving)
-               : int(kStalled);
+    if (std::find(busy_.begin(), busy_.end(), &deadline) != busy_.end()) return int(kClasses);
+    return deadline.answered ? int(kIdle) : newcomers_ ? int(kNewcomer)
+                                                       : int(kClasses);
   }
-  // Of the bodies arriving, the one that has brought least goes first; of the others the one
-  // waiting longest.
-  static bool before(int which, const Deadline& a, const Deadline& b) {
-    return which == kArriving ? a.body_bytes < b.body_bytes : a.since_us < b.since_us;
-  }
+  static bool before(const Deadline& a, const Deadline& b) { return a.since_us < b.since_us; }
 
   // One walk over all the connections keeps the first few of each class: a connection changes
   // its class only when a pass has picked it or it is closed, so the pick among these is the
@@ -342,9 +316,9 @@ class RoomPicker {
       const int which = class_of(connection, deadline);
       if (which == kClasses) continue;
       std::vector<Candidate>& kept = firsts[which];
-      if (kept.size() > kPasses && !before(which, deadline, *kept.back().deadline)) continue;
+      if (kept.size() > kPasses && !before(deadline, *kept.back().deadline)) continue;
       auto at = std::upper_bound(kept.begin(), kept.end(), deadline,
-                                 [&](const Deadline& d, const Candidate& c) { return before(which, d, *c.deadline); });
+                                 [&](const Deadline& d, const Candidate& c) { return before(d, *c.deadline); });
       kept.insert(at, Candidate{connection, &deadline, which});
       if (kept.size() > kPasses + 1) kept.pop_back();
     }
@@ -366,7 +340,7 @@ class RoomPicker {
       const int which = class_of(candidate.connection, deadline);
       if (which == kClasses) continue;
       if (which == candidate.walked_in) left[which] = true;
-      if (!best[which] || before(which, deadline, *best[which])) best[which] = &deadline;
+      if (!best[which] || before(deadline, *best[which])) best[which] = &deadline;
     }
     for (int which = 0; which < kClasses; ++which)
       if (cut_[which] && !left[which]) return false;
@@ -377,23 +351,20 @@ class RoomPicker {
   MHD_Connection* const keep_;
   const int64_t now_;
   RoomSockets& sockets_;
-  const bool unread_only_;
+  const bool newcomers_;
   bool walked_ = false;
-  bool cut_[kClasses] = {};                    // the walk kept only the first few of the class
-  std::vector<Candidate> candidates_;          // the first few of each class, as walked
-  std::vector<const Deadline*> taking_;        // answers found to be taken by their clients
-  std::vector<const Deadline*> waiting_read_;  // requests whose bytes wait in their sockets for us
+  bool cut_[kClasses] = {};            // the walk kept only the first few of the class
+  std::vector<Candidate> candidates_;  // the first few of each class, as walked
+  std::vector<const Deadline*> busy_;  // found holding work by their sockets
 };
 
 // While more than bounds.limit are `open`, closes one for room after another (see make_room in
 // room.h); how many it closed.
 unsigned make_room_with(RoomPicker& picker, unsigned& open, RoomBounds bounds) {
   unsigned closed = 0;
+  (void)bounds.slack;  // (passed only while nothing can go: the accept thread bounds it)
   while (open > bounds.limit) {
-    // A body arriving steadily goes only when the overflow has reached its bound; until then the
-    // room comes from the next answer left unread or connection gone idle.
-    const bool last_resort = open > bounds.limit + bounds.slack;
-    if (!picker.close_one(open, last_resort)) break;
+    if (!picker.close_one(open)) break;
     ++closed;
   }
   return closed;
@@ -418,10 +389,11 @@ void Server::make_room(MHD_Connection* keep) {
   if (open_connections_ > connection_limit_) deadline_moved(now_ms() + kRoomLookAgain);
 }
 
-void Server::room_of_unread() {
+
+void Server::room_of_idle() {
   if (open_connections_ <= connection_limit_) return;
   static KernelSockets sockets;
-  RoomPicker picker(deadlines_, nullptr, now_us(), sockets, true);
+  RoomPicker picker(deadlines_, nullptr, now_us(), sockets, false);
   make_room_with(picker, open_connections_, RoomBounds{connection_limit_, connection_slack_});
 }
 

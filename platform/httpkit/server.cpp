@@ -239,7 +239,12 @@ void Server::run_chain(Request& request) {
 }
 
 void Server::handle(Request& request) {
-  run_chain(request);
+  if (request.skip_work_) {
+    request.set_header("Connection", "close");
+    request.error(503, "%s", "Service unavailable");
+  } else {
+    run_chain(request);
+  }
   MHD_Connection* connection = request.connection_;
   Poller* poller = poller_of(connection);
   // The answer is queued when the library calls again after the resume; once resumed, the
@@ -247,6 +252,44 @@ void Server::handle(Request& request) {
   request.answer_made_ = true;
   MHD_resume_connection(connection);
   if (poller) wake(*poller);
+}
+
+int64_t Server::look_at_parked(int64_t now) {
+  std::lock_guard<std::mutex> hold(work_lock_);
+  if (parked_.empty()) return -1;
+  const int64_t wait_most = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
+  size_t kept = 0;
+  for (Request* request : parked_) {
+    // Its client has taken the answers before it (or has gone: its answer is then not sent);
+    // one that took nothing for the inactivity time-out has its connection closed, the request
+    // not carried out.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const bool told = ::getsockopt(request->parked_fd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                      length >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked;
+    // The time-out counts from the client's latest progress, as an answer's sending does.
+    if (told && info.tcpi_bytes_acked != request->parked_acked_) {
+      request->parked_acked_ = info.tcpi_bytes_acked;
+      request->parked_since_ms_ = now;
+    }
+    const bool late = now - request->parked_since_ms_ >= wait_most;
+    if (!late && left_unread(request->parked_fd_) > 0) {
+      parked_[kept++] = request;
+      continue;
+    }
+    if (late) {
+      request->skip_work_ = true;
+      ::shutdown(request->parked_fd_, SHUT_RDWR);
+      platform::trace(channel(), 2, "webs: a client took no answer in time, its next request not carried out");
+    }
+    work_.push_back(request);
+  }
+  if (kept < parked_.size()) {
+    parked_.resize(kept);
+    add_handler_if_needed();
+    work_ready_.notify_all();
+  }
+  return parked_.empty() ? -1 : now + kParkedLook;
 }
 
 void Server::handler_loop() {
@@ -531,6 +574,12 @@ void Server::close() {
   {
     std::lock_guard<std::mutex> hold(work_lock_);
     stopping_ = true;
+    // Those held back are answered, not carried out: the library may not stop with them suspended.
+    for (Request* parked : parked_) {
+      parked->skip_work_ = true;
+      work_.push_back(parked);
+    }
+    parked_.clear();
   }
   work_ready_.notify_all();
   for (auto& thread : handlers_) thread.join();

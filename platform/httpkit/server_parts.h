@@ -32,6 +32,9 @@ constexpr unsigned kOwnFiles = 64;
 constexpr size_t kWaitingForRoom = 32;
 // While the room is passed it is looked at again this often (milliseconds).
 constexpr int64_t kRoomLookAgain = 100;
+// A request held back behind its connection's unread answers is looked at again this often
+// (milliseconds).
+constexpr int64_t kParkedLook = 10;
 // The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
 constexpr uint64_t kUploadRate = 16 * 1024;
 

@@ -1,8 +1,9 @@
 // The room at the connection limit, driven alone with sockets of the test's making: its bounds
-// at their edges, and generated sequences of connections arriving (one at a time and in bursts),
-// sending requests and bodies (also several whole requests in one write), handed over, answered
-// (their answers read or left unread), idle, ending their sides, closing, the library's loop
-// resting and the clock moving, checked after every step against what the README promises.
+// at their edges, what holds work, and generated sequences of connections arriving (one at a time
+// and in bursts), sending requests and bodies (also several whole requests in one write), handed
+// over, answered (their answers read, or left unsent by slow readers), idle, ending their sides,
+// closing, the library's loop resting and the clock moving, checked after every step against what
+// the README promises: no connection holding work is ever closed for room.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -49,6 +50,7 @@ struct IdleRoom {
       Deadline& d = held[key_of(static_cast<int>(i))];
       d.fd = static_cast<int>(i);
       d.since_us = i * 1000;
+      d.answered = true;
     }
     open = open_count;
   }
@@ -76,26 +78,54 @@ TEST(Room, ItsBoundHoldsExactlyAtTheLimit) {
   }
 }
 
-TEST(Room, ASteadyBodyGoesOnlyPastTheSlack) {
-  // Every connection brings a body at a steady pace; the limit is 4 and the slack 2.
+TEST(Room, AConnectionHoldingWorkNeverGoesAndNewcomersGoAfterTheIdle) {
+  // Three connections at a limit of 2: the first holds work as each case makes it (or is idle, or
+  // a newcomer that has sent nothing), the second is a newcomer that has sent nothing, the third
+  // the newcomer kept. Which one goes.
   struct Case {
-    unsigned open;
-    unsigned closed;
-  } cases[] = {{5, 0}, {6, 0}, {7, 1}, {8, 2}};
-  const int64_t now = 10'000'000;
+    const char* what;
+    void (*make)(Deadline&, FakeSockets&);
+    int goes;  // fd
+  } cases[] = {
+      {"idle after an answer", [](Deadline&, FakeSockets&) {}, 1},
+      {"a newcomer that has sent nothing", [](Deadline& d, FakeSockets& s) { d.answered = false, d.ended_bytes = 0, s.taken_[1] = 0; }, 1},
+      {"a request's head arriving", [](Deadline& d, FakeSockets&) { d.in_request = true; }, 2},
+      {"a body arriving", [](Deadline& d, FakeSockets&) { d.in_request = true, d.body_since_us = 1; }, 2},
+      {"whole", [](Deadline& d, FakeSockets&) { d.in_request = d.whole = true; }, 2},
+      {"in a handler's hands", [](Deadline& d, FakeSockets&) { d.in_request = d.whole = d.handed = d.answering = true; }, 2},
+      {"its answer queued", [](Deadline& d, FakeSockets&) { d.in_request = d.answering = true; }, 2},
+      {"its answer ended, bytes of it not yet sent", [](Deadline&, FakeSockets& s) { s.unsent_[1] = 3; }, 2},
+      {"its next request waiting in the socket", [](Deadline&, FakeSockets& s) { s.unread_[1] = 40; }, 2},
+      {"its next request taken by the library, not begun", [](Deadline& d, FakeSockets& s) { s.taken_[1] = d.ended_bytes + 40; }, 2},
+      {"a newcomer whose request was taken", [](Deadline& d, FakeSockets& s) { d.answered = false, d.ended_bytes = 0, s.taken_[1] = 40; }, 2},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.open) + " open");
-    IdleRoom room(c.open);
-    for (auto& [key, d] : room.held) {
-      d.in_request = true;
-      d.body_since_us = now - 1'000'000;
-      d.body_latest_us = now - 1000;
-      d.body_bytes = 1'000'000 + static_cast<uint64_t>(d.fd);  // the first connection has brought least
+    SCOPED_TRACE(c.what);
+    std::unordered_map<MHD_Connection*, Deadline> held;
+    FakeSockets sockets;
+    for (int fd = 1; fd <= 3; ++fd) {
+      Deadline& d = held[key_of(fd)];
+      d.fd = fd;
+      d.since_us = fd * 1000;
+      sockets.taken_[fd] = 0;
     }
-    httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, nullptr, now, room.sockets);
-    EXPECT_EQ(room.sockets.closed_.size(), c.closed);
-    for (unsigned fd = 1; fd <= c.closed; ++fd) EXPECT_EQ(room.sockets.closed_.count(static_cast<int>(fd)), 1u) << fd;
+    held[key_of(1)].ended_bytes = sockets.taken_[1] = 100;
+    held[key_of(1)].answered = true;
+    c.make(held[key_of(1)], sockets);
+    unsigned open = 3;
+    EXPECT_EQ(httpkit::make_room(held, open, RoomBounds{2, 2}, key_of(3), 10'000'000, sockets), 1u);
+    ASSERT_EQ(sockets.closed_.size(), 1u);
+    EXPECT_EQ(sockets.closed_.begin()->first, c.goes);
+    EXPECT_FALSE(sockets.closed_.begin()->second) << "reset";
   }
+}
+
+TEST(Room, WithEveryConnectionHoldingWorkNoneGoes) {
+  IdleRoom room(6);
+  for (auto& [key, d] : room.held) d.in_request = d.whole = true;
+  EXPECT_EQ(httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, nullptr, 10'000'000, room.sockets), 0u);
+  EXPECT_EQ(room.open, 6u);
+  EXPECT_TRUE(room.sockets.closed_.empty());
 }
 
 // ---- Generated sequences.
@@ -124,34 +154,25 @@ struct Connection {
   int buffered = 0;            // whole requests the library read with an earlier one of the same write, not begun
 };
 
-// The README's order of the ones that may go: an answer left unread, the one idle longest, a
-// request that has stopped arriving, and last a body arriving steadily. An answer its client
-// takes is kept.
-enum Rank { kUnread,
-            kIdle,
-            kStalled,
-            kArriving };
-
-bool steady(const Connection& c, int64_t now) {
-  return c.body_first_us && now - c.body_last_us < 5'000'000 &&
-         c.body_bytes * 1'000'000 >= uint64_t(16 * 1024) * uint64_t(now - c.body_first_us);
-}
+// The README's order of the ones that may go: the one idle longest between requests, then the
+// newcomer waiting longest that has sent nothing. Any other holds work.
+enum Rank { kIdle,
+            kNewcomer,
+            kRanks };
 
 // Whether a request of the connection has begun to take effect and is not answered yet: whole
 // (answered on the loop's thread or in a handler's hands) or its answer being sent.
 bool begun(const Connection& c) { return c.phase == Phase::kHanded || c.phase == Phase::kAnswering; }
 
-int rank_of(const Connection& c, int64_t now) {
-  if (c.phase == Phase::kHanded) return -1;  // never closed for room
-  if (c.unsent > 0) return kUnread;          // whatever it does meanwhile
-  switch (c.phase) {
-    case Phase::kAnswering: return -1;  // its client takes it
-    case Phase::kIdle:  // its next request waits for the server, is being read by it, or has stopped coming
-      if (c.pending > 0) return kArriving;
-      if (c.taken) return now - c.latest_us < 1'000'000 ? kArriving : kStalled;
-      return kIdle;
-    default: return c.pending > 0 || steady(c, now) ? kArriving : kStalled;
-  }
+// Whether it holds work: a request begun (its bytes waiting or taken, or whole requests of one
+// write still held), in a handler's hands, or an answer not all sent.
+bool holds_work(const Connection& c) {
+  return c.phase != Phase::kIdle || c.unsent > 0 || c.pending > 0 || c.taken || c.buffered > 0;
+}
+
+int rank_of(const Connection& c) {
+  if (holds_work(c)) return -1;
+  return c.answered_once ? kIdle : kNewcomer;
 }
 
 // An idle one whose next request has come, its line not read by the server yet.
@@ -288,8 +309,10 @@ class Driven {
       case Step::kIdle:  // the answer's end: idle until the next request
         if (k.phase != Phase::kAnswering) return "";
         k.phase = Phase::kIdle;
+        k.answered_once = true;
         k.since_us = now_;
         d.since_us = now_;
+        d.answered = true;
         d.unread = k.unsent > 0;
         d.taken_idle = sockets_.taken_[k.id];
         // Its requests ended so far: all it took but those of its write the library still holds.
@@ -387,7 +410,11 @@ class Driven {
       const httpkit::HalfClosed verdict = httpkit::half_closed(d, now_ / 1000, sockets_);
       const bool kept = begun(k);
       const bool waiting = k.pending > 0;
-      const bool graced = now_ / 1000 - k.half_closed_us / 1000 < httpkit::kHalfClosedGrace;
+      // Between requests with nothing held it goes at once, else after the grace.
+      // (Its answer's bytes still queued go before the end: a shut-down sends them first.)
+      const bool between = k.phase == Phase::kIdle && k.pending == 0 && !k.taken && k.buffered == 0 &&
+                           sockets_.taken_[k.id] <= d.ended_bytes;
+      const bool graced = !between && now_ / 1000 - k.half_closed_us / 1000 < httpkit::kHalfClosedGrace;
       // The library may still go on with bytes it holds of the connection until its loop rests.
       const bool going_on = rests_.load() <= d.rests_at_step && sockets_.taken_[k.id] > d.ended_bytes;
       if (verdict == httpkit::HalfClosed::kClose) {
@@ -398,6 +425,8 @@ class Driven {
         k.shut = true;  // as the deadline thread shuts it down
         d.shut = true;
         --open_;
+      } else if (between) {
+        broke << "a connection between requests, nothing held, left open at its client's end; ";
       } else if (!kept && !waiting && !graced && !going_on && k.buffered == 0) {
         broke << "a request cut by its client's end left open (phase " << static_cast<int>(k.phase) << "); ";
       }
@@ -472,7 +501,7 @@ class Driven {
     // What may go, before the room looks.
     std::vector<const Connection*> candidates;
     for (const Connection& k : model_)
-      if (!k.shut && key_of(k.id) != keep && rank_of(k, now_) >= 0) candidates.push_back(&k);
+      if (!k.shut && key_of(k.id) != keep && rank_of(k) >= 0) candidates.push_back(&k);
     sockets_.closed_.clear();
     httpkit::make_room(held_, counted, bounds_, keep, now_, sockets_);
     open_ = counted - incoming;
@@ -481,51 +510,45 @@ class Driven {
     for (const auto& [fd, reset] : sockets_.closed_) {
       auto victim = std::find_if(model_.begin(), model_.end(), [fd = fd](const Connection& k) { return k.id == fd; });
       if (victim == model_.end() || victim->shut) return "a connection unknown to the room was closed";
-      // A client that takes nothing is reset; the others' answers are let drain.
-      if (reset != (rank_of(*victim, now_) == kUnread)) broke << "reset " << reset << " for rank " << rank_of(*victim, now_) << "; ";
+      if (reset) broke << "a connection reset for room; ";
       victims.push_back(&*victim);
     }
     const auto closed_now = [&](const Connection* k) { return std::find(victims.begin(), victims.end(), k) != victims.end(); };
-    unsigned closed = 0, arriving = 0, of_rank[kArriving + 1] = {};
+    unsigned closed = 0, of_rank[kRanks] = {};
     for (Connection* victim : victims) {
       if (key_of(victim->id) == keep) broke << "the newcomer was closed for room after " << after << "; ";
-      if (begun(*victim) && victim->unsent == 0)
-        broke << "a request whose work has begun was closed before its client took its answer; ";
+      const int rank = rank_of(*victim);
+      if (rank < 0) {
+        broke << "a connection holding work (phase " << static_cast<int>(victim->phase) << ", unsent " << victim->unsent
+              << ", pending " << victim->pending << ", taken " << victim->taken << ", buffered " << victim->buffered
+              << ") was closed for room after " << after << "; ";
+        continue;
+      }
       // The README's order: those closed come first in it, before every one left open, and of one
-      // rank the one waiting longest (of the bodies arriving, the one that brought least).
-      const int rank = rank_of(*victim, now_);
+      // rank the one waiting longest.
       for (const Connection* other : candidates) {
         if (closed_now(other)) continue;
-        const int other_rank = rank_of(*other, now_);
+        const int other_rank = rank_of(*other);
         if (other_rank < rank) broke << "rank " << rank << " closed before rank " << other_rank << "; ";
-        // (A request the room found begun counts from when it found it.)
-        const bool found_begun = begun_unseen(*other) || begun_unseen(*victim);
-        if (other_rank == rank && rank != kArriving && !found_begun && other->since_us < victim->since_us)
+        if (other_rank == rank && other->since_us < victim->since_us)
           broke << "not the one waiting longest of rank " << rank << "; ";
-        if (other_rank == rank && rank == kArriving && other->body_bytes < victim->body_bytes)
-          broke << "not the arriving body that brought least; ";
       }
-      arriving += rank == kArriving;
       ++of_rank[rank];
       ++closed;
     }
     tally(of_rank, closed, incoming);
-    // Bodies arriving steadily go last, and only while more than the slack's bound are open.
-    const unsigned bound = bounds_.limit + bounds_.slack;
-    if (arriving > 0 && open_before - closed + 1 <= bound)  // as many were open at the last one's close
-      broke << "a request arriving (a body steadily) closed within the slack; ";
     for (Connection* victim : victims) victim->shut = true;
+    if (open_before > bounds_.limit)
+      for (const Connection& k : model_)
+        if (!k.shut && k.unsent > 0) reached_.insert(kSlowReaderKept);
     // Nothing closed while there was room, and no more than the overflow.
     if (open_before <= bounds_.limit && closed > 0) broke << closed << " closed with room to spare; ";
     if (closed > (open_before > bounds_.limit ? open_before - bounds_.limit : 0)) broke << "more closed than the overflow; ";
-    // Never more held than the room, but for requests in a handler's hands and steady bodies
-    // within the slack.
+    // Never more held than the room while one that may go is left.
     if (counted > bounds_.limit) {
       for (const Connection& k : model_) {
         if (k.shut || key_of(k.id) == keep) continue;
-        const int rank = rank_of(k, now_);
-        if (rank >= 0 && (rank != kArriving || counted > bounds_.limit + bounds_.slack))
-          broke << counted << " held past the room of " << bounds_.limit << " while rank " << rank << " could go; ";
+        if (rank_of(k) >= 0) broke << counted << " held past the room of " << bounds_.limit << " while rank " << rank_of(k) << " could go; ";
       }
     }
     unsigned live = 0;
@@ -535,11 +558,9 @@ class Driven {
   }
 
   // What one call of the room closed, among the states reached.
-  void tally(const unsigned (&of_rank)[kArriving + 1], unsigned closed, unsigned incoming) {
-    static const char* const kClosed[] = {"an answer being sent closed (its client reads none of it)",
-                                          "an idle connection closed", "a stalled request closed",
-                                          "an arriving request closed"};
-    for (int rank = kUnread; rank <= kArriving; ++rank)
+  void tally(const unsigned (&of_rank)[kRanks], unsigned closed, unsigned incoming) {
+    static const char* const kClosed[] = {"an idle connection closed", "a newcomer that had sent nothing closed"};
+    for (int rank = kIdle; rank < kRanks; ++rank)
       if (of_rank[rank]) reached_.insert(kClosed[rank]);
     if (closed >= 2) reached_.insert(kSeveral);
     if (*std::max_element(std::begin(of_rank), std::end(of_rank)) > kWalkKeeps) reached_.insert(kSecondWalk);
@@ -551,6 +572,7 @@ class Driven {
   static constexpr const char* kSeveral = "several closed in one call";
   static constexpr const char* kSecondWalk = "the picker's second walk (more of one kind closed in one call than a walk keeps)";
   static constexpr const char* kLineRoom = "room made for the accept thread's line at once";
+  static constexpr const char* kSlowReaderKept = "a slow reader's answer kept while room was made";
   static constexpr const char* kPipelinedBurst = "a burst of clients each writing whole requests at once and ending its side";
   const std::set<std::string>& reached() const { return reached_; }
 
@@ -634,10 +656,9 @@ void check_reaching(unsigned least, unsigned most, const std::vector<std::string
                                   << summary.str();
 }
 
-const std::vector<std::string> kEveryClose = {"an answer being sent closed (its client reads none of it)",
-                                              "an idle connection closed",
-                                              "a stalled request closed",
-                                              "an arriving request closed",
+const std::vector<std::string> kEveryClose = {"an idle connection closed",
+                                              "a newcomer that had sent nothing closed",
+                                              Driven::kSlowReaderKept,
                                               Driven::kSeveral,
                                               Driven::kLineRoom,
                                               Driven::kPipelinedBurst};

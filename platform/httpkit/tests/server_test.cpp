@@ -956,9 +956,10 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   EXPECT_FALSE(log.complete);
 }
 
-// A new connection is never refused: at the limit the connection idle longest between requests
-// makes room, and when none is idle, the request that has been arriving longest.
-TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
+// At the limit the connection idle longest between requests makes room for a newcomer; a
+// request begun (its head arriving slowly) never goes for room: with none idle the newcomer is let
+// in past the limit, and the begun requests are answered when they come whole.
+TEST_F(ServerTest, AtTheLimitTheIdleLongestMakesRoomAndABegunRequestNever) {
   define_page(server_);
   httpkit::ServerSettings settings;
   settings.max_connections = 4;
@@ -990,13 +991,17 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   EXPECT_TRUE(still_open(slow1));
   EXPECT_TRUE(still_open(slow2));
 
-  // Every connection busy with a request that has not arrived whole: the oldest one goes.
+  // Every connection busy with a request that has not arrived whole: none goes, the newcomer is
+  // served past the limit, and each begun request is answered once it is whole.
   send_text(idle2, head);
   send_text(fifth, head);
   int sixth = open_one();
   ASSERT_TRUE(answered(sixth));
-  EXPECT_TRUE(closed(slow1));
-  EXPECT_TRUE(still_open(slow2));
+  for (int fd : {slow1, slow2, idle2, fifth}) {
+    EXPECT_TRUE(still_open(fd)) << fd;
+    send_text(fd, "\r\n");
+    EXPECT_EQ(httptest::read_one(fd).body, "page") << fd;
+  }
   for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
 }
 
@@ -1035,12 +1040,15 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestIsTheOneWhoseAnswerEndedFirst) {
   for (int fd : {asked_first, answered_first, newcomer}) ::close(fd);
 }
 
-// Of the requests that have stopped arriving, the one whose line came first goes, however long
-// its connection was open before it.
-TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
+// The ones that may go for room, in their order: the connections idle between requests (the one
+// idle longest first), then the newcomers that have sent nothing (the one waiting longest first);
+// a request begun never.
+TEST_F(ServerTest, AtTheLimitTheIdleGoFirstThenNewcomersThatSentNothing) {
+  TraceFile trace_file("httpkit:2");
+  ASSERT_TRUE(trace_file.made());
   define_page(server_);
   httpkit::ServerSettings settings;
-  settings.max_connections = 5;
+  settings.max_connections = 4;
   settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
@@ -1048,31 +1056,34 @@ TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
     send_text(fd, head + "\r\n");
     return httptest::read_one(fd).body == "page";
   };
-  // Three connections opened in turn begin their requests the other way round, each seen by the
-  // server (an answer on another shows it). The idle one that is to go for the first newcomer was
-  // answered before them all: the server has long taken it for idle then (a connection answered
-  // just before a newcomer may still be ending its answer when the newcomer comes).
-  const int first = httptest::connect_to(port_), second = httptest::connect_to(port_), third = httptest::connect_to(port_);
-  const int idle = httptest::connect_to(port_), sync = httptest::connect_to(port_);
-  for (int fd : {first, second, third, idle, sync}) ASSERT_GE(fd, 0);
+  // Two silent newcomers, then one idle after an answer and one whose request has begun (each
+  // seen by the server: an answer after it shows it).
+  const int silent1 = httptest::connect_to(port_), silent2 = httptest::connect_to(port_);
+  const int idle = httptest::connect_to(port_), begun = httptest::connect_to(port_);
+  for (int fd : {silent1, silent2, idle, begun}) ASSERT_GE(fd, 0);
   ASSERT_TRUE(answered(idle));
-  for (int fd : {third, second, first}) {
-    send_text(fd, head);
-    ASSERT_TRUE(answered(sync));
-  }
-  // The idle one goes for a newcomer; then the others begin requests too.
-  const int newcomer = httptest::connect_to(port_);
-  ASSERT_TRUE(answered(newcomer));
+  send_text(begun, head);
+  ASSERT_TRUE(answered(idle));
+  // The idle one goes for the first newcomer, which then begins a request of its own.
+  const int first = httptest::connect_to(port_);
+  ASSERT_TRUE(answered(first));
   EXPECT_TRUE(closed(idle));
-  send_text(sync, head);
-  ASSERT_TRUE(answered(newcomer));
-  send_text(newcomer, head);
-  // The next newcomer takes the room of the request begun first, the youngest connection's.
-  const int last = httptest::connect_to(port_);
-  ASSERT_TRUE(answered(last));
-  EXPECT_TRUE(closed(third));
-  for (int fd : {first, second, sync, newcomer}) EXPECT_TRUE(still_open(fd)) << fd;
-  for (int fd : {first, second, third, idle, sync, newcomer, last}) ::close(fd);
+  send_text(first, head);
+  // The silent ones go next, the one waiting longest first.
+  const int second = httptest::connect_to(port_);
+  ASSERT_TRUE(answered(second));
+  EXPECT_TRUE(closed(silent1));
+  EXPECT_TRUE(still_open(silent2));
+  for (int fd : {begun, first}) {
+    EXPECT_TRUE(still_open(fd)) << fd;
+    send_text(fd, "\r\n");
+    EXPECT_EQ(httptest::read_one(fd).body, "page") << fd;
+  }
+  trace_file.stop();
+  const std::string trace = trace_file.text();
+  EXPECT_NE(trace.find("connection limit reached, an idle connection closed"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("connection limit reached, a newcomer that had sent nothing closed"), std::string::npos) << trace;
+  for (int fd : {silent1, silent2, idle, begun, first, second}) ::close(fd);
 }
 
 // Below half the room an answer asks nothing of its socket; the connections that went idle
@@ -1149,10 +1160,11 @@ TEST_F(ServerTest, AtTheLimitARequestBegunBeforeHalfTheRoomWasAskedIsKept) {
   ::close(newcomer);
 }
 
-// A client that asks and never reads its answers holds its connection's answer unsent, its
-// window shut once its receive buffer is full; at the limit, with nobody idle or slow, such a
-// connection makes room for a new client (also when it was still taking bytes as the newcomer came).
-TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
+// A client that asks and does not read its answer yet holds its connection's answer unsent, its
+// window shut once its receive buffer is full; at the limit such a connection holds work and is
+// never closed for a new client: the newcomer is let in past the limit, and both slow readers get
+// their answers whole when they read.
+TEST_F(ServerTest, AtTheLimitAnAnswerItsClientDoesNotReadYetIsKept) {
   start_big_and_page(2);
   // Receive buffers far smaller than the answer: the kernel cannot take it all for them.
   auto reading_little = [this] {
@@ -1168,10 +1180,6 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   };
   int first = reading_little(), second = reading_little();
   ASSERT_TRUE(ask(first, "/big") && ask(second, "/big"));
-  // Each has taken part of its answer: both are being answered.
-  char byte;
-  ASSERT_EQ(::recv(first, &byte, 1, 0), 1);
-  ASSERT_EQ(::recv(second, &byte, 1, 0), 1);
   // Both receive buffers are full (the kernel takes nothing more for them) when the third comes.
   for (const int fd : {first, second}) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -1183,16 +1191,17 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   int third = httptest::connect_to(port_);
   ASSERT_TRUE(ask(third, "/"));
   EXPECT_EQ(httptest::read_one(third).body, "page");
-  // The one waiting longest went: what it gets now ends short of the answer.
-  EXPECT_LT(httptest::read_response(first).raw.size(), big_.size());
+  for (const int fd : {first, second}) EXPECT_EQ(httptest::read_one(fd).body.size(), big_.size()) << fd;
   for (int fd : {first, second, third}) ::close(fd);
 }
 
-// Past the limit, with every other connection's request in a handler's hands, the newcomer goes
-// as soon as it could: once its answer, made on the polling thread, has begun. A client that
-// then never reads holds the server past its limit no longer than that, not until the minute of
-// inactivity has passed.
-TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
+// Past the limit, with every other connection's request in a handler's hands, a newcomer whose
+// client never reads its answer is not closed for room: only its answer's send deadline (the
+// inactivity time-out, counted from the client's latest progress) ends it. The request in the
+// handler's hands is answered whole.
+TEST_F(ServerTest, PastTheLimitAnAnswerNobodyReadsEndsOnlyAtItsSendDeadline) {
+  TraceFile trace_file("httpkit:2");
+  ASSERT_TRUE(trace_file.made());
   Gate gate;
   server_.chain().define("/wait", [&](Request& r, const std::string&) {
     gate.hold();
@@ -1207,19 +1216,27 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
   httpkit::ServerSettings settings;
   settings.max_connections = 1;
   settings.poll_threads = 1;
+  settings.connection_timeout_s = 1;
+  settings.request_deadline_s = 30;  // (the held page's connection waits on its gate)
   start(settings);
   const int held = httptest::connect_to(port_);
   const std::string wait = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(held, wait.data(), wait.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wait.size()));
   ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the held page's handler was not reached";
   const int newcomer = httptest::connect_to(port_);
+  const auto asked = std::chrono::steady_clock::now();
   ASSERT_TRUE(ask(newcomer, "/big"));
-  // Its client reads nothing: the end comes from the server, far sooner than the time-out.
-  pollfd end{newcomer, POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&end, 1, 10000), 1);
+  // Its client reads nothing: the library ends its answer at the send deadline, not before (its
+  // end reaches the client behind the bytes its kernel still holds).
+  const auto until = asked + std::chrono::seconds(10);
+  while (trace_file.text().find("ended by the library before its answer was sent (2") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the unread answer was never ended";
+    ::poll(nullptr, 0, 5);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900));
+  EXPECT_EQ(trace_file.text().find("connection limit reached"), std::string::npos) << trace_file.text();
   EXPECT_LT(httptest::read_response(newcomer).raw.size(), big_.size());
   gate.release();
-  // The connection in the handler's hands is answered whole.
   EXPECT_EQ(httptest::read_response(held).body, "waited");
   ::close(held);
   ::close(newcomer);
@@ -1298,9 +1315,10 @@ TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
   EXPECT_LT(*most, 2 * *least);
 }
 
-// Connections that ask and never read their answers fill the limit while an upload arrives at a
-// steady pace: each new one takes the room of an unread one, and the upload is read to its end.
-TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
+// Connections that ask and never read their answers fill the room while an upload arrives at a
+// steady pace: the upload is read to its end, the connections that never read are closed by their
+// answers' send deadline, not for room, and a new client is served after them.
+TEST_F(ServerTest, AtTheLimitUnreadAnswersKeepTheirRoomUntilTheirSendDeadline) {
   const std::string big(256 << 10, 'x');  // more than a socket's buffers send to a client not reading
   server_.chain().define("/big", [&](Request& r, const std::string&) {
     r.write_block(big.data(), big.size());
@@ -1315,6 +1333,7 @@ TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
   });
   httpkit::ServerSettings settings;
   settings.max_connections = 16;
+  settings.connection_timeout_s = 2;
   start(settings);
   std::string file;
   for (int i = 0; i < (8 << 20); ++i) file.push_back(static_cast<char>(i * 13 + (i >> 9)));
@@ -1331,13 +1350,14 @@ TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
   const int upload = httptest::connect_to(port_);
   ASSERT_GE(upload, 0);
   ASSERT_TRUE(send_all(upload, head.data(), head.size()));
-  // A piece of the body, then a connection that asks twice and never reads, and so on: four times
-  // the limit of them come while the body arrives.
+  // A piece of the body, then a connection that asks twice and never reads, and so on, up to
+  // the limit of them while the body arrives.
   constexpr size_t kPieces = 64;
   const size_t piece = body.size() / kPieces + 1;
   std::vector<int> unread;
   for (size_t at = 0; at < body.size(); at += piece) {
     ASSERT_TRUE(send_all(upload, body.data() + at, std::min(piece, body.size() - at))) << "the upload was cut at " << at;
+    if (unread.size() >= 15) continue;
     const int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0);
     unread.push_back(fd);
@@ -1350,7 +1370,8 @@ TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
   EXPECT_EQ(stored.body, "stored");
   EXPECT_TRUE(log.complete);
   EXPECT_TRUE(log.data == file) << log.data.size() << " of " << file.size() << " bytes";
-  // And a new client is served beside the crowd that never reads.
+  // Each that never read ends at its time-out, not before.
+  for (const Response& cut : httptest::read_all_ends(unread, std::chrono::seconds(10))) EXPECT_TRUE(cut.ended);
   EXPECT_EQ(httptest::request(port_, "GET", "/up").body, "stored");
   for (int fd : unread) ::close(fd);
   ::close(upload);
@@ -1970,18 +1991,14 @@ TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
   EXPECT_TRUE(seen) << "no trace line for the request its client reset";
 }
 
-// At the limit with both kinds at once, a connection whose client leaves its answers unread makes
-// room before a browser's kept-alive connection idle between requests: the browser keeps its
-// connection, and the trace names the kind that went.
-TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
+// At the limit with both kinds at once, a browser's kept-alive connection idle between requests
+// makes room, never a connection whose client leaves its answer unread: that one holds work until
+// its answer has left. The trace names the kind that went.
+TEST_F(ServerTest, AtTheLimitAnIdleConnectionGoesNotAnUnreadOne) {
   TraceFile trace_file("httpkit:2");
   ASSERT_TRUE(trace_file.made());
   start_big_and_page(4);
-  auto still_open = [](int fd) {
-    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&watch, 1, 0) == 0;
-  };
-  // The browser's connection, answered once and idle since; then three that never read.
+  // The browser's connection, answered once and idle since; then three that do not read yet.
   const int browser = httptest::connect_to(port_);
   ASSERT_TRUE(ask(browser, "/"));
   ASSERT_EQ(httptest::read_one(browser).body, "page");
@@ -1990,26 +2007,17 @@ TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
     unread.push_back(httptest::connect_to(port_));
     ASSERT_TRUE(ask(unread.back(), "/big"));
     char byte;
-    ASSERT_EQ(::recv(unread.back(), &byte, 1, 0), 1);  // its answer has begun
+    ASSERT_EQ(::recv(unread.back(), &byte, 1, MSG_PEEK), 1);  // its answer has begun
   }
   const int fifth = httptest::connect_to(port_);
   ASSERT_TRUE(ask(fifth, "/"));
   EXPECT_EQ(httptest::read_one(fifth).body, "page");
-  EXPECT_TRUE(still_open(browser));
-  ASSERT_TRUE(ask(browser, "/"));
-  EXPECT_EQ(httptest::read_one(browser).body, "page");
-  // One of those that never read was reset for the room.
-  std::vector<pollfd> watch;
-  for (int fd : unread) watch.push_back(pollfd{fd, POLLRDHUP, 0});
-  ASSERT_EQ(::poll(watch.data(), watch.size(), 5000) > 0, true);
-  size_t cut = 0;
-  for (const pollfd& w : watch) cut += (w.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-  EXPECT_EQ(cut, 1u);
-
+  EXPECT_TRUE(closed(browser));
+  for (int fd : unread) EXPECT_EQ(httptest::read_one(fd).body.size(), big_.size()) << "an answer not taken yet was cut";
   trace_file.stop();
   const std::string trace = trace_file.text();
-  EXPECT_NE(trace.find("connection limit reached, an unread connection closed"), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("an idle connection closed"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("connection limit reached, an idle connection closed"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("unread connection closed"), std::string::npos) << trace;
   for (int fd : unread) ::close(fd);
   ::close(browser);
   ::close(fifth);

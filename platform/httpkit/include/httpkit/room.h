@@ -21,6 +21,7 @@ struct Deadline {
   bool handed = false;         // in a handler's hands: never closed for room
   bool whole = false;          // its request has arrived whole: never closed for room until answered
   bool in_request = false;     // a request line has arrived and its answer is not sent yet
+  bool answered = false;       // an answer of it has ended (so it is not a newcomer)
   bool unread = false;         // an answer sent earlier was still in the socket's queue
   int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
   bool watched = false;        // the deadline thread learns when its client ends its side
@@ -71,23 +72,23 @@ struct RoomBounds {
 };
 
 // While more than bounds.limit connections are `open`, closes one of `held` for room, never
-// `keep`, a request whole or in a handler's hands, nor an answer its client takes: the one whose
-// answer has waited longest for its client to read it (bytes left unsent, sockets.unsent); else
-// the one idle longest between requests; else the request that has been arriving longest without
-// progress; a request whose body arrives at a steady rate only past the slack (the one that has
-// brought least). `now_us` is the steady
-// clock's time. Returns how many it closed.
+// `keep` nor a connection that holds work: a request begun (its bytes waiting in the socket or
+// taken from it beyond the requests ended), whole, in a handler's hands, or an answer not all sent
+// (sockets.unsent). Only these go: the one idle longest between requests, else the newcomer
+// waiting longest that has sent nothing. With none of them, nothing goes (the accept thread turns
+// the next newcomer away unread). `now_us` is the steady clock's time. Returns how many it closed.
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
                    MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
 
 // A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
 // while its request is whole, answered or a body the library ends itself (an upload's, a form's
-// of known length all arrived); else looked at again later while the grace for the library to
-// read what came before the end runs, bytes wait unread in its socket, or the library holds bytes
-// of it beyond its ended requests (sockets.taken) and its loop has not yet rested since the
-// connection's latest step (the library may still hold whole requests read with the one before,
-// pipelined); else closed (kNotEnded when the socket no longer says its
-// client ended it: the notice was another's). `now_ms` is the steady clock's time.
+// of known length all arrived). Between requests, with nothing waiting in its socket and nothing
+// held by the library beyond its ended requests, it is closed at once. Else it is looked at again
+// later while the grace for the library to read what came before the end runs, bytes wait unread
+// in its socket, or the library holds bytes of it beyond its ended requests (sockets.taken) and
+// its loop has not yet rested since the connection's latest step (the library may still hold
+// whole requests read with the one before, pipelined); else closed (kNotEnded when the socket no
+// longer says its client ended it: the notice was another's). `now_ms` is the steady clock's time.
 constexpr int64_t kHalfClosedGrace = 200;
 enum class HalfClosed { kKeep,
                         kLater,

@@ -216,6 +216,13 @@ class Request {
   bool handed_off_ = false;
   bool queue_failed_ = false;
   bool answer_made_ = false;  // the handler has run; its answer is queued at the resumed call
+  // Held back while its connection's earlier answers wait for its client: since when, its socket,
+  // and whether it is answered without being carried out (its client took nothing in time, or
+  // the server stops).
+  int64_t parked_since_ms_ = 0;
+  int parked_fd_ = -1;
+  uint64_t parked_acked_ = 0;  // its client's progress then (bytes acknowledged)
+  bool skip_work_ = false;
   bool whole_ = false;        // the request has arrived whole (the library's final call came)
   bool lock_free_ = false;    // answered without the page lock (as the program named it when it was whole)
   // Its bytes on the connection as the head tells them (its head and a body of known length), for
@@ -388,7 +395,9 @@ class Server {
   // The whole-request deadline of a connection: from now, or none. Its request has ended, having
   // been `bytes` of the connection (`known`: else what the library holds of it is not known).
   void arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known);
-  void disarm_deadline(MHD_Connection* connection);
+  // A whole request is handed to a handler: its deadline is off. False when its connection was
+  // closed meanwhile (the request is not carried out).
+  bool disarm_deadline(MHD_Connection* connection);
   // An answer has been queued on the connection: it waits for its client from now. When it `ends`
   // the connection, the client's end of it is no longer watched.
   void answer_waits(MHD_Connection* connection, bool ends);
@@ -435,6 +444,12 @@ class Server {
   std::mutex work_lock_;
   std::condition_variable work_ready_;
   std::deque<Request*> work_;
+  // Whole requests held back while their connections' answers before them wait for clients that
+  // do not take them yet (a pipelining slow reader): handed over once the client takes them, and
+  // answered without being carried out once they have waited the inactivity time-out. Looked at
+  // by the deadline thread every few milliseconds while any wait; the time of its next look.
+  std::vector<Request*> parked_;
+  int64_t look_at_parked(int64_t now_ms);
   bool stopping_ = false;
   std::vector<std::thread> handlers_;
   unsigned idle_handlers_ = 0;     // waiting for work
@@ -453,10 +468,10 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with the whole lock held.
   void make_room(MHD_Connection* keep);
-  // Past the room, closes for it only answers their clients have left unread since it was last
-  // made: what else is open was let in or kept then (a newcomer whose request has not come yet
-  // among them). Called with the whole lock held.
-  void room_of_unread();
+  // Past the room, closes for it only connections gone idle since it was last made: what else is
+  // open was let in or kept then (a newcomer whose request has not come yet among them). Called
+  // with the whole lock held.
+  void room_of_idle();
   // How many of `wanted` newcomers the accept thread may hand over now, in their order, with room
   // made for them (then counted as handed); when fewer, the rest wait, and room_wanted_ is set.
   // Called with the whole lock held. A newcomer taken at once may pass the room while nothing can
