@@ -31,6 +31,12 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options, 
       unsigned long port = std::strtoul(value.c_str(), &rest, 10);
       if (!std::isdigit(static_cast<unsigned char>(value[0])) || *rest || port > 65535) return fail("bad port");
       options->port = static_cast<unsigned>(port);
+    } else if (name == "reserved" || name == "parent") {
+      char* rest = nullptr;
+      unsigned long fd = std::strtoul(value.c_str(), &rest, 10);
+      if (!std::isdigit(static_cast<unsigned char>(value[0])) || *rest || fd < 3 || fd > 65535)
+        return fail("bad descriptor");
+      (name == "reserved" ? options->reserved_fd : options->parent_fd) = static_cast<int>(fd);
     } else if (name == "nowin") {
       // no window on this system
     } else if (name == "webroot") {

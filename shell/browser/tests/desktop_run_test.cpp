@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -2737,12 +2738,20 @@ TEST_P(DesktopObjectsTest, ASipTelephonesOpenHandsTheBrowserItsPageInTheWebConfi
   const std::string uid = zlt::testing::seed_web_user(database_, "technik", "Tech-pw-661", "661");
   ASSERT_FALSE(uid.empty());
   const zlt::testing::StandInBrowser browser(home_);
-  // The web configurator started by Open runs on a port nobody uses and ends with the test.
-  const int port = webconfig_testing::free_port();
-  frvtools::testing::reset_web_servers(port);
+  // The web configurator started by Open counts from a port of the test's own, on which another
+  // program listens: it takes a later one (the next free one 10 apart), and the browser is sent
+  // there.
+  const int first = webconfig_testing::free_port();
+  const int other = webconfig_testing::listen_on(first);
+  ASSERT_GE(other, 0);
+  frvtools::testing::reset_web_servers(first);
   struct End {
-    ~End() { frvtools::testing::reset_web_servers(); }
-  } end;
+    int other;
+    ~End() {
+      frvtools::testing::reset_web_servers();
+      ::close(other);
+    }
+  } end{other};
 
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   DesktopWindow desktop;
@@ -2752,6 +2761,10 @@ TEST_P(DesktopObjectsTest, ASipTelephonesOpenHandsTheBrowserItsPageInTheWebConfi
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   const std::string address = browser.first_address();
   const std::string page = "/um/users/deepeg.html?userid=" + uid + "&sipphid=" + std::to_string(phone);
+  ASSERT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+  const int port = std::atoi(address.c_str() + std::strlen("http://127.0.0.1:"));
+  EXPECT_GT(port, first) << "the browser was sent to the other program's port";
+  EXPECT_EQ((port - first) % 10, 0) << address;
   ASSERT_EQ(address, "http://127.0.0.1:" + std::to_string(port) + page);
 
   zlt::testing::WebClient web(port);

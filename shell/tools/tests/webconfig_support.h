@@ -42,6 +42,22 @@ inline int free_port() {
   return ntohs(addr.sin_port);
 }
 
+// A socket listening on 127.0.0.1:`port` (another program's), or -1.
+inline int listen_on(int port, bool reuse = false) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (reuse) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Reads one line from `fd`, waiting at most 60 s for the program to print it.
 inline std::string read_line(int fd) {
   std::string line;

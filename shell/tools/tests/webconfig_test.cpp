@@ -4,13 +4,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "frvbase/error.h"
 #include "frvtools/system.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
@@ -62,8 +65,10 @@ class DataHome {
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
   }
   ~DataHome() {
-    if (had_) ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (had_)
+      ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
   }
 
  private:
@@ -71,22 +76,58 @@ class DataHome {
   bool had_ = false;
 };
 
-TEST_F(WebConfigTest, PortsAreReservedPerSystemAndNeverGivenOutTwice) {
+// Ports go 10 apart from the first, one per system and never twice in a process; a port another
+// program has is skipped, and a reserved one is held: no other program (nor another desktop)
+// can listen there until the records are forgotten.
+TEST_F(WebConfigTest, PortsAreReservedPerSystemHeldAndNeverGivenOutTwice) {
+  // Ports of the test's own: one nobody uses, and another program on the one 10 above it.
+  int base = 0, other = -1;
+  for (int tries = 0; tries < 20 && other < 0; ++tries) other = listen_on((base = free_port()) + 10);
+  ASSERT_GE(other, 0);
+  frvtools::testing::reset_web_servers(base);
   int port = 0;
   use(kSystemA);
   EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
-  EXPECT_EQ(port, 8000);
+  EXPECT_EQ(port, base);
   use(kSystemB);
   EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
-  EXPECT_EQ(port, 8010);
+  EXPECT_EQ(port, base + 20) << "the port another program listens on was given out";
   use(kSystemA);
   EXPECT_EQ(FrvCreateWebServer(port), com::S_FALSE);
-  EXPECT_EQ(port, 8000);
-  // Ending the web configurators (as closing the connections does) forgets the records, not
-  // the counter.
+  EXPECT_EQ(port, base);
+  for (bool reuse : {false, true}) EXPECT_EQ(listen_on(base, reuse), -1) << "the reserved port was taken";
+
+  // A second desktop counting from the same first port gets ports of its own.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t second = ::fork();
+  if (second == 0) {
+    frvtools::testing::reset_web_servers(base);
+    use(kSystemB);
+    int theirs = 0;
+    FrvCreateWebServer(theirs);
+    (void)!::write(pipe_fds[1], &theirs, sizeof theirs);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  int theirs = 0;
+  EXPECT_EQ(::read(pipe_fds[0], &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(platform::wait_process(second).exit_code, 0);
+  // (The machine's own connections may hold a port of the count too: it is skipped as well.)
+  EXPECT_GE(theirs, base + 30);
+  EXPECT_EQ((theirs - base) % 10, 0);
+
+  // Ending the web configurators (as closing the connections does) forgets the records and lets
+  // their ports go, not the counter.
   FrvEndWebServers();
+  const int again = listen_on(base);
+  EXPECT_GE(again, 0) << "the port stayed held";
+  ::close(again);
+  ::close(other);
   EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
-  EXPECT_EQ(port, 8020);
+  EXPECT_GE(port, base + 30);
+  EXPECT_EQ((port - base) % 10, 0);
 }
 
 TEST_F(WebConfigTest, OnlineOrMissingSystemsAndUnreservedStartsAreRefused) {
@@ -126,8 +167,10 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u);
 
   std::vector<std::string> args = command_line_of(pid);
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_EQ(args.size(), 7u);
   EXPECT_EQ(args[0].substr(args[0].rfind('/') + 1), kWebConfiguratorProgram);
+  EXPECT_EQ(args[5], "/reserved:3");
+  EXPECT_EQ(args[6], "/parent:4");
   EXPECT_EQ(args[1], "/port:" + std::to_string(port));
   EXPECT_EQ(args[2].rfind("/closeevent:", 0), 0u);
   EXPECT_NE(args[2].find(com::guid_to_string(kSystemA)), std::string::npos);
@@ -164,10 +207,95 @@ TEST_F(WebConfigTest, ThePageFolderSettingIsHandedOver) {
   EXPECT_NE(start_and_read_address().find("http://"), std::string::npos);
   int pid = frvtools::testing::last_web_server_pid();
   std::vector<std::string> args = command_line_of(pid);
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_EQ(args.size(), 7u);
   EXPECT_EQ(args[3], "/webroot:" + scratch + "/pages");
   FrvEndWebServers();
   EXPECT_EQ(platform::wait_process(pid).exit_code, 0);
+  platform::remove_tree(scratch);
+}
+
+// Whether the process `pid` (no child of ours) ends within `bound`: its pidfd is readable then.
+bool ends_within(int pid, std::chrono::milliseconds bound) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(bound.count())) == 1;
+  ::close(fd);
+  return ended;
+}
+
+// A desktop that ends however it ends (SIGTERM, SIGINT, SIGKILL: no exit handler runs) leaves no
+// web configurator behind: the program ends within 2 s and removes the close signal's folder.
+TEST_F(WebConfigTest, TheProgramEndsWithTheDesktopHoweverItEnds) {
+  std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    const int port = free_port();
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t desktop = ::fork();
+    if (desktop == 0) {
+      ::close(pipe_fds[0]);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      frvtools::testing::reset_web_servers(port);
+      use(kSystemA);
+      int reserved = 0;
+      int pid = -1;
+      if (FrvCreateWebServer(reserved) == com::S_OK && thrown([] { FrvStartWebServer(); }) == com::S_OK)
+        pid = frvtools::testing::last_web_server_pid();
+      (void)!::write(pipe_fds[1], &pid, sizeof pid);
+      for (;;) ::pause();
+    }
+    ::close(pipe_fds[1]);
+    int server = -1;
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 60000), 1);
+    ASSERT_EQ(::read(pipe_fds[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    ::close(pipe_fds[0]);
+    ASSERT_GT(server, 0) << "the desktop did not start its web configurator";
+    EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u);
+    const std::vector<std::string> args = command_line_of(server);
+    ASSERT_EQ(args.size(), 7u);
+    const std::string fifo = args[2].substr(std::string("/closeevent:").size());
+
+    ASSERT_EQ(::kill(desktop, signal), 0);
+    const platform::ProcessResult ended = platform::wait_process(desktop);
+    EXPECT_EQ(ended.exit_code, 128 + signal);
+    EXPECT_TRUE(ends_within(server, std::chrono::seconds(2))) << "the web configurator outlived its desktop";
+    EXPECT_EQ(http_get(port, "/css/halbrick.css"), "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifo).parent_path())) << fifo;
+  }
+  platform::remove_tree(scratch);
+}
+
+// A start whose port the program does not confirm in time is refused with a description that
+// names the port (the box the caller shows), the program is ended, and the next start holds the
+// same port again and is confirmed.
+TEST_F(WebConfigTest, AStartNotConfirmedIsSaidAndTheNextTriesTheSamePortAgain) {
+  std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  frvtools::testing::reset_web_servers(free_port());
+  use(kSystemA);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  frvtools::testing::set_web_server_answer_time(std::chrono::milliseconds(0));
+  std::string said;
+  try {
+    FrvStartWebServer();
+  } catch (const FrvComError& e) {
+    said = e.Description();
+  }
+  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
+  EXPECT_NE(said.find("port " + std::to_string(port)), std::string::npos) << said;
+  const int first = frvtools::testing::last_web_server_pid();
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(ends_within(first, std::chrono::seconds(10))) << "the unconfirmed program still runs";
+
+  EXPECT_EQ(FrvStartWebServer(), com::S_OK);
+  EXPECT_NE(frvtools::testing::last_web_server_pid(), first);
+  EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once confirmed";
   platform::remove_tree(scratch);
 }
 
