@@ -221,9 +221,11 @@ uint32_t KeyOf(LPCITEMIDLIST item) {
 
 class CMusikkanalFolder final : public Ferovan::RowFolder<CMusikkanalFolder, ChannelItem, ChannelList, ChannelTraits> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of icons kNoChild kListViewStyle kListViewExStyle"};
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of icons kNoChild kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_CMusikkanalFolder;
-  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
+  // The list takes several rows (no single-selection style): Delete works on all of them with
+  // one question, Properties on the first.
+  static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CMusikkanalFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }

@@ -3,18 +3,24 @@
 // music-channel modules loaded from the module directory as the program loads them: with a music
 // feed set up on an analogue port, the user opens the system, "System features" and "Music
 // channels", creates channel 3, gives it another number and deletes both; after each step the
-// channels are read back through the service API in a session of its own.
+// channels are read back through the service API in a session of its own. In the drawn German
+// window several channels are marked by mouse and keys and deleted after one question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "platform/language.h"
+#include "window_test_support.h"
+#include "zltbrowser/frames.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -138,3 +144,94 @@ TEST_F(ChannelsBrowserTest, AChannelIsCreatedRenumberedAndDeleted) {
 }
 
 }  // namespace
+
+// The folder in the drawn German window, as a person's mouse and keys reach it.
+class ChannelsWindowTest : public zlt::testing::WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(CHANNELS_PATH);
+  }
+  void SetUp() override {
+    start("frvmusicchannels-window");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, FEATURES_PATH,
+                      CHANNELS_PATH});
+    speak(platform::Language::German);
+  }
+  // Writes `channel` (a music feed on port 1/3/2 or a radio channel playing from it) as a second
+  // program.
+  void write(uint32_t number, const char* text, vs_musiktyp_t type) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_),
+                                                       [&](telvo::ITelvo10* server) {
+                                                         vs_musikkanal_t c{};
+                                                         c.kanalnr = number;
+                                                         std::memcpy(c.text, text, std::strlen(text));
+                                                         c.rea = {1, 3, 2};
+                                                         c.typ = type;
+                                                         vs_bool_t* done = nullptr;
+                                                         ASSERT_EQ(server->musikkanal_set(&c, &done), S_OK);
+                                                         platform::com::CoTaskMemFree(done);
+                                                       });
+  }
+  std::map<uint32_t, vs_musikkanal_t> in_database() {
+    std::map<uint32_t, vs_musikkanal_t> out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_),
+                                                       [&](telvo::ITelvo10* server) {
+                                                         vs_musikkanallist_t* list = nullptr;
+                                                         ASSERT_EQ(server->musikkanallist_get(&list), S_OK);
+                                                         for (u_int i = 0; i < list->vs_musikkanallist_t_len; ++i)
+                                                           out[list->vs_musikkanallist_t_val[i].kanalnr] =
+                                                               list->vs_musikkanallist_t_val[i];
+                                                         zlt::testing::free_list_answer(list);
+                                                       });
+    return out;
+  }
+};
+
+// A click and a Ctrl+click mark two channels, Shift+Down and Shift+Up move the marked range,
+// Ctrl+A marks all; Delete over two asks once with their count, and Yes takes both away, from
+// the system and from the list after F5, and leaves the third.
+TEST_F(ChannelsWindowTest, TwoMarkedChannelsGoAfterOneQuestionWithTheirCount) {
+  write(8, "Feed", VS_MUSIKTYP_MOH);
+  for (uint32_t n : {3u, 4u, 6u}) write(n, ("Kanal " + std::to_string(n)).c_str(), VS_MUSIKTYP_RADIO);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Leistungsmerkmale", "Musikkanäle"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  const std::vector<std::string> all = window.list_rows();
+  ASSERT_GE(all.size(), 3u) << ::testing::PrintToString(all);
+  ASSERT_TRUE(window.list_takes_several());
+
+  ASSERT_TRUE(window.click_list_row("3"));
+  ASSERT_TRUE(window.click_list_row("6", "Ctrl"));
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3", "6"}));
+  ASSERT_TRUE(window.click_list_row("3"));
+  window.press_key("Shift+Down");
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3", "4"}));
+  window.press_key("Shift+Up");
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3"}));
+  window.press_key("Ctrl+A");
+  EXPECT_EQ(window.selected_rows(), all);
+
+  ASSERT_TRUE(window.click_list_row("3"));
+  ASSERT_TRUE(window.click_list_row("6", "Ctrl"));
+  const size_t asked = window.modals().size();
+  window.answer_modal("Ja");
+  window.press_key("Delete");
+  ASSERT_EQ(window.modals().size(), asked + 1) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals().back(),
+            "Löschen von Musikkanälen bestätigen: Wollen Sie die 2 markierten Musikkanäle wirklich löschen?");
+  const auto held = in_database();
+  EXPECT_EQ(held.count(3), 0u);
+  EXPECT_EQ(held.count(6), 0u);
+  EXPECT_EQ(held.count(4), 1u);
+  window.press_key("F5");
+  const std::vector<std::string> after = window.list_rows();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "3") + std::count(after.begin(), after.end(), "6"), 0)
+      << ::testing::PrintToString(after);
+  EXPECT_EQ(after.size(), all.size() - 2) << ::testing::PrintToString(after);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}

@@ -134,7 +134,7 @@ constexpr Kind kKinds[] = {
     {"frvlocalusers CSipUserGroupFolder", true, k62},
     {"frvmacros CEGMakroFolder", true, kBoth},
     {"frvmultikeys CMfsFolder", false, kBoth},
-    {"frvmusicchannels CMusikkanalFolder", false, kBoth},
+    {"frvmusicchannels CMusikkanalFolder", true, kBoth},
     {"frvmutualbar CGgaFolder", true, kBoth},
     {"frvnumplan CRpAllFolder", true, kBoth},
     {"frvonhold CMusicFolder", false, 0},
