@@ -6,18 +6,20 @@ object of the compile database that the build tree's deps log (.ninja_deps, read
 files each compile's dependency output recorded, forced in by any spelling of its command line, a
 response file, a specs file or the compiler's configuration alike) holds a record of is one
 translation unit, on the floor of its source (a source the build writes or a precompiled header
-on the floor of the folder that defines its target, a unity batch on its sources'; a batch is a
-test's when every source it takes is). A unit fails when it read a file
+on the floor of the folder that defines its target, a precompiled header of a top-level target on
+that of the lowest target whose command line takes it, a unity batch on its sources'; a batch is
+a test's when every source it takes is). Every path a compile read is taken at its real path (a
+link is where it points) before its floor is told. A unit fails when it read a file
 of a floor its floor does not stand on (a test's also those its floor's tests use), named with the
-#include that brought the file in, or as forced in when no #include of the files it read names
-it. Each #include line of the files it read is matched to the file it reached among them and
+#include that brought the file in (one of a file outside the trees too), or as forced in when no
+#include of the files it read names it. Each #include line of the files it read is matched to the file it reached among them and
 fails with file:line when the floor of that file (by its folder, the build tree's files by the
 folder the build writes them for) or of the header prefix it is written with is one the including
 file's own floor does not stand on, so that a low header reaching up is named even where only a
 higher floor compiles it. Files outside the source and build trees (the system's) are not floors.
 The lines no built object reached (a header nobody includes, a folder not built here, an object
 not built yet) are checked by their header prefix, include_next and computed includes refused in
-product code. Usage: layer_includes_test.py ROOT [BUILD_DIR]
+product code; a link in a floor's folder to a file of a floor it does not stand on is named. Usage: layer_includes_test.py ROOT [BUILD_DIR]
 """
 import json
 import os
@@ -108,13 +110,45 @@ def deps_log(build):
     return records
 
 
-def compiled_objects(build):
-    """The objects the compile database of `build` compiles (relative to the build tree), each with
-    its source, or None without one."""
+def database_entries(build):
+    """The entries of the compile database of `build`, or None without one."""
     try:
         with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-            entries = json.load(f)
+            return json.load(f)
     except (OSError, ValueError):
+        return None
+
+
+# A precompiled header's wrapper as a compile's command line names it.
+PCH_WRAPPER = re.compile(r"(\S*CMakeFiles/[^/\s]+\.dir)/cmake_pch\.hxx\b")
+
+
+def precompiled_users(build, entries):
+    """For each folder of a precompiled header of the build (relative to the build tree, the
+    target's CMakeFiles/<target>.dir), the (object, source) of the compiles of other targets that
+    take it."""
+    users = {}
+    for entry in entries or ():
+        command = entry.get("command") or " ".join(entry.get("arguments") or ())
+        objects = compiled_objects(build, [entry])
+        if not objects:
+            continue
+        (output, source), = objects.items()
+        directory = entry.get("directory", build)
+        for match in PCH_WRAPPER.finditer(command):
+            folder = os.path.relpath(os.path.normpath(os.path.join(directory, match.group(1))), build)
+            folder = folder.replace(os.sep, "/")
+            if not output.startswith(folder + "/"):
+                users.setdefault(folder, []).append((output, source))
+    return users
+
+
+def compiled_objects(build, entries=False):
+    """The objects the compile database of `build` (or `entries` of it) compiles (relative to the
+    build tree), each with its source, or None without one."""
+    if entries is False:
+        entries = database_entries(build)
+    if entries is None:
         return None
     objects = {}
     for entry in entries:
@@ -139,18 +173,26 @@ class Tree:
     """Where a file lies: its floor and whether it is a test, for the source and the build tree."""
 
     def __init__(self, root, build, floors):
-        self.root = os.path.abspath(root)
-        self.build = os.path.abspath(build) if build else None
+        self.root = os.path.realpath(root)
+        self.build = os.path.realpath(build) if build else None
         self.floors = floors
-        self._relative, self._floor = {}, {}
+        self._relative, self._floor, self._real = {}, {}, {}
+
+    def real(self, path):
+        """Where the file at `path` is: a link is where it points (as far as it resolves)."""
+        known = self._real.get(path)
+        if known is None:
+            known = self._real[path] = os.path.realpath(path)
+        return known
 
     def in_build(self, path):
-        return bool(self.build) and (path + os.sep).startswith(self.build + os.sep)
+        return bool(self.build) and (self.real(path) + os.sep).startswith(self.build + os.sep)
 
     def relative(self, path):
         """The file's path as the floors name it (a build tree's file by the folder it is written
         for), or None outside both trees and for the build's own wrappers (batches, precompiled
-        headers, which include other files by their full path)."""
+        headers, which include other files by their full path). A path read through a link is
+        the file it points to, wherever the link lies."""
         known = self._relative.get(path, False)
         if known is False:
             known = self._relative[path] = self._relative_of(path)
@@ -165,11 +207,12 @@ class Tree:
         return known
 
     def _relative_of(self, path):
-        if self.in_build(path):
-            rel = os.path.relpath(path, self.build)
+        real = self.real(path)
+        if self.in_build(real):
+            rel = os.path.relpath(real, self.build)
             return None if "CMakeFiles" in rel.split(os.sep) else rel.replace(os.sep, "/")
-        if (path + os.sep).startswith(self.root + os.sep):
-            return os.path.relpath(path, self.root).replace(os.sep, "/")
+        if (real + os.sep).startswith(self.root + os.sep):
+            return os.path.relpath(real, self.root).replace(os.sep, "/")
         return None
 
     def label(self, path):
@@ -177,7 +220,7 @@ class Tree:
         the build tree."""
         rel = self.relative(path)
         if rel is None and self.in_build(path):
-            rel = os.path.relpath(path, self.build).replace(os.sep, "/")
+            rel = os.path.relpath(self.real(path), self.build).replace(os.sep, "/")
         return rel or path
 
 
@@ -198,13 +241,58 @@ def target_folder(output):
     return "/".join(parts[:at]) if at is not None and parts[at + 1].endswith(".dir") else None
 
 
-def units(tree, records, sources=None):
+def place(tree, output, files, source):
+    """The floor a compile of `source` for the object `output` is on (None for none), and whether
+    it is a test's; `files` what it read (a batch's sources among them)."""
+    floors = tree.floors
+    folder = target_folder(output)
+    rel = tree.relative(source)
+    if rel and not tree.in_build(source):
+        return floors.floor_of_path(rel), layers.is_test_path(rel)
+    # Written by the build: compiled on the floor of the folder defining the target, a batch on
+    # that of the sources it takes (the one of them that stands on the others).
+    floor = floors.floor_of_path(folder) if folder else None
+    if rel:
+        return floor, layers.is_test_path(rel)
+    taken = [tree.relative(f) for f in files if f.endswith(COMPILED) and not tree.in_build(f)]
+    taken = [t for t in taken if t]
+    test = bool(taken) and all(layers.is_test_path(t) for t in taken)
+    own = {floors.floor_of_path(t) for t in taken} - {None}
+    floor = next((f for f in sorted(own) if all(floors.may_use(f, g) for g in own)), floor)
+    return floor, test
+
+
+def precompiled_places(tree, records, users):
+    """The floor of each precompiled header of a target of the top-level folder (which has no
+    floor of its own): that of the lowest target taking it, a test's where only tests take it;
+    by folder of its target (CMakeFiles/<target>.dir)."""
+    read = {output: files for output, _, files in records}
+    order = {name: n for n, name in enumerate(tree.floors.order)}
+    places = {}
+    for folder, taking in users.items():
+        if target_folder(folder + "/x") != "":
+            continue
+        found = []
+        for output, source in taking:
+            files = [os.path.normpath(os.path.join(tree.build, f)) for f in read.get(output, [])] or [source]
+            floor, test = place(tree, output, files, source)
+            if floor:
+                found.append((order[floor], floor, test))
+        if found:
+            lowest = min(found)[1]
+            places[folder] = (lowest, all(test for _, _, test in found))
+    return places
+
+
+def units(tree, records, sources=None, users=None):
     """The compiles of `records` that build an object of a target (under CMakeFiles/<target>.dir)
     and, when `sources` (the compile database's objects) is given, one the build still compiles
     (the log keeps the records of sources since removed), each compiling the source `sources`
     names for its object, else the first source file it read (clang records what a precompiled
-    header or a sanitizer's list brought in before it)."""
-    floors = tree.floors
+    header or a sanitizer's list brought in before it). A precompiled header of the top-level
+    folder's targets is on the floor of the lowest target that `users` (the compile database's
+    takers of each) names."""
+    pch = precompiled_places(tree, records, users or {})
     for output, stale, files in records:
         folder = target_folder(output)
         if not files or not output.endswith(OBJECTS) or folder is None:
@@ -215,21 +303,9 @@ def units(tree, records, sources=None):
         source = (sources or {}).get(output) or next((f for f in files if f.endswith(COMPILED)), files[0])
         if source not in files:
             files.insert(0, source)
-        rel = tree.relative(source)
-        if rel and not tree.in_build(source):
-            floor, test = floors.floor_of_path(rel), layers.is_test_path(rel)
-        else:
-            # Written by the build: compiled on the floor of the folder defining the target, a
-            # batch on that of the sources it takes (the one of them that stands on the others).
-            floor = floors.floor_of_path(folder) if folder else None
-            if rel:
-                test = layers.is_test_path(rel)
-            else:
-                taken = [tree.relative(f) for f in files if f.endswith(COMPILED) and not tree.in_build(f)]
-                taken = [t for t in taken if t]
-                test = bool(taken) and all(layers.is_test_path(t) for t in taken)
-                own = {floors.floor_of_path(t) for t in taken} - {None}
-                floor = next((f for f in sorted(own) if all(floors.may_use(f, g) for g in own)), floor)
+        floor, test = place(tree, output, files, source)
+        if not floor and folder == "":
+            floor, test = pch.get(os.path.dirname(output).replace(os.sep, "/"), (None, False))
         if floor:
             yield Unit(output, stale, files, source, floor, test)
 
@@ -276,7 +352,7 @@ def unit_findings(tree, unit, lines_cache, reached, checked):
             if not targets:
                 continue  # not compiled here (#if), or a header ninja does not record
             if rel:
-                reached.add((path, number))
+                reached.add((tree.real(path), number))
             found = None
             if rel and floor:
                 ups = [t for t in targets if not floors.may_use(floor, floor_of(t) or floor, test)]
@@ -300,6 +376,12 @@ def unit_findings(tree, unit, lines_cache, reached, checked):
         if any(named or including in up for including, _, named in by):
             continue  # named at its #include, or brought in by a file up already named
         rel = tree.relative(path)
+        if not by:
+            # Brought in by a file outside the trees (forced in, or found through the system's
+            # include path), whose #includes are not followed above: that file is named.
+            by = [(f, number) for f in unit.files if tree.relative(f) is None and not tree.in_build(f)
+                  for number, name, angled in include_lines(f, lines_cache)
+                  if path in among(f, name, angled, read, by_name)][:1]
         how = (f"through {tree.label(by[0][0])}:{by[0][1]}" if by else
                "which no #include of the files it read names: forced in by its command line or the compiler's "
                "configuration")
@@ -326,7 +408,8 @@ def unfollowed_findings(path, rel):
 
 def prefix_findings(root, floors, reached):
     """The includes up, by header prefix, of the lines below the table's folders that no compiled
-    source reached."""
+    source reached; a link to a file of a floor above, and the lines of a file a link points to
+    where that file lies (`root` a real path)."""
     for folder in sorted(floors.folders):
         base = os.path.join(root, folder)
         for directory, subdirs, files in os.walk(base):
@@ -339,6 +422,15 @@ def prefix_findings(root, floors, reached):
                     continue
                 path = os.path.join(directory, name)
                 test = layers.is_test_path(os.path.relpath(path, root))
+                if os.path.islink(path):
+                    real = os.path.realpath(path)
+                    target = os.path.relpath(real, root).replace(os.sep, "/")
+                    other = floors.floor_of_path(target) if (real + os.sep).startswith(root + os.sep) else None
+                    if other:
+                        if not floors.may_use(floor, other, test):
+                            yield (f"{os.path.relpath(path, root)}: is a link to {target} "
+                                   f"(floor {other}, which {floor} does not stand on)")
+                        continue
                 if not test:
                     yield from unfollowed_findings(path, os.path.relpath(path, root))
                 for number, include, _ in include_lines(os.path.abspath(path), {}):
@@ -360,9 +452,10 @@ class Check:
         reached, lines_cache, checked = set(), {}, set()
         found, self.said = [], None
         if build:
-            objects = compiled_objects(tree.build)
+            entries = database_entries(tree.build)
+            objects = compiled_objects(tree.build, entries)
             records = deps_log(tree.build)
-            compiled = list(units(tree, records, objects))
+            compiled = list(units(tree, records, objects, precompiled_users(tree.build, entries)))
             if not compiled:
                 raise ValueError(f"no object of {build} is built yet: build it first "
                                  "(the check reads the headers each compile read from ninja's deps log)")

@@ -3,7 +3,10 @@
 named by its header prefix; includes up compiled by the real g++ and clang++ in a small build of
 the test's own are named from what each compile read (every spelling that forces a header in, an
 ordinary, a relative and a bare #include, a low header reaching up, a generated header, a
-precompiled header's wrapper, unity batches at their sources' floor); the check says what it
+precompiled header's wrapper, unity batches at their sources' floor, header links outside the
+trees through CPATH and CPLUS_INCLUDE_PATH and in a low floor's include folder, a header forced in
+through a file outside the trees, a top-level precompiled header at its lowest taker's floor); the
+check says what it
 read and refuses a tree with nothing built; include_next and a computed include are refused in
 product code, a test's include of its floor's test floors is not named, and a link up (traced or
 not) and a source of a floor above in a small code model are named by the target check.
@@ -113,7 +116,7 @@ class PlantedCompiles(unittest.TestCase):
         self.addCleanup(self.tmp.cleanup)
         self.root = os.path.join(self.tmp.name, "src")
         self.build = os.path.join(self.tmp.name, "build")
-        self.objects = []  # (object, source, flags)
+        self.objects = []  # (object, source, flags, environment)
 
     def src(self, rel):
         return os.path.join(self.root, rel)
@@ -123,22 +126,24 @@ class PlantedCompiles(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as f:
             f.write("// planted\n" + "".join(f"#include {name}\n" for name in includes))
 
-    def compile(self, source, flags="", target="platform/ui/CMakeFiles/platform_ui.dir"):
-        """Plants a compile of `source` for the target whose object folder is `target`; its
-        object's path in the build tree."""
-        obj = f"{target}/{os.path.basename(source)}.o"
-        self.objects.append((obj, source, flags))
+    def compile(self, source, flags="", target="platform/ui/CMakeFiles/platform_ui.dir", env="", obj=None):
+        """Plants a compile of `source` for the target whose object folder is `target` (with the
+        variables `env`, NAME=value ..., set for the compiler); its object's path in the build
+        tree."""
+        obj = f"{target}/{obj or os.path.basename(source) + '.o'}"
+        self.objects.append((obj, source, flags, env))
         return obj
 
     def build_with(self, compiler, built=None):
         """Writes the ninja file and the compile database, and builds the planted objects with
         `compiler` (those of `built` only, when given; none for an empty list)."""
         os.makedirs(self.build, exist_ok=True)
-        rules = ["rule cxx", "  command = $cxx $flags -MD -MF $out.d -c $in -o $out", "  depfile = $out.d",
+        rules = ["rule cxx", "  command = $env $cxx $flags -MD -MF $out.d -c $in -o $out", "  depfile = $out.d",
                  "  deps = gcc", ""]
         database = []
-        for obj, source, flags in self.objects:
-            rules += [f"build {obj}: cxx {source}", f"  cxx = {compiler}", f"  flags = {flags}", ""]
+        for obj, source, flags, env in self.objects:
+            rules += [f"build {obj}: cxx {source}", f"  cxx = {compiler}", f"  flags = {flags}",
+                      f"  env = {'env ' + env if env else ''}", ""]
             database.append({"directory": self.build, "file": source,
                              "command": f"{compiler} {flags} -o {obj} -c {source}"})
         with open(os.path.join(self.build, "build.ninja"), "w", encoding="utf-8") as f:
@@ -240,6 +245,25 @@ class PlantedCompiles(unittest.TestCase):
             self.write(batch, *(f'"{self.src(rel)}"' for rel in sources))
             self.compile(batch, f"-include {self.src('tests/peers/peer_core.h')}",
                          f"plugins/demo/CMakeFiles/{target}.dir/Unity")
+        # Links read as the files they point to: a header link outside both trees found through
+        # CPATH and through CPLUS_INCLUDE_PATH, and a link committed in the platform's include
+        # folder, each pointing to the kit's header.
+        # (A name of no floor's prefix, so that only where the link points tells the floor.)
+        outside = os.path.join(self.tmp.name, "outside")
+        os.makedirs(outside, exist_ok=True)
+        os.symlink(kit, os.path.join(outside, "planted_kit.h"))
+        for n, variable in enumerate(("CPATH", "CPLUS_INCLUDE_PATH")):
+            self.write(self.src(f"platform/ui/path_{n}.cpp"), '"planted_kit.h"')
+            self.compile(self.src(f"platform/ui/path_{n}.cpp"), env=f"{variable}={outside}")
+        os.symlink("../../../../shell/framework/include/ferovan/row_folder.h",
+                   self.src("platform/ui/include/ui/kit_link.h"))
+        self.write(self.src("platform/ui/linked.cpp"), "<ui/kit_link.h>")
+        self.compile(self.src("platform/ui/linked.cpp"), f"-I{self.src('platform/ui/include')}")
+        # The kit's header forced in through a file outside the trees that includes it.
+        forced = os.path.join(outside, "forced.h")
+        self.write(forced, f'"{kit}"')
+        self.write(self.src("platform/ui/forced_outside.cpp"), "<cstddef>")
+        self.compile(self.src("platform/ui/forced_outside.cpp"), f"-include {forced}")
         # A batch of a program's sources compiled for a target the platform's folder defines.
         self.write(self.src("platform/qtui/tools/shot.cpp"), "<ferovan/row_folder.h>")
         batch = os.path.join(self.build, "platform/qtui/CMakeFiles/uishot.dir/Unity/unity_0_cxx.cxx")
@@ -265,6 +289,16 @@ class PlantedCompiles(unittest.TestCase):
             "plugins/demo/CMakeFiles/frvdemo.dir/Unity/unity_0_cxx.cxx: reads tests/peers/peer_core.h (floor peers, "
             "which plugins does not stand on), which no #include of the files it read names: forced in by its "
             "command line or the compiler's configuration",
+            f"platform/ui/path_0.cpp:2: includes planted_kit.h ({KIT_HEADER}, floor framework, which platform "
+            "does not stand on)",
+            f"platform/ui/path_1.cpp:2: includes planted_kit.h ({KIT_HEADER}, floor framework, which platform "
+            "does not stand on)",
+            "platform/ui/linked.cpp:2: includes ui/kit_link.h "
+            f"({KIT_HEADER}, floor framework, which platform does not stand on)",
+            f"platform/ui/include/ui/kit_link.h: is a link to {KIT_HEADER} "
+            "(floor framework, which platform does not stand on)",
+            f"platform/ui/forced_outside.cpp: reads {KIT_HEADER} (floor framework, which platform does not stand on), "
+            f"through {forced}:2",
         ]
 
     def assert_compiler_names_everything(self, compiler):
@@ -327,6 +361,33 @@ class PlantedCompiles(unittest.TestCase):
             "header prefix only (build them for the full check)",
         ])
 
+    def test_a_top_level_precompiled_header_is_on_the_floor_of_the_lowest_target_taking_it(self):
+        # Made by a target of the top-level folder and taken by a platform and a plug-in target
+        # (neither built yet): a platform header that only it reads reaches up by a relative path,
+        # and its wrapper brings in a plug-in's header, which the platform may not read.
+        compiler = shutil.which("g++") or shutil.which("clang++")
+        if not compiler:
+            self.skipTest("neither g++ nor clang++ is installed: nothing can be compiled")
+        self.write(self.src(KIT_HEADER))
+        self.write(self.src("plugins/demo/demo.h"))
+        low = self.src("platform/ui/include/ui/low.h")
+        self.write(low, '"../../../../shell/framework/include/ferovan/row_folder.h"')
+        wrapper = os.path.join(self.build, "CMakeFiles/project_pch_planted.dir/cmake_pch.hxx")
+        self.write(wrapper, f'"{low}"', f'"{self.src("plugins/demo/demo.h")}"')
+        pch = self.compile(wrapper, "-x c++-header", "CMakeFiles/project_pch_planted.dir", obj="cmake_pch.hxx.gch")
+        for rel, target in (("platform/ui/taker.cpp", "platform/ui/CMakeFiles/platform_ui.dir"),
+                            ("plugins/demo/taker.cpp", "plugins/demo/CMakeFiles/frvdemo.dir")):
+            self.write(self.src(rel))
+            self.compile(self.src(rel), f"-include {wrapper}", target)
+        self.build_with(compiler, built=[pch])
+        found = self.check().found
+        self.assertEqual(found, [
+            "CMakeFiles/project_pch_planted.dir/cmake_pch.hxx: reads plugins/demo/demo.h (floor plugins, which "
+            "platform does not stand on), through CMakeFiles/project_pch_planted.dir/cmake_pch.hxx:3",
+            "platform/ui/include/ui/low.h:2: includes ../../../../shell/framework/include/ferovan/row_folder.h "
+            f"({KIT_HEADER}, floor framework, which platform does not stand on)",
+        ])
+
     def test_the_deps_log_as_a_running_build_leaves_it_and_in_a_form_it_does_not_know(self):
         compiler = shutil.which("g++") or shutil.which("clang++")
         if not compiler:
@@ -339,7 +400,7 @@ class PlantedCompiles(unittest.TestCase):
         with open(log, "rb") as f:
             whole = f.read()
         read = layer_includes_test.deps_log(self.build)
-        self.assertEqual(sorted(output for output, _, _ in read), sorted(obj for obj, _, _ in self.objects))
+        self.assertEqual(sorted(output for output, _, _ in read), sorted(obj for obj, _, _, _ in self.objects))
         self.assertTrue(all(not stale and files[0].endswith(".cpp") for _, stale, files in read), read)
         # A record cut short by a build still writing it is left out; the others are read.
         with open(log, "wb") as f:
