@@ -15,8 +15,8 @@ of a floor its floor does not stand on (a test's also those its floor's tests us
 #include of the files it read names it. Each #include line of the files it read is matched to the
 file it reached among them and fails with file:line when the floor of that file (by its folder,
 the build tree's files by the folder the build writes them for) or of the header prefix it is
-written with is one the including file's own floor does not stand on, so that a low header reaching up is named even where only a
-higher floor compiles it. Files outside the source and build trees (the system's) are not floors.
+written with is one the including file's own floor does not stand on, so that a low header
+reaching up is named even where only a higher floor compiles it. Files outside the source and build trees (the system's) are not floors.
 The lines no built object reached (a header nobody includes, a folder not built here, an object
 not built yet) are checked by their header prefix, include_next and computed includes refused in
 product code; a link in a floor's folder to a file of a floor it does not stand on is named.
