@@ -1,25 +1,25 @@
 #!/usr/bin/env python3
 """The layers point down: a folder includes no header of a floor above or beside its own.
 
-The floors are the rows of layers.tsv. The headers are those the compiler itself read: every
-object of the compile database that the build tree's deps log (.ninja_deps, read as a file: the
-files each compile's dependency output recorded, forced in by any spelling of its command line, a
-response file, a specs file or the compiler's configuration alike) holds a record of is one
-translation unit, on the floor of its source (a source the build writes or a precompiled header
-on the floor of the folder that defines its target, a precompiled header of a top-level target on
-that of the lowest target whose command line takes it, a unity batch on its sources'; a batch is
-a test's when every source it takes is). Every path a compile read is taken at its real path (a
-link is where it points) before its floor is told. A unit fails when it read a file
-of a floor its floor does not stand on (a test's also those its floor's tests use), named with the
-#include that brought the file in (one of a file outside the trees too), or as forced in when no
-#include of the files it read names it. Each #include line of the files it read is matched to the
-file it reached among them and fails with file:line when the floor of that file (by its folder,
-the build tree's files by the folder the build writes them for) or of the header prefix it is
-written with is one the including file's own floor does not stand on, so that a low header
-reaching up is named even where only a higher floor compiles it. Files outside the source and build trees (the system's) are not floors.
-The lines no built object reached (a header nobody includes, a folder not built here, an object
-not built yet) are checked by their header prefix, include_next and computed includes refused in
-product code; a link in a floor's folder to a file of a floor it does not stand on is named.
+The floors are the rows of layers.tsv. The headers are those the compiler itself read: every object
+of the compile database that the build tree's deps log (.ninja_deps, read as a file: the files each
+compile's dependency output recorded, forced in by any spelling of its command line, a response
+file, a specs file or the compiler's configuration alike) holds a record of is one translation unit,
+on the floor of its source (a source the build writes or a precompiled header on the floor of the
+folder that defines its target, a precompiled header of a top-level target on that of the lowest
+target whose command line takes it, a unity batch on its sources'; a batch is a test's when every
+source it takes is). Every path a compile read is taken at its real path (a link is where it points)
+before its floor is told. A unit fails when it read a file of a floor its floor does not stand on (a
+test's also those its floor's tests use), named with the #include that brought the file in (one of a
+file outside the trees too), or as forced in when no #include of the files it read names it. Each
+#include line of the files it read is matched to the file it reached among them and fails with
+file:line when the floor of that file (by its folder, the build tree's files by the folder the build
+writes them for) or of the header prefix it is written with is one the including file's own floor
+does not stand on, so that a low header reaching up is named even where only a higher floor compiles
+it. Files outside the source and build trees (the system's) are not floors. The lines no built
+object reached (a header nobody includes, a folder not built here, an object not built yet) are
+checked by their header prefix, include_next and computed includes refused in product code; a link
+in a floor's folder to a file of a floor it does not stand on is named.
 Usage: layer_includes_test.py ROOT [BUILD_DIR]
 """
 import json
