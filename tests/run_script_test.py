@@ -66,6 +66,7 @@ try:
         (['--port', '8001'], 2, '"--port" is neither a command', 'stderr'),
         (['simulator', '3.1'], 2, 'no simulator of release 3.1 (1.0, 1.2, 2.1', 'stderr'),
         (['desktop', 'a.png', 'b.png'], 2, 'desktop takes one picture file at most', 'stderr'),
+        (['desktop', 'mine.qyb'], 2, 'desktop draws its picture into a file named .png, not mine.qyb', 'stderr'),
         (['desktop', '--bad'], 2, 'desktop has no option --bad (a picture file beginning with a dash', 'stderr'),
         (['simulator', '--bad'], 2, 'simulator has no option --bad (it takes a release: 1.0, 1.2', 'stderr'),
     ]
@@ -146,8 +147,10 @@ try:
     hives = os.path.join(home, 'data', 'Halbrick', 'Tessavo', 'desktop')
     for what, root, more, status, words in [
             ('the catalogue', '{A307142C-06BD-11D3-AD86-00E02935D8C8}', {}, 0, 'written'),
+            # (scripts/run desktop has run: the advice is to check the class id, not to run it.)
             ('a class nobody registered', '{A307142C-06BD-11D3-AD86-00E02935D8C9}', {}, 1,
-             'is not registered for this user: start the desktop once with scripts/run desktop'),
+             'is not registered: no module of those scripts/run desktop registered (%s) registers this class id. '
+             'Check the class id' % hives),
             ('hives named, modules not', '{A307142C-06BD-11D3-AD86-00E02935D8C8}', {'OSTIVA_DATA_DIR': hives}, 1,
              'set OSTIVA_MODULE_DIR to the folder that holds it')]:
         env = environment(home, QT_QPA_PLATFORM='offscreen', **more)
