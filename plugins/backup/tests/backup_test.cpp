@@ -359,10 +359,11 @@ TEST_F(FolderTest, ACopyThatCannotWriteNamesItsReasonAndLeavesNothing) {
 // A copy out of the folder packs each archive in a work folder of its own below TMPDIR and
 // writes it only to the chosen folder: run where the root file system is read-only (in a child
 // of its own mount namespace, so the machine is never changed), it still works, and afterwards
-// the temporary and working folders hold what they held before.
+// the temporary and working folders hold what they held before. The child's own files (the
+// fixture's folder, its trace) lie on a tmpfs of its own, wherever the caller's TMPDIR is.
 TEST_F(FolderTest, ACopyWritesOnlyInItsWorkFolderAndTheChosenFolder) {
   if (!frvtools::testing::in_full_disk_child()) {
-    const auto child = frvtools::testing::run_in_full_disk_child(dir_);
+    const auto child = frvtools::testing::run_in_full_disk_child(dir_, /*own_temp=*/true);
     if (!child) GTEST_SKIP() << "no user and mount namespaces here: the copy was not run under a read-only root";
     EXPECT_EQ(child->status, 0) << child->output;
     return;

@@ -46,18 +46,27 @@ struct ChildRun {
 };
 
 // Runs the current test again in a child in its own user and mount namespace, with `folder` to
-// be made a full disk there; nullopt when the machine gives no such namespaces.
-inline std::optional<ChildRun> run_in_full_disk_child(const std::string& folder) {
+// be made a full disk there; nullopt when the machine gives no such namespaces. With `own_temp`
+// the child's TMPDIR is a tmpfs of its own, mounted in its namespace before the test starts (at
+// `folder`/.own-temp): every file the test and its fixture open lies there, whatever file system
+// the caller's TMPDIR is on, so that the child may remount the root read-only (a file open for
+// writing on the root's mount would make that fail).
+inline std::optional<ChildRun> run_in_full_disk_child(const std::string& folder, bool own_temp = false) {
   char self[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return std::nullopt;
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
   const std::string mark = std::string(kFullDiskFolder) + "=" + folder;
+  const std::string temp = folder + "/.own-temp", temp_mark = "TMPDIR=" + temp;
+  if (own_temp && ::mkdir(temp.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, kFullDiskFolder, std::strlen(kFullDiskFolder)) != 0) env.push_back(*e);
+    if (std::strncmp(*e, kFullDiskFolder, std::strlen(kFullDiskFolder)) != 0 &&
+        !(own_temp && std::strncmp(*e, "TMPDIR=", 7) == 0))
+      env.push_back(*e);
   env.push_back(const_cast<char*>(mark.c_str()));
+  if (own_temp) env.push_back(const_cast<char*>(temp_mark.c_str()));
   env.push_back(nullptr);
   const auto run = [&](std::vector<const char*> args, ChildRun& out) {
     int pipe_fds[2];
@@ -92,7 +101,12 @@ inline std::optional<ChildRun> run_in_full_disk_child(const std::string& folder)
   ChildRun probe;
   if (!run({"unshare", "-rm", "true"}, probe) || probe.status != 0) return std::nullopt;
   ChildRun result;
-  if (!run({"unshare", "-rm", self, filter.c_str()}, result)) return std::nullopt;
+  const bool ran =
+      own_temp ? run({"unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=64m,mode=0700 none \"$0\" && exec \"$@\"",
+                      temp.c_str(), self, filter.c_str()},
+                     result)
+               : run({"unshare", "-rm", self, filter.c_str()}, result);
+  if (!ran) return std::nullopt;
   return result;
 }
 
