@@ -92,11 +92,24 @@ def hold(port):
     return s
 
 
+def ephemeral_range():
+    """The ports the system hands out to connections (and to listeners on port 0)."""
+    try:
+        with open('/proc/sys/net/ipv4/ip_local_port_range') as f:
+            low, high = (int(v) for v in f.read().split())
+        return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def six_held_ports():
-    # Below the range the system hands out to connections, which the tests running beside this
-    # one may fill, from a start that differs from run to run.
+    # Outside the range the system hands out to connections, which the programs running beside
+    # this one may fill, from a start that differs from run to run.
+    low, high = ephemeral_range()
+    spans = [(s, e) for s, e in ((1024, low - 6), (high + 1, 65535 - 5)) if e > s]
     for _ in range(200):
-        base = random.randrange(20000, 32000)
+        start, end = random.choice(spans)
+        base = random.randrange(start, end)
         held = []
         try:
             for p in range(base, base + 6):
@@ -105,7 +118,7 @@ def six_held_ports():
         except OSError:
             for s in held:
                 s.close()
-    raise RuntimeError('no six free ports in a row')
+    raise RuntimeError('no six free ports in a row outside %d-%d' % (low, high))
 
 
 def listening_addresses(port):
@@ -137,9 +150,12 @@ def main():
         r = subprocess.run([ZUZO, '/port:8000'], capture_output=True, text=True, timeout=30)
         check(r.returncode == 2 and 'dbpath' in r.stderr, 'missing /dbpath: refused, status 2')
 
-        # Port fallback: the first port held by another listener.
-        holder = hold(0)
-        held_port = holder.getsockname()[1]
+        # Port fallback: the first port held by another listener. The five after it were free a
+        # moment ago and lie outside the range connections draw from.
+        held_port, held = six_held_ports()
+        holder = held.pop(0)
+        for s in held:
+            s.close()
         server = Server(scratch, held_port)
         url = server.url()
         port = int(url.rsplit(':', 1)[1].strip('/')) if url.startswith('http://127.0.0.1:') else 0
