@@ -163,6 +163,31 @@ class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
   std::string path_;
 };
 
+// The folder's background menu: New with File and Folder (menu 202), both greyed while changes
+// are disabled; its commands go to the folder's OnBackgroundCommand.
+template <class FolderT>
+class CEFSBackgroundMenu final : public Ferovan::CItemMenu<CEFSBackgroundMenu<FolderT>> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() { return {}; }
+  static const ui::ModuleResources& module_resources() { return frvcardfiles::module_resources(); }
+
+  explicit CEFSBackgroundMenu(FolderT* folder) : owner_(folder) {}
+
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    if (flags & shell::CMF_DEFAULTONLY) return S_OK;
+    ui::ModuleScope scope(module_resources());
+    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()},
+                                       Ferovan::kFolderBackgroundMenu, first, Ferovan::kMenuCommandBase);
+    if (com::SUCCEEDED(hr) && EfsChangesDisabled())
+      for (unsigned command : {ID_NEW_FILE, ID_NEW_FOLDER}) menu.enable(first + (command - Ferovan::kMenuCommandBase), false);
+    return hr;
+  }
+  HRESULT OnCommand(shell::HWND invoking, unsigned command) { return owner_->OnBackgroundCommand(invoking, command); }
+
+ private:
+  FolderT* owner_;  // kept alive by the reference SetFolder holds
+};
+
 inline constexpr char kCardfilesTrace[] = "frvcardfiles";
 // The folder's refusals are traced on the folders' shared channel.
 struct CardfilesTraits : Ferovan::OwnMenuRowTraits<&module_resources, kCardfilesTrace> {
@@ -173,12 +198,11 @@ struct CardfilesTraits : Ferovan::OwnMenuRowTraits<&module_resources, kCardfiles
 // each folder bound with its own path.
 class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPidlContainer, CardfilesTraits> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu item_icons other_object ensure_items attributes_of with_items clear_items icons OnBackgroundCommand kForeignItem kHeldItemsOnly kEnsureWithOwner kNoBackgroundMenu"};
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu create_background_menu item_icons other_object ensure_items attributes_of with_items clear_items icons OnBackgroundCommand kForeignItem kHeldItemsOnly kEnsureWithOwner"};
   static constexpr com::CLSID kClsid = CLSID_EfsFolder;
   static constexpr com::HRESULT kForeignItem = com::E_INVALIDARG;
   static constexpr bool kHeldItemsOnly = true;
   static constexpr bool kEnsureWithOwner = true;
-  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CEFSFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
@@ -348,6 +372,10 @@ class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPid
       platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
       return com::E_INVALIDARG;
     }
+    // A file's row is no drop target: what is let go on it goes to the folder shown.
+    vs_fsiteminfo_t record{};
+    if (EfsGetItemInfo(path_, CEFSPidl::NameOf(items[0]), &record) != S_OK) return com::E_FAIL;
+    if (!CountsAsFolder(record)) return com::E_NOINTERFACE;
     std::string child_path;
     if (com::HRESULT hr = EfsChildPath(path_, CEFSPidl::NameOf(items[0]), &child_path); com::FAILED(hr)) return hr;
     ComPtr<shell::IShellFolder> child;
@@ -367,6 +395,14 @@ class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPid
     own->SetFolder(AsShellFolder(), AbsoluteList().list());
     own->SetItems(count, items);
     own->SetPath(path_);
+    return menu->QueryInterface(riid, ppv);
+  }
+
+  com::HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    com::HRESULT hr = CEFSBackgroundMenu<CEFSFolder>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
+    if (com::FAILED(hr)) return hr;
+    static_cast<CEFSBackgroundMenu<CEFSFolder>*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
     return menu->QueryInterface(riid, ppv);
   }
 

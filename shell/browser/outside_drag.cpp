@@ -21,6 +21,8 @@
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/global_memory.h"
 #include "platform/shell/hdrop.h"
+#include "ui/host.h"
+#include "zltbrowser/texts.h"
 
 namespace zlt {
 
@@ -366,6 +368,17 @@ unsigned OutsideDrops::operator()(const platform::qtui::OutsideDrag& drag) {
   target_.reset();
   data_.reset();
   place_ = {};
+  // A file gone or unreadable since the drag began is refused whole, with a box that names it,
+  // before the target stores anything.
+  for (const std::string& file : drag.files) {
+    struct stat st;
+    const bool there = ::stat(file.c_str(), &st) == 0;
+    if (there && ::access(file.c_str(), S_ISDIR(st.st_mode) ? R_OK | X_OK : R_OK) == 0) continue;
+    target->DragLeave();
+    platform::ui::message_box(drag.view, host_text(there ? HostText::DropFileUnreadable : HostText::DropFileGone, {file}),
+                              "zltbrowser", platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+    return 0;
+  }
   if (com::FAILED(target->Drop(data.get(), drag.keys, shell::POINTL{}, &effect))) effect = 0;
   return effect & drag.allowed;
 }

@@ -217,6 +217,16 @@ Qt::DropAction drop_action(unsigned effect) {
   return Qt::IgnoreAction;
 }
 
+// What another program is told once a drop's work has ended (`done`: its effect, 0 when nothing
+// was stored), among the actions its drop message allows: a move only when the work moved, else
+// a copy. A source that waits for this answer removes its original on a move, and only then.
+Qt::DropAction finished_action(unsigned done, Qt::DropActions possible) {
+  if (!(done & 3u)) return Qt::IgnoreAction;
+  if ((done & 2u) && (possible & Qt::MoveAction)) return Qt::MoveAction;
+  if (possible & Qt::CopyAction) return Qt::CopyAction;
+  return drop_action(drop_effects(possible));  // stored: whatever the source does keeps the file
+}
+
 // What a drag from another program carries, read once as it enters: its local files (none when
 // it names anything else, such as an address on the network) and the program's own formats.
 OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
@@ -337,6 +347,7 @@ class DropFilter : public QObject {
   void leave() {
     if (!entered_) return;
     entered_.reset();
+    shown_taken_ = false;
     if (outside_drop_handler()) {
       OutsideDrag left;
       left.stage = OutsideDrag::Leave;
@@ -372,10 +383,13 @@ class DropFilter : public QObject {
     }
     entered_->row = tree_ ? -1 : row;
     entered_->tree_row = tree_ ? row : -1;
-    // The drop keeps the keys of the last move, whose effect the person saw when letting go: the
-    // other program's drop message comes later, when Shift may already be up again.
-    if (type != QEvent::Drop) entered_->keys = drop_keys(drop.modifiers());
-    entered_->allowed = drop_effects(drop.possibleActions());
+    // The drop keeps the keys and the source's actions of the last move, whose effect the person
+    // saw when letting go: the other program's drop message comes later, when Shift may already
+    // be up again, and may allow only the action last answered.
+    if (type != QEvent::Drop) {
+      entered_->keys = drop_keys(drop.modifiers());
+      entered_->allowed = drop_effects(drop.possibleActions());
+    }
     if (type == QEvent::Drop) {
       // The drop's work (a transfer with its progress) runs inside this event, and the other
       // program, which waits for the answer, is told what the drop did once it has ended: a
@@ -384,10 +398,10 @@ class DropFilter : public QObject {
       OutsideDrag dropped = std::move(*entered_);
       entered_.reset();
       unsigned done = 0;
-      const bool ran = drop_action(shown_effect_ & dropped.allowed) != Qt::IgnoreAction && run_([&dropped, &done] {
+      const bool ran = shown_taken_ && run_([&dropped, &done] {
                          if (OutsideDropHandler& now = outside_drop_handler()) done = now(dropped);
                        });
-      const Qt::DropAction action = drop_action(done & dropped.allowed);
+      const Qt::DropAction action = finished_action(done & dropped.allowed, drop.possibleActions());
       if (!ran) {
         dropped.stage = OutsideDrag::Leave;
         handler(dropped);
@@ -401,12 +415,15 @@ class DropFilter : public QObject {
       }
       return true;
     }
-    shown_effect_ = handler(*entered_);
-    const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
-    if (action == Qt::IgnoreAction) {
+    // A drag the target takes is shown a copy, with Shift too: some sources (Qt's own) take the
+    // last answer of the drag for what the drop did and remove their original on a move at once,
+    // before anything is read or stored. A source that offers no copy is turned away.
+    const unsigned effect = handler(*entered_) & entered_->allowed;
+    shown_taken_ = (effect & 3u) && (drop.possibleActions() & Qt::CopyAction);
+    if (!shown_taken_) {
       turn_away(drop, type);
     } else {
-      drop.setDropAction(action);
+      drop.setDropAction(Qt::CopyAction);
       drop.accept();
     }
     return true;
@@ -418,7 +435,7 @@ class DropFilter : public QObject {
   std::function<bool(std::function<void()>)> run_;
   std::optional<OutsideDrag> entered_;  // the other program's drag over the pane, from its entry
   unsigned entry_ = 0;                  // the count of drags begun when it entered
-  unsigned shown_effect_ = 0;
+  bool shown_taken_ = false;            // the last move showed the drag taken
 };
 
 // A drag's data for other programs: the offer's formats beside the process's own marker, each

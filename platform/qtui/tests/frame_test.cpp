@@ -1441,12 +1441,12 @@ struct OutsideDropsTold {
   std::vector<qtui::OutsideDrag> told;
 };
 
-// A drag from another program over the list pane shows it the effect the view's drop target
-// answers, at the entry and at each move for the place under the pointer (none: the drag is
-// turned away there); let go, the drop's work runs inside the drop's event with the program's
-// own formats it carries, and the program is told what the work did: a move, or nothing taken
-// when the work failed.
-TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWithTheLast) {
+// A drag from another program over the list pane is shown a copy wherever the view's drop
+// target takes it (a move too: a source may take the drag's last answer for the drop's), at the
+// entry and at each move for the place under the pointer (none: the drag is turned away there);
+// let go, the drop's work runs inside the drop's event with the program's own formats it carries,
+// and the program is told what the work did: a move, or nothing taken when the work failed.
+TEST_F(FrameTest, AnOutsideDragIsShownACopyWhereTheViewTakesItAndToldWhatTheDropsWorkDid) {
   auto frame = make_frame();
   QMainWindow* window = main_window();
   ASSERT_NE(window, nullptr);
@@ -1470,7 +1470,7 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
     QPoint at;
     unsigned answer;
     Qt::DropAction shown;  // IgnoreAction: turned away
-  } moves[] = {{archive, 2, Qt::MoveAction}, {alpha, 0, Qt::IgnoreAction}, {archive, 2, Qt::MoveAction}};
+  } moves[] = {{archive, 2, Qt::CopyAction}, {alpha, 0, Qt::IgnoreAction}, {archive, 2, Qt::CopyAction}};
   for (const auto& m : moves) {
     answer = m.answer;
     QDragMoveEvent move(m.at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -1519,6 +1519,23 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   EXPECT_EQ(told.back().stage, S::Drop);
   EXPECT_EQ(told.back().keys, 0x4u) << "the drop took the keys of the moment its message came, not those it showed";
   EXPECT_EQ(late.dropAction(), Qt::MoveAction);
+  // A drop message that allows only the copy last answered: the moved work is told as the copy
+  // it also is, not refused; a source that offers nothing but a move is turned away.
+  told.clear();
+  QDragEnterEvent moving(alpha, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &moving);
+  EXPECT_EQ(moving.dropAction(), Qt::CopyAction) << "a move was shown while dragging";
+  QDropEvent narrow(QPointF(alpha), Qt::CopyAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &narrow);
+  EXPECT_TRUE(narrow.isAccepted()) << "a drop stored was told nothing taken";
+  EXPECT_EQ(narrow.dropAction(), Qt::CopyAction);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.back().allowed, 3u) << "the drop lost the actions the drag's moves allowed";
+  QDragEnterEvent only_move(alpha, Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &only_move);
+  QDragMoveEvent still(alpha, Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(pane, &still);
+  EXPECT_FALSE(still.isAccepted()) << "a source offering only a move was shown the drag taken";
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

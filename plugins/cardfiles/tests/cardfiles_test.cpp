@@ -482,6 +482,23 @@ TEST_F(MenuTest, NewFromTheBackgroundMenu) {
   EXPECT_EQ(invoke(background.get(), frvcardfiles::ID_NEW_FOLDER), E_FAIL);
 }
 
+// New > File and New > Folder are greyed while changes are disabled, and offered again after.
+TEST_F(MenuTest, TheBackgroundMenusNewCommandsAreGreyedWhileChangesAreDisabled) {
+  for (bool disabled : {true, false}) {
+    SCOPED_TRACE(disabled);
+    frvcardfiles::EfsSetChangesDisabled(disabled);
+    ComPtr<shell::IContextMenu> background;
+    ASSERT_EQ(flash_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+    ui::Menu menu;
+    ASSERT_TRUE(SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 100, 0)));
+    for (unsigned command : {frvcardfiles::ID_NEW_FILE, frvcardfiles::ID_NEW_FOLDER}) {
+      const ui::MenuItem* m = menu.find(1 + command - 0x8000);
+      ASSERT_NE(m, nullptr) << command;
+      EXPECT_EQ(m->grayed, disabled) << command;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cardfiles_test
 
@@ -852,6 +869,14 @@ TEST_F(TransferTest, FilesDroppedOnAFolderItemGoUpAndAreAnnounced) {
                                   target.put_void()),
             S_OK);
   platform::com::CoTaskMemFree(item);
+  // A file's item is no drop target: what is let go on its row goes to the folder shown.
+  shell::LPITEMIDLIST file = CEFSPidl::CreateItemId("boot.ini");
+  ComPtr<shell::IDropTarget> none;
+  EXPECT_EQ(flash_->GetUIObjectOf(0, 1, const_cast<shell::LPCITEMIDLIST*>(&file), shell::IDropTarget::iid, nullptr,
+                                  none.put_void()),
+            platform::com::E_NOINTERFACE);
+  EXPECT_FALSE(none);
+  platform::com::CoTaskMemFree(file);
   ComPtr<shell::IDataObject> files;
   FileListData::create_instance(nullptr, shell::IDataObject::iid, files.put_void(), std::vector<std::string>{one, two});
   const shell::POINTL at{};

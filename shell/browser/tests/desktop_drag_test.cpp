@@ -315,19 +315,20 @@ class DesktopDragTest : public ::testing::Test {
 
   // The peer's drag of `files` let go over the list of the folder the window shows (on the row
   // `row`, "" for the space below the rows) once the drop shows as taken, Shift held with
-  // `shift`; a `mover` peer removes its files once told they moved. What the peer said by the
-  // drag's end, which comes once the target has answered the drop.
+  // `shift`; the peer runs as `mode` (drag_peer's: a "mover" removes its files once told they
+  // moved). What the peer said by the drag's end, which comes once the target has answered the
+  // drop.
   std::string drop_files(WindowDriver& window, const std::vector<std::string>& files, bool shift = false,
-                         bool mover = false) {
+                         const char* mode = "source") {
     int x = 0, y = 0;
     EXPECT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
-    return drop_files_at(window, files, x, y, shift, mover);
+    return drop_files_at(window, files, x, y, shift, mode);
   }
   // The same, let go at the screen point (x, y), resting on the way at `via` if given.
   std::string drop_files_at(WindowDriver& window, const std::vector<std::string>& files, int x, int y,
-                            bool shift = false, bool mover = false, std::optional<Point> via = std::nullopt) {
+                            bool shift = false, const char* mode = "source", std::optional<Point> via = std::nullopt) {
     Child peer;
-    std::vector<std::string> args = {mover ? "mover" : "source", std::to_string(kPeerX), std::to_string(kPeerY)};
+    std::vector<std::string> args = {mode, std::to_string(kPeerX), std::to_string(kPeerY)};
     args.insert(args.end(), files.begin(), files.end());
     start_peer(peer, window, args);
     if (HasFatalFailure()) return peer.text();
@@ -347,7 +348,7 @@ class DesktopDragTest : public ::testing::Test {
     const std::string bytes = "dropped " + name + std::string(3000, '\x5a');
     const std::string file = local_file(name, bytes);
     const std::string said =
-        at ? drop_files_at(window, {file}, at->first, at->second, false, false, via) : drop_files(window, {file});
+        at ? drop_files_at(window, {file}, at->first, at->second, false, "source", via) : drop_files(window, {file});
     if (HasFatalFailure()) return;
     EXPECT_EQ(system_file(system_path), bytes)
         << system_path << "; the peer said: " << said << "; boxes: " << rows_text(window.modals());
@@ -533,7 +534,7 @@ TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAnd
   const std::string note = local_file("Hinweis.txt", "note " + std::string(2000, 'n'));
   const size_t boxes = window.modals().size();
   window.answer_modal("OK");
-  said = drop_files(window, {note}, true, true);
+  said = drop_files(window, {note}, true, "mover");
   if (HasFatalFailure()) return;
   EXPECT_NE(said.find("told none\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
   ASSERT_EQ(window.modals().size(), boxes + 1) << rows_text(window.modals());
@@ -544,11 +545,96 @@ TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAnd
   // Reachable again: Shift moves the file, the other program told so only once it is stored.
   reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
   frvtools::testing::reset_transfer_settings();
-  said = drop_files(window, {note}, true, true);
+  said = drop_files(window, {note}, true, "mover");
   if (HasFatalFailure()) return;
   EXPECT_NE(said.find("told move\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
   EXPECT_EQ(system_file("/ide/Hinweis.txt"), "note " + std::string(2000, 'n'));
   EXPECT_FALSE(fs::exists(note)) << "the other program kept the file it was told moved";
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
+// A file another program drags onto the system's file system with Shift held (a move) is never
+// lost, whatever the program makes of the answers: one that takes the drag's last answer for the
+// drop's and removes its file at once when that says move (Qt's own drag) is shown a copy all
+// the way, and one that waits for the drop's answer is told a move only once the file is stored;
+// with a transfer method that cannot reach the system, both keep their file. A file gone before
+// the drop is refused with a box naming it, and a file let go on another file's row goes to the
+// folder shown.
+TEST_F(DesktopDragTest, AFileDroppedWithShiftIsNeverLostWhateverTheOtherProgramMakesOfTheAnswers) {
+  put_system_file("/ide/Vorhanden.txt", "there before");
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (HasFatalFailure()) return;
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+  const std::string transfer = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  const struct {
+    const char* peer;    // drag_peer's mode: "hasty" removes on exec's Move, "bare" once told a move
+    const char* method;  // the transfer method: "curlftp" cannot reach the simulator
+    const char* told;    // what the drop's answer tells the peer
+    bool stored, kept;   // the file on the system; the file still on the disk
+  } cases[] = {
+      {"hasty", "telvo", "told move", true, true},
+      {"hasty", "curlftp", "told none", false, true},
+      {"bare", "telvo", "told move", true, false},
+      {"bare", "curlftp", "told none", false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.peer) + " with " + c.method);
+    reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string(c.method));
+    frvtools::testing::reset_transfer_settings();
+    const std::string name = "Zug" + std::to_string(++n) + ".txt";
+    const std::string bytes = "moved " + std::string(1500, 'm');
+    const std::string file = local_file(name, bytes);
+    const size_t boxes = window.modals().size();
+    if (!c.stored) window.answer_modal("OK");
+    const std::string said = drop_files(window, {file}, true, c.peer);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(system_file("/ide/" + name), c.stored ? bytes : "") << said << "; boxes: " << rows_text(window.modals());
+    EXPECT_EQ(std::filesystem::exists(file), c.kept) << said;
+    EXPECT_NE(said.find(std::string(c.told) + "\n"), std::string::npos) << said;
+    // While dragging, every answer was a copy, Shift held or not: Qt's drag ended in a copy.
+    EXPECT_EQ(said.find("status move"), std::string::npos) << said;
+    if (std::string(c.peer) == "hasty") EXPECT_NE(said.find("ended copy\n"), std::string::npos) << said;
+    EXPECT_EQ(window.modals().size(), boxes + (c.stored ? 0 : 1)) << rows_text(window.modals());
+    if (!c.stored && window.modals().size() > boxes)
+      EXPECT_NE(window.modals().back().find("nicht erreichbar"), std::string::npos) << window.modals().back();
+  }
+  reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
+  frvtools::testing::reset_transfer_settings();
+
+  // A file removed after the drag began: refused with a box that names it, nothing stored.
+  {
+    const std::string gone = local_file("Weg.txt", "soon gone");
+    Child peer;
+    start_peer(peer, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), gone});
+    if (HasFatalFailure()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    const size_t boxes = window.modals().size();
+    window.answer_modal("OK");
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true, false, std::nullopt,
+              [&] { std::filesystem::remove(gone); });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
+    EXPECT_TRUE(peer.said("told none")) << peer.text();
+    ASSERT_EQ(window.modals().size(), boxes + 1) << rows_text(window.modals());
+    EXPECT_NE(window.modals().back().find(gone), std::string::npos) << window.modals().back();
+    EXPECT_NE(window.modals().back().find("nicht mehr vorhanden"), std::string::npos) << window.modals().back();
+    EXPECT_EQ(system_file("/ide/Weg.txt"), "");
+  }
+
+  // Let go on a file's row, the cursor shows a copy and the file goes to the folder shown.
+  window.press_key("F5");
+  int x = 0, y = 0;
+  ASSERT_TRUE(window.wait_until([&] { return window.list_screen_point("Vorhanden.txt", &x, &y); }, kBoundMs))
+      << rows_text(window.list_rows());
+  drop_from_peer(window, "Neben.txt", "/ide/Neben.txt", std::make_pair(x, y));
+  EXPECT_EQ(system_file("/ide/Vorhanden.txt"), "there before");
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
@@ -988,6 +1074,7 @@ TEST_F(OutsideDragData, ADragMovingOverTheViewEntersAndLeavesEachPlacesTarget) {
       {Stage::Enter, -1, 0, shell::DROPEFFECT_COPY, {"tree0 enter a.qys"}},
       {Stage::Leave, -1, -1, 0, {"tree0 leave"}},
   };
+  std::ofstream(dir_ + "/a.qys") << "package";  // the drop reads files that are there
   for (const auto& step : steps) {
     platform::qtui::OutsideDrag drag;
     drag.stage = step.stage;

@@ -5,6 +5,14 @@
 //   drag_peer source X Y FILE...   a window at X,Y; a press in it drags the files (text/uri-list)
 //   drag_peer mover X Y FILE...    the same, removing the files once the target has told it it
 //                                  moved them, as a file manager does after a move
+//   drag_peer hasty X Y FILE...    the same, removing the files as soon as its drag's end says
+//                                  they moved (QDrag::exec answers Move), without waiting for what
+//                                  the target did, as Qt's item views do
+//   drag_peer bare X Y FILE...     the same files dragged by a program of the window system's
+//                                  protocol alone (no toolkit), which asks a move while Shift is
+//                                  held and removes the files once the target has told it it moved
+//                                  them; it also prints "status <copy|move|none>" whenever the
+//                                  target's answer to its moves changes
 //   drag_peer target X Y OUT       a window at X,Y; a drop on it writes OUT: per format a line
 //                                  "<MIME type> <size>" and then the bytes in hex on one line
 //
@@ -27,11 +35,15 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -103,9 +115,15 @@ class FinishWatch : public QAbstractNativeEventFilter {
   xcb_atom_t finished_ = XCB_ATOM_NONE, copy_ = XCB_ATOM_NONE, move_ = XCB_ATOM_NONE, link_ = XCB_ATOM_NONE;
 };
 
+// How a source treats its files after the drop: kept, removed once the target told it they moved
+// (its XdndFinished), or removed as soon as QDrag::exec answers Move.
+enum class Removes { Never,
+                     WhenTold,
+                     WhenExecSaysMove };
+
 class Peer : public QWidget {
  public:
-  Peer(bool source, QList<QUrl> files, QString out, FinishWatch* watch = nullptr, bool removes = false)
+  Peer(bool source, QList<QUrl> files, QString out, FinishWatch* watch = nullptr, Removes removes = Removes::Never)
       : source_(source), files_(std::move(files)), out_(std::move(out)), watch_(watch), removes_(removes) {
     setWindowTitle(source ? QStringLiteral("drag source") : QStringLiteral("drop target"));
     setAcceptDrops(!source);
@@ -129,6 +147,8 @@ class Peer : public QWidget {
     });
     say("dragging");
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (removes_ == Removes::WhenExecSaysMove && action == Qt::MoveAction)
+      for (const QUrl& file : files_) QFile::remove(file.toLocalFile());
     // A drop some target took: its answer comes once it has done its work.
     if (watch_ && watch_->told.empty() && action != Qt::IgnoreAction) {
       QEventLoop wait;
@@ -137,7 +157,7 @@ class Peer : public QWidget {
       wait.exec();
       watch_->on_told = nullptr;
     }
-    if (removes_ && watch_ && watch_->told == "move")
+    if (removes_ == Removes::WhenTold && watch_ && watch_->told == "move")
       for (const QUrl& file : files_) QFile::remove(file.toLocalFile());
     send_what_is_left();
     say(action == Qt::CopyAction   ? "ended copy"
@@ -172,23 +192,214 @@ class Peer : public QWidget {
   QList<QUrl> files_;
   QString out_;
   FinishWatch* watch_;
-  bool removes_;
+  Removes removes_;
   bool entered_ = false;
   bool accepted_ = false;
+};
+
+// The drag source of the window system's protocol alone, on its own connection: a window at
+// (x, y); a press in it begins the drag of `files` (text/uri-list), carried to the window under the
+// pointer that takes drags (XdndAware) while the button is held; the release drops it there when
+// that window's last answer took it. Its moves ask a move while Shift is held, else a copy, and
+// its action list offers both. It removes the files only once the target answered a move in its
+// XdndFinished.
+class BareSource {
+ public:
+  BareSource(int x, int y, std::vector<std::string> files) : files_(std::move(files)) {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    root_ = screen->root;
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {screen->white_pixel, 1u,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                   XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, static_cast<int16_t>(x), static_cast<int16_t>(y), 240,
+                      160, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    for (const char* name : {"XdndAware", "XdndSelection", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave",
+                             "XdndDrop", "XdndFinished", "XdndActionCopy", "XdndActionMove", "XdndActionList",
+                             "text/uri-list"})
+      atoms_[name] = atom(c_, name);
+    for (const std::string& f : files_) uris_ += QUrl::fromLocalFile(QString::fromStdString(f)).toEncoded().toStdString() + "\r\n";
+    xcb_map_window(c_, window_);
+    xcb_flush(c_);
+  }
+  ~BareSource() {
+    if (c_) xcb_disconnect(c_);
+  }
+
+  int run() {
+    if (!c_ || xcb_connection_has_error(c_)) return 1;
+    bool shown = false;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
+      const int type = event->response_type & 0x7f;
+      std::optional<int> end;
+      if (type == XCB_EXPOSE && !shown) {
+        shown = true;
+        say("shown");
+      } else if (type == XCB_BUTTON_PRESS) {
+        const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+        time_ = press->time;
+        xcb_set_selection_owner(c_, window_, atoms_["XdndSelection"], time_);
+        const xcb_atom_t actions[] = {atoms_["XdndActionCopy"], atoms_["XdndActionMove"]};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atoms_["XdndActionList"], XCB_ATOM_ATOM, 32, 2, actions);
+        dragging_ = true;
+        say("dragging");
+      } else if (type == XCB_MOTION_NOTIFY && dragging_) {
+        const auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+        time_ = motion->time;
+        moved(motion->root_x, motion->root_y, (motion->state & XCB_MOD_MASK_SHIFT) != 0);
+      } else if (type == XCB_BUTTON_RELEASE && dragging_) {
+        time_ = reinterpret_cast<xcb_button_release_event_t*>(event)->time;
+        dragging_ = false;
+        if (target_ && taken_) {
+          send(target_, "XdndDrop", {window_, 0, time_, 0, 0});
+          dropped_ = true;
+        } else {
+          if (target_) send(target_, "XdndLeave", {window_, 0, 0, 0, 0});
+          say("ended none");
+          end = 0;
+        }
+      } else if (type == XCB_SELECTION_REQUEST) {
+        answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+      } else if (type == XCB_CLIENT_MESSAGE) {
+        end = message(*reinterpret_cast<xcb_client_message_event_t*>(event));
+      }
+      std::free(event);
+      xcb_flush(c_);
+      if (end) return *end;
+    }
+    return 1;
+  }
+
+ private:
+  void send(xcb_window_t to, const char* type, std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = to;
+    m.type = atoms_[type];
+    size_t i = 0;
+    for (uint32_t d : data) m.data.data32[i++] = d;
+    xcb_send_event(c_, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  }
+  bool aware(xcb_window_t w) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atoms_["XdndAware"], XCB_ATOM_ATOM, 0, 1), nullptr);
+    const bool is = reply && reply->type != XCB_NONE;
+    std::free(reply);
+    return is;
+  }
+  // The window under the root point that takes drags, or none.
+  xcb_window_t target_at(int16_t x, int16_t y) {
+    xcb_window_t at = root_;
+    for (int depth = 0; depth < 8; ++depth) {
+      xcb_translate_coordinates_reply_t* t =
+          xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, root_, at, x, y), nullptr);
+      const xcb_window_t child = t ? t->child : XCB_NONE;
+      std::free(t);
+      if (child == XCB_NONE || child == window_) return XCB_NONE;
+      if (aware(child)) return child;
+      at = child;
+    }
+    return XCB_NONE;
+  }
+  void moved(int16_t x, int16_t y, bool shift) {
+    const xcb_window_t target = target_at(x, y);
+    if (target != target_) {
+      if (target_) send(target_, "XdndLeave", {window_, 0, 0, 0, 0});
+      target_ = target;
+      taken_ = false;
+      waiting_ = false;
+      if (target_) send(target_, "XdndEnter", {window_, 5u << 24, atoms_["text/uri-list"], 0, 0});
+    }
+    if (!target_) return;
+    position_ = {window_, 0, (static_cast<uint32_t>(x) << 16) | static_cast<uint16_t>(y), time_,
+                 atoms_[shift ? "XdndActionMove" : "XdndActionCopy"]};
+    if (!waiting_)
+      send_position();
+    else
+      pending_ = true;
+  }
+  void send_position() {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = target_;
+    m.type = atoms_["XdndPosition"];
+    for (size_t i = 0; i < 5; ++i) m.data.data32[i] = position_[i];
+    xcb_send_event(c_, 0, target_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    waiting_ = true;
+    pending_ = false;
+  }
+  std::string action_name(bool taken, xcb_atom_t action) {
+    return !taken ? "none" : action == atoms_["XdndActionMove"] ? "move"
+                         : action == atoms_["XdndActionCopy"]   ? "copy"
+                                                                : "other";
+  }
+  std::optional<int> message(const xcb_client_message_event_t& m) {
+    if (m.type == atoms_["XdndStatus"] && m.data.data32[0] == target_) {
+      waiting_ = false;
+      taken_ = m.data.data32[1] & 1;
+      const std::string status = action_name(taken_, m.data.data32[4]);
+      if (taken_ && !accepted_) say("accepted");
+      accepted_ = accepted_ || taken_;
+      if (status != status_) say(("status " + status).c_str());
+      status_ = status;
+      if (pending_ && dragging_) send_position();
+    } else if (m.type == atoms_["XdndFinished"] && dropped_) {
+      const std::string told = action_name(m.data.data32[1] & 1, m.data.data32[2]);
+      say(("told " + told).c_str());
+      if (told == "move")
+        for (const std::string& f : files_) std::remove(f.c_str());
+      say(("ended " + told).c_str());
+      return 0;
+    }
+    return std::nullopt;
+  }
+  void answer(const xcb_selection_request_event_t& r) {
+    xcb_selection_notify_event_t n{};
+    n.response_type = XCB_SELECTION_NOTIFY;
+    n.requestor = r.requestor;
+    n.selection = r.selection;
+    n.target = r.target;
+    n.time = r.time;
+    n.property = XCB_NONE;
+    if (r.target == atoms_["text/uri-list"]) {
+      const xcb_atom_t property = r.property ? r.property : r.target;
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, r.target, 8,
+                          static_cast<uint32_t>(uris_.size()), uris_.data());
+      n.property = property;
+    }
+    xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  }
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = XCB_NONE, window_ = XCB_NONE, target_ = XCB_NONE;
+  std::map<std::string, xcb_atom_t> atoms_;
+  std::vector<std::string> files_;
+  std::string uris_, status_;
+  std::array<uint32_t, 5> position_{};
+  xcb_timestamp_t time_ = XCB_CURRENT_TIME;
+  bool dragging_ = false, waiting_ = false, pending_ = false, taken_ = false, accepted_ = false, dropped_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   static const char kUsageText[] =
-      "usage: drag_peer source X Y FILE... | drag_peer mover X Y FILE... | drag_peer target X Y OUT\n";
+      "usage: drag_peer source|mover|hasty|bare X Y FILE... | drag_peer target X Y OUT\n";
   if (const std::optional<int> end = platform::answer_usage(argc, argv, "drag_peer", kUsageText)) return *end;
-  const bool removes = argc >= 2 && std::strcmp(argv[1], "mover") == 0;
-  const bool source = removes || (argc >= 2 && std::strcmp(argv[1], "source") == 0);
-  if (argc < 5 || (!source && std::strcmp(argv[1], "target") != 0)) {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  const Removes removes = mode == "mover" ? Removes::WhenTold : mode == "hasty" ? Removes::WhenExecSaysMove
+                                                                                : Removes::Never;
+  const bool source = mode == "source" || mode == "mover" || mode == "hasty";
+  if (argc < 5 || (!source && mode != "target" && mode != "bare")) {
     std::fputs(kUsageText, stderr);
     return 2;
   }
+  if (mode == "bare") return BareSource(std::atoi(argv[2]), std::atoi(argv[3]), {argv + 4, argv + argc}).run();
   QApplication app(argc, argv);
   FinishWatch watch;
   app.installNativeEventFilter(&watch);

@@ -157,9 +157,11 @@ DragGesture run_drag_gesture(const DragOffer& offer = {});
 // it carries (from its text/uri-list; a drag that names anything but local files carries none),
 // the bytes of the program's own formats it offers (by own_format_type), the modifier keys
 // (MK_SHIFT 0x4, MK_CONTROL 0x8) and the effects its source allows (DROPEFFECT_COPY 1, MOVE 2,
-// LINK 4). The handler answers the effect the drop has (0: none). A Drop runs its work inside the
-// drop's event, and the other program is answered that effect once the work has ended (none
-// when the drag showed none or a command's progress window is open: the drop then gets Leave).
+// LINK 4). The handler answers the effect the drop has (0: none). While dragging, the other
+// program is shown a copy wherever the handler answers one (a move too: a source may take that
+// answer for the drop's); a Drop runs its work inside the drop's event, and the other program is
+// answered that effect once the work has ended (none when the drag showed none or a command's
+// progress window is open: the drop then gets Leave).
 struct OutsideDrag {
   enum Stage { Enter,
                Over,

@@ -34,6 +34,8 @@ enum class HostText {
   PictureNotPng,
   PictureOverOther,
   RootNotInUsersRegistrations,
+  DropFileGone,
+  DropFileUnreadable,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
