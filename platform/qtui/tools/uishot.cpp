@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/private_files.h"
 #include "qtui/qt_host.h"
 #include "ui/clock.h"
 #include "qtui/render.h"
@@ -338,10 +339,18 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qargc = 1;
   platform::qtui::Application app(qargc, argv);
+  // The pictures show a user's data: the folders made for them are the user's alone, whatever
+  // the umask (a folder there already is left as it is).
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (ec) {
-    std::fprintf(stderr, "uishot: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+  std::filesystem::path made;
+  for (const auto& part : std::filesystem::absolute(out, ec)) {
+    made /= part;
+    if (!ec && !std::filesystem::exists(made, ec) && !ec && !platform::make_private_subdir(made.string()))
+      ec = std::error_code(errno, std::generic_category());
+  }
+  if (ec || !std::filesystem::is_directory(out, ec)) {
+    std::fprintf(stderr, "uishot: cannot create %s: %s\n", out.c_str(),
+                 ec ? ec.message().c_str() : "a file of that name is in the way");
     return 1;
   }
   int faults = 0;
@@ -417,11 +426,10 @@ int main(int argc, char** argv) {
       ++faults;
     }
   };
+  // The description beside the picture, the user's alone as the picture is.
   auto write_json = [](const platform::qtui::Shot& shot, const std::string& base) {
-    std::ofstream json(base + ".json", std::ios::binary | std::ios::trunc);
-    json << platform::qtui::to_json(shot);
-    json.close();
-    if (!json) throw std::runtime_error("cannot write " + base + ".json");
+    if (const int error = platform::write_private_file(base + ".json", platform::qtui::to_json(shot)); error != 0)
+      throw std::runtime_error("cannot write " + base + ".json: " + std::strerror(error));
   };
   try {
     if (!progress_name.empty()) {
@@ -491,7 +499,8 @@ int main(int argc, char** argv) {
       fixture_drew = false;
       // The fixture named, else each of the module's fixtures until one covers the template.
       std::vector<std::pair<std::string, UishotFixture>> tries;
-      if (fixture) tries.emplace_back(fixture_name, fixture);
+      if (fixture)
+        tries.emplace_back(fixture_name, fixture);
       else
         for (const auto& [name, f] : uishot_fixtures()[module_name]) tries.emplace_back(name, f);
       bool covered = false, opened_none = false;
