@@ -1,6 +1,7 @@
 // Lock requests: set and clear the service-request mark of any object kind, and the stepwise
 // lock of an IP object, whose whole state lives in the cookie.
 #include <algorithm>
+#include <iterator>
 
 #include "hw.h"
 
@@ -44,6 +45,33 @@ kfgr_result_t<vs_bool_t> mark(uint32_t obj, uint32_t id, uint32_t type, uint32_t
   return r;
 }
 
+// A call number is locked through its owner: a key number's key, any other number's terminal.
+// False when the number is not there or belongs to no key or terminal.
+bool number_owner(uint32_t rnr_id, uint32_t& obj, uint32_t& id) {
+  const auto entry = kfgr__vs_rnpinfo_get(make_id(rnr_id));
+  if (!entry.ok) return false;
+  id = id_of(entry.value.identifier);
+  if (id == 0 || id == rnr_id) return false;
+  const uint32_t type = static_cast<uint32_t>(entry.value.type);
+  if (type == 4 || type == 5) {
+    obj = VS_LOCKOBJ_TA;
+    return true;
+  }
+  static constexpr uint32_t kTerminalTypes[] = {1, 2, 3, 6, 7, 8, 9, 10, 23, 31, 32, 36, 37, 38, 39};
+  obj = VS_LOCKOBJ_EG;
+  return std::find(std::begin(kTerminalTypes), std::end(kTerminalTypes), type) != std::end(kTerminalTypes);
+}
+
+// The lock request on an object; a call number's request is its owner's.
+kfgr_result_t<vs_bool_t> request(uint32_t obj, uint32_t id, uint32_t type, uint32_t value) {
+  if (obj == VS_LOCKOBJ_RNR && type == 1 && !number_owner(id, obj, id)) {
+    kfgr_result_t<vs_bool_t> r;
+    kfgr_status_set_error(r, kBadInput);
+    return r;
+  }
+  return mark(obj, id, type, value);
+}
+
 bool object_exists(uint32_t obj, uint32_t id) {
   if (obj == 10) {
     uint8_t rec[DBX__R07001_BUENDEL_SIZE];
@@ -60,11 +88,11 @@ bool object_exists(uint32_t obj, uint32_t id) {
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_lockinfo_set(vs_lockinfo_t info) {
-  return mark(static_cast<uint32_t>(info.obj), id_of(info.id), static_cast<uint32_t>(info.type), 1);
+  return request(static_cast<uint32_t>(info.obj), id_of(info.id), static_cast<uint32_t>(info.type), 1);
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_lockinfo_unset(vs_unlockinfo_t info) {
-  return mark(static_cast<uint32_t>(info.obj), id_of(info.id), static_cast<uint32_t>(info.type), 0);
+  return request(static_cast<uint32_t>(info.obj), id_of(info.id), static_cast<uint32_t>(info.type), 0);
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_lock_begin(vs_lock_begin_arg_t arg) {
