@@ -157,17 +157,20 @@ namespace {
 
 // The four forwardings of the record with their kinds, in the order they are read and written,
 // and the code a failing write reports.
+// The field index is the forwarding's place in the record (object id 0 ... the fixed one 9).
 struct Slot {
   vs_rumltg_t vs_aktlmumltginfo_t::*field;
   uint32_t kind;
   uint32_t code;
+  uint8_t field_index;
 };
 constexpr Slot kSlots[] = {
-    {&vs_aktlmumltginfo_t::umltgnzeit, KFGR_UMLTG_AFTER_TIME, 373},
-    {&vs_aktlmumltginfo_t::umltgbbesetzt, KFGR_UMLTG_BUSY, 374},
-    {&vs_aktlmumltginfo_t::umltgsofort, KFGR_UMLTG_IMMEDIATE, 375},
-    {&vs_aktlmumltginfo_t::umltgsofortfest, KFGR_UMLTG_IMMEDIATE_FIXED, 376},
+    {&vs_aktlmumltginfo_t::umltgnzeit, KFGR_UMLTG_AFTER_TIME, 373, 7},
+    {&vs_aktlmumltginfo_t::umltgbbesetzt, KFGR_UMLTG_BUSY, 374, 8},
+    {&vs_aktlmumltginfo_t::umltgsofort, KFGR_UMLTG_IMMEDIATE, 375, 6},
+    {&vs_aktlmumltginfo_t::umltgsofortfest, KFGR_UMLTG_IMMEDIATE_FIXED, 376, 9},
 };
+constexpr uint32_t kFeatureMissing = 22;  // "System feature ... not activated"
 
 vs_aktlmumltginfo_t g_forwarding_info;
 
@@ -285,7 +288,12 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aktlmumltginfo_set(vs_aktlmumltginfo_t in) {
     req.ziel_flag = 1;
     std::memset(req.ziel, 0, sizeof req.ziel);
     std::memcpy(req.ziel, f.zielrnr.zielrnr, strnlen(f.zielrnr.zielrnr, 24));
-    if (!kfgr_aktlmumltg_ziel_set(req).ok) return fail(s.code);
+    const auto written = kfgr_aktlmumltg_ziel_set(req);
+    // A system feature the forwarding needs is not there: that cause, at the forwarding's field;
+    // any other failure keeps the forwarding's own message.
+    if (!written.ok && written.errorinfo.code == kFeatureMissing)
+      return kfgr_status_set_error_at(r, kFeatureMissing, s.field_index), r;
+    if (!written.ok) return fail(s.code);
   }
   if (uint32_t v = tx.commit()) return fail(kfgr_dbv_error_map(v));
   r.value = static_cast<vs_bool_t>(1);

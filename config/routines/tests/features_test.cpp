@@ -170,9 +170,20 @@ TEST_F(Features, RefusedForwardingWriteKeepsEveryForwarding) {
   forward(later.umltgnzeit, 2, "203");
   forward(later.umltgbbesetzt, 1, "202");
   forward(later.umltgsofort, 1, "202");
+  // The missing feature is the cause named, at the immediate forwarding's field.
   auto r = kfgr__vs_aktlmumltginfo_set(later);
-  EXPECT_EQ(r.errorinfo.code, 375u);
+  EXPECT_EQ(r.errorinfo.code, 22u);
+  EXPECT_EQ(r.aux & 0xFFu, 6u);
   EXPECT_EQ(forwardings(kfgr__vs_aktlmumltginfo_get(subject(phone_, "201", 1)).value), before);
+  // Without forwarding at all (the factory data): on busy names that cause at its own field.
+  feature(26, false);
+  vs_aktlmumltginfo_t busy = later;
+  busy.umltgnzeit = busy.umltgsofort = vs_rumltg_t{};
+  r = kfgr__vs_aktlmumltginfo_set(busy);
+  EXPECT_EQ(r.errorinfo.code, 22u);
+  EXPECT_EQ(r.aux & 0xFFu, 8u);
+  EXPECT_EQ(forwardings(kfgr__vs_aktlmumltginfo_get(subject(phone_, "201", 1)).value), before);
+  feature(26, true);
 
   // Every state 0 clears all and succeeds.
   vs_aktlmumltginfo_t off{};
