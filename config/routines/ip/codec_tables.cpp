@@ -206,50 +206,127 @@ namespace {
 
 constexpr uint32_t kBadCodec = 440;  // "The selection of the codec is invalid."
 
-// The later record of a component: the head as it is, each stored codec as a table of ten rows.
-vs_ncinfo4_t later_component(const vs_ncinfo3_t& c) {
-  static_assert(offsetof(vs_ncinfo3_t, codecinfo_intern) == sizeof(vs_ncinfo2_t), "vs_ncinfo2_t heads vs_ncinfo3_t");
-  vs_ncinfo4_t out{};
-  std::memcpy(&out.ncinfo2, &c, sizeof out.ncinfo2);
-  const vs_codectable_t intern = table_of(c.codecinfo_intern), external = table_of(c.codecinfo_extern);
-  std::copy(std::begin(intern.codecinfo), std::end(intern.codecinfo), out.codecinfo_intern);
-  std::copy(std::begin(external.codecinfo), std::end(external.codecinfo), out.codecinfo_extern);
-  return out;
+// A component's two tables as the later interfaces give them: per table and row the codec,
+// packet size, voice activity flag and payload type. The stored settings hold row 0 of each;
+// the whole tables are kept beside them in the later-data record of the component. A record
+// whose row 0 is no longer the stored codec (an older interface changed it) is not used.
+struct StoredTables {
+  uint32_t rows[2][kRows][4];
+};
+
+uint32_t read_tables(uint32_t ncid, StoredTables& out, bool& found) {
+  out = StoredTables{};
+  const uint32_t res = kfgr::later::read(kfgr::later::kCodecRows, ncid, out);
+  found = res == DBV_OK;
+  return res == DBV_OK || res == DBV_NOT_FOUND ? 0 : kViewFailed;
 }
 
-// The stored codec of a table whose first row is the codec and whose obligatory flag is
-// `oblig`; false when a later row holds a codec, which the stored settings have no room for.
-bool stored_codec(const vs_codecinfo2_t (&rows)[kRows], vs_tristate_t oblig, vs_codecinfo_t& out) {
-  for (uint32_t i = 1; i < kRows; ++i)
-    if (!row_empty(rows[i])) return false;
-  out = vs_codecinfo_t{};
+bool first_row_is(const uint32_t (&row)[4], const vs_codecinfo_t& c) {
+  return row[0] == static_cast<uint32_t>(c.codec) && row[1] == static_cast<uint32_t>(c.packetsize) &&
+         row[2] == static_cast<uint32_t>(c.vad);
+}
+
+void copy_table(const vs_codecinfo_t& stored, const uint32_t (*kept)[4], vs_codecinfo2_t* out) {
+  const vs_codectable_t t = table_of(stored);
+  std::copy(std::begin(t.codecinfo), std::end(t.codecinfo), out);
+  if (!kept || !first_row_is(kept[0], stored)) return;
+  for (uint32_t i = 0; i < kRows; ++i) {
+    out[i].codec = static_cast<vs_voipcodec_t>(kept[i][0]);
+    out[i].packetsize = static_cast<int>(kept[i][1]);
+    out[i].vad = static_cast<vs_tristate_t>(kept[i][2]);
+    out[i].payloadtype = out[i].reserve1 = out[i].reserve2 = kept[i][3];
+  }
+}
+
+// The later record of a component: the head as it is, each table with its kept rows. 0 or 11.
+uint32_t later_component(const vs_ncinfo3_t& c, vs_ncinfo4_t& out) {
+  static_assert(offsetof(vs_ncinfo3_t, codecinfo_intern) == sizeof(vs_ncinfo2_t), "vs_ncinfo2_t heads vs_ncinfo3_t");
+  out = vs_ncinfo4_t{};
+  std::memcpy(&out.ncinfo2, &c, sizeof out.ncinfo2);
+  StoredTables kept;
+  bool found = false;
+  if (uint32_t code = read_tables(id_of(c.ncid), kept, found)) return code;
+  copy_table(c.codecinfo_intern, found ? kept.rows[0] : nullptr, out.codecinfo_intern);
+  copy_table(c.codecinfo_extern, found ? kept.rows[1] : nullptr, out.codecinfo_extern);
+  return 0;
+}
+
+// A table the system can work with: row 0 a codec, a codec of the system's in every row up to
+// the first empty one, each codec once, and nothing after the first empty row.
+bool table_valid(const vs_codecinfo2_t (&rows)[kRows]) {
+  if (row_empty(rows[0])) return false;
+  bool ended = false;
+  for (uint32_t i = 0; i < kRows; ++i) {
+    if (row_empty(rows[i])) {
+      ended = true;
+      continue;
+    }
+    if (ended || !definition(static_cast<uint32_t>(rows[i].codec))) return false;
+    for (uint32_t j = 0; j < i; ++j)
+      if (rows[j].codec == rows[i].codec) return false;
+  }
+  return true;
+}
+
+// The stored codec of a table (its row 0) with the obligatory flag `oblig`.
+vs_codecinfo_t stored_codec(const vs_codecinfo2_t (&rows)[kRows], vs_tristate_t oblig) {
+  vs_codecinfo_t out{};
   out.id = rows[0].id;
   out.context = rows[0].context;
   out.codec = rows[0].codec;
   out.packetsize = rows[0].packetsize;
   out.vad = rows[0].vad;
   out.oblig = oblig;
-  return true;
+  return out;
 }
 
-// The older record of a later one, with the obligatory flags the later record does not carry;
-// 0, or the refusal of a table with more than one codec (the table's field number in `field`).
+// The older record of a later one, with the obligatory flags the later record does not carry,
+// and the whole tables to keep; 0, or the refusal of a table that is no valid priority list
+// (the table's field number in `field`).
 uint32_t older_component(const vs_ncinfo4_t& in, vs_tristate_t oblig_intern, vs_tristate_t oblig_extern,
-                         vs_ncinfo3_t& out, uint8_t& field) {
+                         vs_ncinfo3_t& out, StoredTables& tables, uint8_t& field) {
   out = vs_ncinfo3_t{};
   std::memcpy(&out, &in.ncinfo2, sizeof in.ncinfo2);
   field = 13;
-  if (!stored_codec(in.codecinfo_intern, oblig_intern, out.codecinfo_intern)) return kBadCodec;
+  if (!table_valid(in.codecinfo_intern)) return kBadCodec;
   field = 14;
-  if (!stored_codec(in.codecinfo_extern, oblig_extern, out.codecinfo_extern)) return kBadCodec;
+  if (!table_valid(in.codecinfo_extern)) return kBadCodec;
+  out.codecinfo_intern = stored_codec(in.codecinfo_intern, oblig_intern);
+  out.codecinfo_extern = stored_codec(in.codecinfo_extern, oblig_extern);
+  tables = StoredTables{};
+  const vs_codecinfo2_t* both[2] = {in.codecinfo_intern, in.codecinfo_extern};
+  for (uint32_t t = 0; t < 2; ++t)
+    for (uint32_t i = 0; i < kRows; ++i) {
+      const vs_codecinfo2_t& row = both[t][i];
+      if (row_empty(row)) break;
+      tables.rows[t][i][0] = static_cast<uint32_t>(row.codec);
+      tables.rows[t][i][1] = static_cast<uint32_t>(row.packetsize);
+      tables.rows[t][i][2] = static_cast<uint32_t>(row.vad);
+      tables.rows[t][i][3] = row.payloadtype;
+    }
   return 0;
 }
 
 kfgr_result_t<vs_ncinfo4_t> as_later(const kfgr_result_t<vs_ncinfo3_t>& in) {
   kfgr_result_t<vs_ncinfo4_t> r;
   static_cast<kfgr_status_t&>(r) = in;
-  if (in.ok) r.value = later_component(in.value);
+  if (!in.ok) return r;
+  if (uint32_t code = later_component(in.value, r.value)) kfgr_status_set_error(r, code);
   return r;
+}
+
+// Writes the older record with `write` and the tables beside it, in one transaction.
+template <class Write>
+kfgr_result_t<vs_ncinfo4_t> write_component(const Write& write, const StoredTables& tables) {
+  kfgr_result_t<vs_ncinfo4_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  const kfgr_result_t<vs_ncinfo3_t> written = write();
+  if (!written.ok) return as_later(written);
+  if (kfgr::later::write(kfgr::later::kCodecRows, id_of(written.value.ncid), tables) != DBV_OK)
+    return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  return as_later(written);
 }
 
 }  // namespace
@@ -262,10 +339,11 @@ kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_get(vs_id_t ncid) { return as_later
 kfgr_result_t<vs_ncinfo4_t> kfgr__vs_nc_create4(vs_ncinfo4_t in) {
   kfgr_result_t<vs_ncinfo4_t> r;
   vs_ncinfo3_t older;
+  StoredTables tables;
   uint8_t field = 0;
-  if (uint32_t code = older_component(in, VS_TRISTATE_OFF, VS_TRISTATE_OFF, older, field))
+  if (uint32_t code = older_component(in, VS_TRISTATE_OFF, VS_TRISTATE_OFF, older, tables, field))
     return kfgr_status_set_error_at(r, code, field), r;
-  return as_later(kfgr__vs_nc_create3(older));
+  return write_component([&] { return kfgr__vs_nc_create3(older); }, tables);
 }
 
 // The component keeps its stored obligatory flags.
@@ -274,8 +352,10 @@ kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_set(vs_ncinfo4_t in) {
   const auto stored = kfgr__vs_ncinfo3_get(in.ncinfo2.ncid);
   if (!stored.ok) return as_later(stored);
   vs_ncinfo3_t older;
+  StoredTables tables;
   uint8_t field = 0;
-  if (uint32_t code = older_component(in, stored.value.codecinfo_intern.oblig, stored.value.codecinfo_extern.oblig, older, field))
+  if (uint32_t code = older_component(in, stored.value.codecinfo_intern.oblig, stored.value.codecinfo_extern.oblig,
+                                      older, tables, field))
     return kfgr_status_set_error_at(r, code, field), r;
-  return as_later(kfgr__vs_ncinfo3_set(older));
+  return write_component([&] { return kfgr__vs_ncinfo3_set(older); }, tables);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../sip/later_data.h"
 #include "network.h"
 
 using namespace kfgr::net;
@@ -267,8 +268,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_nc_delete(vs_id_t ncid) {
   if (linked) return failed(kLinked);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
+  // The component's codec tables go with it: a later component of the same id starts without.
   if (dbv307__01_del_ip_server(&id, client()) != DBV_OK || !kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id) ||
-      tx.commit() != DBV_OK)
+      kfgr::later::erase(kfgr::later::kCodecRows, id) != DBV_OK || tx.commit() != DBV_OK)
     return failed(kViewFailed);
   r.value = vs_bool_true;
   return r;

@@ -422,8 +422,12 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
     uint32_t code, field;
   };
   const Case cases[] = {
-      {"second internal codec", [](vs_ncinfo4_t& r) { r.codecinfo_intern[1].codec = VS_VOIPCODEC_G729; }, 440, 13},
-      {"third external codec", [](vs_ncinfo4_t& r) { r.codecinfo_extern[2].codec = VS_VOIPCODEC_G711; }, 440, 14},
+      {"internal codec twice", [](vs_ncinfo4_t& r) { r.codecinfo_intern[1].codec = r.codecinfo_intern[0].codec; }, 440, 13},
+      {"external codec after an empty row", [](vs_ncinfo4_t& r) { r.codecinfo_extern[2].codec = VS_VOIPCODEC_G711; }, 440,
+       14},
+      {"no internal codec", [](vs_ncinfo4_t& r) { r.codecinfo_intern[0].codec = VS_VOIPCODEC_NONE; }, 440, 13},
+      {"external codec the system does not know",
+       [](vs_ncinfo4_t& r) { r.codecinfo_extern[1].codec = static_cast<vs_voipcodec_t>(77); }, 440, 14},
       {"no component", [](vs_ncinfo4_t& r) { r.ncinfo2.ncid = make_id(0); }, 12, 0},
   };
   for (const Case& c : cases) {
@@ -450,6 +454,68 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   };
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(id)}).value.vs_voipcodeclist_t_len, 4u);
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(make_id(999999))}).errorinfo.code, 12u);
+}
+
+// A priority list of several codecs is kept as given and read back by a new session; an older
+// interface that replaces the first codec leaves that codec alone in the table, and a deleted
+// component's list does not come back with a later component of the same id.
+TEST_F(Network, APriorityListOfCodecsIsKeptWholeBesideTheStoredCodec) {
+  vs_ncinfo4_t in = kfgr__vs_ncinfo4_default().value;
+  put_text(in.ncinfo2.name.ncname, "Two codecs");
+  in.ncinfo2.sbg.r = 1;
+  in.ncinfo2.sbg.e = 17;
+  auto row = [](vs_codecinfo2_t& r, vs_voipcodec_t codec, int packet, uint32_t payload) {
+    r.codec = codec;
+    r.packetsize = packet;
+    r.payloadtype = payload;
+  };
+  row(in.codecinfo_intern[0], VS_VOIPCODEC_G711, 20, 8);
+  row(in.codecinfo_intern[1], VS_VOIPCODEC_G729, 40, 18);
+  row(in.codecinfo_extern[0], VS_VOIPCODEC_G729, 20, 18);
+  row(in.codecinfo_extern[1], static_cast<vs_voipcodec_t>(10), 20, 101);  // DTMF
+  auto made = kfgr__vs_nc_create4(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_id_t id = made.value.ncinfo2.ncid;
+  auto shown = [](const vs_codecinfo2_t(&t)[10]) {
+    std::string out;
+    for (const vs_codecinfo2_t& r : t)
+      if (r.codec != VS_VOIPCODEC_NONE)
+        out += std::to_string(r.codec) + "/" + std::to_string(r.packetsize) + "/" + std::to_string(r.payloadtype) + ";";
+    return out;
+  };
+  kfgr_reset_for_tests();
+  vs_ncinfo4_t read = kfgr__vs_ncinfo4_get(id).value;
+  EXPECT_EQ(shown(read.codecinfo_intern), "1/20/8;4/40/18;");
+  EXPECT_EQ(shown(read.codecinfo_extern), "4/20/18;10/20/101;");
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(id).value.codecinfo_intern.codec, VS_VOIPCODEC_G711);
+
+  // Reordered and shortened through the later record.
+  std::swap(read.codecinfo_intern[0].codec, read.codecinfo_intern[1].codec);
+  read.codecinfo_extern[1].codec = VS_VOIPCODEC_NONE;
+  ASSERT_EQ(kfgr__vs_ncinfo4_set(read).ok, 1u);
+  read = kfgr__vs_ncinfo4_get(id).value;
+  EXPECT_EQ(shown(read.codecinfo_intern), "4/20/8;1/40/18;");
+  EXPECT_EQ(shown(read.codecinfo_extern), "4/20/18;");
+
+  // The older record's first codec replaced: the table is that codec.
+  vs_ncinfo3_t older = kfgr__vs_ncinfo3_get(id).value;
+  older.codecinfo_intern.codec = static_cast<vs_voipcodec_t>(5);
+  ASSERT_EQ(kfgr__vs_ncinfo3_set(older).ok, 1u);
+  EXPECT_EQ(shown(kfgr__vs_ncinfo4_get(id).value.codecinfo_intern), "5/20/0;");
+
+  // Deleted and made again under the same id: one codec, as given.
+  ASSERT_EQ(kfgr__vs_ncinfo4_set(read).ok, 1u);
+  ASSERT_EQ(kfgr__vs_nc_delete(id).ok, 1u);
+  vs_ncinfo3_t again = kfgr__vs_ncinfo3_default().value;
+  put_text(again.name.ncname, "Again");
+  again.sbg.r = 1;
+  again.sbg.e = 17;
+  again.codecinfo_intern.codec = VS_VOIPCODEC_G729;
+  again.codecinfo_intern.packetsize = 20;
+  auto remade = kfgr__vs_nc_create3(again);
+  ASSERT_EQ(remade.ok, 1u) << remade.errorinfo.code;
+  if (id_of(remade.value.ncid) == id_of(id))
+    EXPECT_EQ(shown(kfgr__vs_ncinfo4_get(id).value.codecinfo_intern), "4/20/18;");
 }
 
 // A component whose stored link to a DHCP-serving module names no module cannot be read; a
