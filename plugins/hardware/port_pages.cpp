@@ -395,9 +395,13 @@ class CPpPage : public ui::PropertyPage {
     if (!dx.saving()) return;
     // A handset not yet subscribed may have no IPEI yet, or one padded with zeros.
     const bool unsubscribed = sheet_.terminal.eginfodect2.ppstate <= VS_PPSTATE_UNSUBSCRIBED;
-    if (!(unsubscribed && zero_padded(device_))) FRV_DDV_ipei(&dx, device_, unsubscribed);
+    // With several handsets an empty field is one they differ in: left empty, each keeps its own
+    // (the sheet writes no empty device number or access code).
+    const bool several = sheet_.terminals > 1;
+    if (!(several && device_.empty()) && !(unsubscribed && zero_padded(device_)))
+      FRV_DDV_ipei(&dx, device_, unsubscribed);
     dx.text(IDC_PP_AC, access_code_);
-    FRV_DDV_ac(&dx, access_code_);
+    if (!(several && access_code_.empty())) FRV_DDV_ac(&dx, access_code_);
     vs_eginfo5_t& r = sheet_.terminal;
     store_text(r.eginfodect2.ipui.ipui, device_);
     store_text(r.eginfodect2.ac.ac, access_code_);

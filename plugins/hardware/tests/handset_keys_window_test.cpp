@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <telvoidl/telvo_interfaces.h>
 
 #include "offline_session.h"
@@ -98,6 +99,22 @@ class HandsetKeysTest : public zlt::testing::WindowTest {
       platform::com::CoTaskMemFree(made);
     });
     return number;
+  }
+  // Marks the handsets with these IPEIs subscribed in the database, as the system does when a
+  // handset has logged on (no service call sets that state).
+  void subscribe(const std::vector<std::string>& ipeis) {
+    const std::string file = zlt::testing::head_office_database(data_) + "/recstore/dbx/run/dbx.d01";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK) << file;
+    for (const std::string& ipei : ipeis) {
+      // The handset's DECT record: its IPEI at byte 70, its subscription state at byte 88.
+      const std::string size = std::to_string(ipei.size());
+      const std::string sql = "UPDATE rec SET image = substr(image, 1, 88) || x'01' || substr(image, 90) WHERE " +
+                              ("length(image) = 90 AND substr(image, 71, " + size + ") = CAST('" + ipei + "' AS BLOB)");
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      EXPECT_EQ(sqlite3_changes(db), 1) << ipei;
+    }
+    sqlite3_close(db);
   }
 };
 
@@ -197,6 +214,62 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
     }
     EXPECT_EQ(stored, c.shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two handsets selected: the page shows the device number empty (they differ) and their common
+// access code. A new access code typed and OK: both handsets take it and each keeps its own IPEI,
+// as a second program reads them.
+TEST_F(HandsetKeysTest, TwoHandsetsTakeANewAccessCodeAndKeepTheirOwnIpeis) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  std::string ipei_a, ipei_b;
+  const std::string a = make_handset("0123456789011", ipei_a);
+  const std::string b = make_handset("0123456789100", ipei_b);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(ipei_a, ipei_b);
+  // Both subscribed, as the system reports handsets in use: no empty device number is allowed.
+  subscribe({ipei_a, ipei_b});
+  for (const vs_eginfo2_t& h : handsets()) ASSERT_EQ(h.eginfodect2.ppstate, VS_PPSTATE_SUBSCRIBED);
+
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_controller(w);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(w.click_list_row("Endgerät " + a)) << ::testing::PrintToString(w.list_rows());
+  ASSERT_TRUE(w.click_list_row("Endgerät " + b, "Ctrl"));
+  ASSERT_EQ(w.selected_rows().size(), 2u);
+  std::string device;
+  bool closed = false;
+  w.handle_modal([&](ModalWindow& m) {
+    const std::vector<std::string> pages = m.pages();
+    const auto page = std::find(pages.begin(), pages.end(), "Mobilteil");
+    ASSERT_NE(page, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(m.select_page(static_cast<int>(page - pages.begin())));
+    device = shown_in(m, "Gerätenummer:");
+    ASSERT_TRUE(m.type_field("Zugangscode:", "1234"));
+    m.press_sheet("ok");
+    closed = !m.open();
+    if (!closed) m.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.context_menu("Endgerät " + b, "Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+  EXPECT_EQ(device, "");
+  EXPECT_TRUE(closed) << "the sheet stayed";
+  // A refusal box would be met unarmed, closed and listed here.
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+
+  int seen = 0;
+  for (const vs_eginfo2_t& h : handsets()) {
+    const std::string n = handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr);
+    if (n != a && n != b) continue;
+    ++seen;
+    SCOPED_TRACE(n);
+    EXPECT_EQ(handset_text(h.eginfodect2.ac.ac, sizeof h.eginfodect2.ac.ac), "1234");
+    EXPECT_EQ(handset_text(h.eginfodect2.ipui.ipui, sizeof h.eginfodect2.ipui.ipui), n == a ? ipei_a : ipei_b);
+  }
+  EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
