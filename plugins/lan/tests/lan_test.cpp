@@ -1366,6 +1366,46 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// A failed end of the session that read an unoffered line's user is told to the person (as each
+// of the page's reads is), and the line shows the user read all the same.
+TEST_F(IphwTest, AFailedEndOfTheSessionReadingALinesUserIsShown) {
+  objects = {iphw(2, 37, "Desk")};
+  objects[0].linecount = 1;
+  objects[0].lines[0].sipuserid = id_of(99);  // not offered
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);
+  server_->on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t*, vs_cookie_t** out) {
+    return *out = task_copy(vs_cookie_t{}), S_OK;
+  });
+  server_->on<&ITelvo11::sipusersearch_next>([](vs_cookie_t*, unsigned, vs_sipusersearchinfolistinfo_t** out) {
+    return *out = task_copy(vs_sipusersearchinfolistinfo_t{}), S_OK;
+  });
+  server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+  bool read = false;
+  server_->on<&ITelvo11::sipuserinfo_get>([&](vs_id_t id, vs_sipuserinfo_t** out) {
+    read = true;
+    vs_sipuserinfo_t u{};
+    u.id = id;
+    put(u.rnr.tlnrnr, "299");
+    put(u.sipid.name, "cleo");
+    return *out = task_copy(u), S_OK;
+  });
+  // Only the end of the session that read the user fails.
+  server_->on<&ITelvo::CloseSession>([&] { return std::exchange(read, false) ? frvtools_test::E_ACCESSDENIED : S_OK; });
+  auto f = hardware();
+  list(f.get());
+  host.expect_message("", ui::IDOK);  // the failed type list
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    host.expect_message("Access is denied.", ui::IDOK);  // the end that failed
+    ASSERT_TRUE(sheet.select_page(2));
+    EXPECT_EQ(host.pending(), 0u) << "the failed end was not told";
+    EXPECT_EQ(sheet.active_page()->text(104), "299, cleo");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 // ---- the SIP telephone wizard
 
 class SipWizardTest : public IphwTest {
