@@ -1,16 +1,19 @@
 // The two programs of the door tests, each a process of its own with descriptors of its own:
-//   door_helper serve LIMIT        the kit's server at LIMIT descriptors, "/" answering "page";
+//   door_helper serve LIMIT        the kit's server at LIMIT descriptors, "/" answering "page",
+//                                  a POST of "/form" counted as carried out and answered with a
+//                                  page of 16 KiB, "/made" answering that count, "/large" 24 MiB;
 //                                  prints its port, ends when its input closes
 //   door_helper burst PORT N S H   connects N connections to 127.0.0.1:PORT as fast as it can
-//                                  (each sending a GET it never reads when H is 1), closes them
-//                                  all and again for S seconds (H 1: one burst, held S seconds);
-//                                  prints the connections made
+//                                  (each sending a GET it never reads when H is 1 or 2), closes
+//                                  them all and again for S seconds (H 1: one burst, held S
+//                                  seconds); prints the connections made
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,6 +34,22 @@ int serve(unsigned limit) {
   if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
   httpkit::Scheduler scheduler;
   httpkit::Server server(scheduler);
+  static std::atomic<long> made{0};
+  static const std::string form_page(16 << 10, 'f'), large(24 << 20, 'L');
+  server.chain().define("/form", [](httpkit::Request& r, const std::string&) {
+    if (r.method() != "POST") return 0;
+    ++made;
+    r.write_block(form_page.data(), form_page.size());
+    return 1;
+  });
+  server.chain().define("/made", [](httpkit::Request& r, const std::string&) {
+    r.write("%ld", made.load());
+    return 1;
+  });
+  server.chain().define("/large", [](httpkit::Request& r, const std::string&) {
+    r.write_block(large.data(), large.size());
+    return 1;
+  });
   server.chain().define("/", [](httpkit::Request& r, const std::string&) {
     r.write("page");
     return 1;
@@ -59,7 +78,8 @@ int serve(unsigned limit) {
   return 0;
 }
 
-int burst(unsigned port, unsigned count, double seconds, bool hold) {
+int burst(unsigned port, unsigned count, double seconds, int mode) {
+  const bool hold = mode == 1, sends = mode != 0;
   const rlimit files{count + 64, count + 64};
   ::setrlimit(RLIMIT_NOFILE, &files);
   sockaddr_in peer{};
@@ -74,12 +94,12 @@ int burst(unsigned port, unsigned count, double seconds, bool hold) {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   do {
     for (unsigned i = 0; i < count; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | (hold ? 0 : SOCK_NONBLOCK) | SOCK_CLOEXEC, 0);
+      const int fd = ::socket(AF_INET, SOCK_STREAM | (sends ? 0 : SOCK_NONBLOCK) | SOCK_CLOEXEC, 0);
       if (fd < 0) break;
       const timeval patience{1, 0};  // a connect the kernel's queue holds back waits no longer
       ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
       if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0 || errno == EINPROGRESS) ++made;
-      if (hold) (void)!::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sends) (void)!::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       fds.push_back(fd);
     }
     if (hold) std::this_thread::sleep_until(until);
@@ -99,7 +119,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(static_cast<unsigned>(std::atoi(argv[2])));
   if (argc == 6 && std::strcmp(argv[1], "burst") == 0)
     return burst(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])), std::atof(argv[4]),
-                 std::atoi(argv[5]) != 0);
+                 std::atoi(argv[5]));
   std::fputs(kUsageText, stderr);
   return 2;
 }

@@ -322,4 +322,146 @@ TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   EXPECT_LE(after, before + 2) << "descriptors still held after the burst ended";
 }
 
+
+// ---- Scripts posting forms: every form the server carries out is answered.
+
+// A form post of the door helper's "/form" (counted there as carried out); the last of a
+// connection's asks for its close.
+std::string form(unsigned port, bool closes) {
+  return "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n" +
+         (closes ? "Connection: close\r\n" : "") + "\r\ngroup=g";
+}
+std::string forms(unsigned port, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += form(port, i + 1 == count);
+  return text;
+}
+
+// The forms the server has carried out so far, or -1.
+long forms_made(unsigned port) {
+  const httptest::Response made = httptest::request(port, "GET", "/made");
+  return made.status == 200 ? std::atol(made.body.c_str()) : -1;
+}
+
+// The answers (whole or begun) in what a connection received.
+long answers_in(const std::string& raw) {
+  long count = 0;
+  for (size_t at = raw.find("HTTP/1.1 200 "); at != std::string::npos; at = raw.find("HTTP/1.1 200 ", at + 1)) ++count;
+  return count;
+}
+
+// Many scripts at once, more than the room holds, each writing one, two or five forms in one
+// write (ending its side after them, or asking for the close in its last), with no other program
+// beside them: every form carried out has its answer; a script turned away has none carried out.
+TEST(Door, ScriptsAtOnceGetAnAnswerForEveryFormCarriedOut) {
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2048));
+  struct Case {
+    unsigned limit;  // the server's descriptors
+    int scripts, forms;
+    bool half_closed;
+  } cases[] = {{1024, 800, 1, true}, {1024, 800, 2, true}, {1024, 800, 2, false}, {128, 64, 5, true}, {128, 64, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scripts) + " scripts of " + std::to_string(c.forms) + " forms at " +
+                 std::to_string(c.limit) + " descriptors" + (c.half_closed ? ", their sides ended" : ""));
+    Helper server({"serve", std::to_string(c.limit)});
+    const unsigned port = static_cast<unsigned>(std::atoi(server.line(30).c_str()));
+    ASSERT_GT(port, 0u) << "the server did not start";
+    const std::string text = forms(port, c.forms);
+    std::vector<int> fds;
+    for (int i = 0; i < c.scripts; ++i) {
+      const int fd = httptest::connect_to(port);
+      ASSERT_GE(fd, 0);
+      fds.push_back(fd);
+      // (A script turned away before its write may find its connection reset.)
+      (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+      if (c.half_closed) ::shutdown(fd, SHUT_WR);
+    }
+    long answered = 0, whole = 0;
+    for (const httptest::Response& r : httptest::read_all_ends(fds, std::chrono::seconds(60))) {
+      answered += answers_in(r.raw);
+      whole += r.ended;
+    }
+    for (int fd : fds) ::close(fd);
+    const long made = forms_made(port);
+    std::printf("%d scripts x %d forms at %u descriptors%s: %ld carried out, %ld answered, %ld connections ended\n",
+                c.scripts, c.forms, c.limit, c.half_closed ? " (sides ended)" : "", made, answered, whole);
+    EXPECT_EQ(made, answered) << "forms carried out without their answer";
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(whole, c.scripts) << "connections the server never ended";
+  }
+}
+
+// A client with a receive window of 4 KiB writes five forms at once (ending its side after them,
+// or not) while one program loops bursts of requests beside it: the server carries out each form
+// only once the answers before it have gone to the client, never more than one ahead of what the
+// client has read, and every answer arrives.
+TEST(Door, ASlowReadersPipelinedFormsAreCarriedOutAsTheirAnswersGo) {
+  for (const bool half_closed : {false, true}) {
+    SCOPED_TRACE(half_closed ? "its side ended" : "its side open");
+    Helper server({"serve", "1024"});
+    const unsigned port = static_cast<unsigned>(std::atoi(server.line(30).c_str()));
+    ASSERT_GT(port, 0u) << "the server did not start";
+    Helper burster({"burst", std::to_string(port), "1500", "4", "2"});
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int window = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
+    const timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    const std::string text = forms(port, 5);
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    if (half_closed) ::shutdown(fd, SHUT_WR);
+    // Its window full of the first answer: only the first form is carried out.
+    pollfd first{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&first, 1, 10000), 1);
+    long made = forms_made(port);
+    EXPECT_EQ(made, 1) << "forms carried out while their client takes none of the answers before them";
+    // Read a small piece at a time: after each whole answer, at most the next form is carried out.
+    std::string raw;
+    long read_whole = 0;
+    for (char piece[512];;) {
+      const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
+      if (n <= 0) break;
+      raw.append(piece, static_cast<size_t>(n));
+      const long whole_now = answers_in(raw) - (raw.size() % (16 << 10) != 0 ? 1 : 0);
+      if (whole_now > read_whole && whole_now < 5) {
+        read_whole = whole_now;
+        made = forms_made(port);
+        EXPECT_LE(made, read_whole + 1) << "after " << read_whole << " answers read";
+      }
+      if (raw.size() >= 5 * (16u << 10) && answers_in(raw) == 5 && raw.find("Connection: close") != std::string::npos &&
+          raw.size() - raw.rfind("\r\n\r\n") - 4 == (16u << 10))
+        break;
+    }
+    ::close(fd);
+    EXPECT_EQ(answers_in(raw), 5) << "the slow reader's connection was cut";
+    EXPECT_EQ(forms_made(port), 5);
+  }
+}
+
+// Downloads of 24 MiB read at full speed while one program loops bursts of requests beside them:
+// each arrives whole.
+TEST(Door, LargeDownloadsBesideLoopingBurstsArriveWhole) {
+  Helper server({"serve", "1024"});
+  const unsigned port = static_cast<unsigned>(std::atoi(server.line(30).c_str()));
+  ASSERT_GT(port, 0u) << "the server did not start";
+  Helper burster({"burst", std::to_string(port), "1500", "4", "2"});
+  const std::string ask = "GET /large HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  std::vector<int> fds;
+  for (int i = 0; i < 6; ++i) {
+    fds.push_back(httptest::connect_to(port));
+    ASSERT_GE(fds.back(), 0);
+    ASSERT_EQ(::send(fds.back(), ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+  }
+  int whole = 0;
+  for (const httptest::Response& r : httptest::read_all_ends(fds, std::chrono::seconds(30))) whole += r.body.size() == (24u << 20);
+  for (int fd : fds) ::close(fd);
+  EXPECT_EQ(whole, 6) << "downloads cut beside the bursts";
+}
+
 }  // namespace

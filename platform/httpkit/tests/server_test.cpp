@@ -1770,6 +1770,61 @@ TEST_F(ServerTest, AnEndedConnectionIsLetGoWhileItsLoopIsBusyUnlessTheLibraryHol
   for (int fd : {holder, answered, holding, busy}) ::close(fd);
 }
 
+// A client that sends its request and its end together (a script's whole request, then its end)
+// has its connection closed as soon as its answer has gone, with every request before the end
+// answered and nothing left unread: within 5 ms of its answer, pages and lock-free files alike,
+// one request or two in one write.
+TEST_F(ServerTest, AHalfClosedConnectionClosesAtOnceAfterItsLastAnswer) {
+  define_page(server_);
+  server_.chain().define("/free", [](Request& r, const std::string&) {
+    r.write("free");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  start();
+  const std::string page = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  const std::string free = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string ask;
+    size_t answers;
+  } cases[] = {{"a page", page, 1}, {"a lock-free file", free, 1}, {"two in one write", page + free, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> waits;
+    for (int round = 0; round < 20; ++round) {
+      const int fd = httptest::connect_to(port_);
+      ASSERT_GE(fd, 0);
+      send_text(fd, c.ask);
+      ::shutdown(fd, SHUT_WR);
+      // The time between the last answer's last byte and the connection's end.
+      std::string raw;
+      std::chrono::steady_clock::time_point answered{};
+      for (char piece[4096];;) {
+        pollfd watch{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&watch, 1, 5000), 1) << "no end within 5 s";
+        const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
+        if (n <= 0) break;
+        raw.append(piece, static_cast<size_t>(n));
+        answered = std::chrono::steady_clock::now();
+      }
+      const auto ended = std::chrono::steady_clock::now();
+      ::close(fd);
+      size_t count = 0;
+      for (size_t at = raw.find("HTTP/1.1 200"); at != std::string::npos; at = raw.find("HTTP/1.1 200", at + 1)) ++count;
+      ASSERT_EQ(count, c.answers) << raw;
+      waits.push_back(std::chrono::duration<double, std::milli>(ended - answered).count());
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf("%s: the end %.2f ms after the answer at the median, %.2f ms at most\n", c.name, waits[waits.size() / 2],
+                waits.back());
+    // (At the median: a loaded machine may hold one round back; the grace of old was 200 ms.)
+    EXPECT_LT(waits[waits.size() / 2], 5.0);
+    EXPECT_LT(waits.back(), 100.0);
+  }
+}
+
+
 // A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
 // comes after the answer, wakes nobody (one-request clients would wake it once each).
 TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
