@@ -735,7 +735,16 @@ ComPtr<shell::IDropTarget> Browser::row_drop_target(int row) {
     if (!list) continue;
     if (row < 0 || row >= list->count() || list->row(row).data.size() < 4) return target;
     auto item = reinterpret_cast<LPCITEMIDLIST>(list->row(row).data.data());
-    if (FAILED(folder_->GetUIObjectOf(frame_.handle(), 1, &item, shell::IDropTarget::iid, nullptr, target.put_void())))
+    if (SUCCEEDED(folder_->GetUIObjectOf(frame_.handle(), 1, &item, shell::IDropTarget::iid, nullptr, target.put_void())))
+      return target;
+    target.reset();
+    // A folder's row takes what its item in the tree takes: where the folder shown gives no
+    // target for it, the sub-folder's own (FrvFolderDropTarget's rule).
+    shell::ULONG attributes = shell::SFGAO_FOLDER;
+    ComPtr<shell::IShellFolder> child;
+    if (SUCCEEDED(folder_->GetAttributesOf(1, &item, &attributes)) && (attributes & shell::SFGAO_FOLDER) &&
+        SUCCEEDED(folder_->BindToObject(item, nullptr, shell::IShellFolder::iid, child.put_void())) && child &&
+        FAILED(child->CreateViewObject(frame_.handle(), shell::IDropTarget::iid, target.put_void())))
       target.reset();
     return target;
   }

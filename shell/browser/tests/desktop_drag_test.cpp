@@ -489,11 +489,23 @@ TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAnd
   zlt::testing::make_and_log_on(window, "Simulator");
   if (HasFatalFailure()) return;
 
+  // Let go on the Backup row of the system's list, a backup file is taken as Backup's item in the
+  // tree takes it (the system's folder gives no target of its own for the row).
+  const std::string mittwoch = archive(home_, "Mittwoch.qyb",
+                                       {{"backup.ini", "[neutral]\nlabel=Mittwoch\ntype=1\ndate=1700172800\n"},
+                                        {"file_info.txt", "mittwoch"}});
+  int row_x = 0, row_y = 0;
+  ASSERT_TRUE(window.list_screen_point("Datensicherung", &row_x, &row_y)) << rows_text(window.list_rows());
+  std::string said = drop_files_at(window, {mittwoch}, row_x, row_y);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(said.find("told copy\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
+  EXPECT_EQ(system_file("/ide/backup/Mittwoch/file_info.txt"), "mittwoch");
+
   open_folders(window, {"Datensicherung"});
   if (HasFatalFailure()) return;
   refused_drop_from_peer(window, "Notiz.txt");
   if (HasFatalFailure()) return;
-  std::string said = drop_files(window, {montag, dienstag});
+  said = drop_files(window, {montag, dienstag});
   if (HasFatalFailure()) return;
   EXPECT_NE(said.find("told copy\n"), std::string::npos) << said << "; boxes: " << rows_text(window.modals());
   namespace fs = std::filesystem;
