@@ -56,7 +56,7 @@ TEST_F(CallFrame, ErrorBlockBecomesErrorObjectAndEventWithTheCatalogueText) {
   EXPECT_EQ(ev[0].source, "Ferovan");
   EXPECT_EQ(ev[0].severity, el::Severity::Error);
   EXPECT_EQ(ev[0].texts, std::vector<std::string>{text});
-  EXPECT_EQ(ev[0].message, "TELVO-Fehler: " + text + "\r\n");
+  EXPECT_EQ(ev[0].message, "TELVO error: " + text + "\r\n");  // in the interface language, as the text
   EXPECT_EQ(frvjournal::CanUnloadNow(), S_OK);  // one logger per event, released again
 
   ReportKfgrError(CLSID_Telvo10Online, "vs_dhcpinfo_set_10", &info);

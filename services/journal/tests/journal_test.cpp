@@ -97,8 +97,11 @@ class Journal : public ::testing::Test {
     frvjournal::testing::set_clock(test_clock);
     frvjournal::testing::set_identity("PC1", "anna");
     g_now = utc(2026, 12, 17);
+    // The messages as a German desktop reads them (a test of its own switches).
+    platform::set_process_language(platform::Language::German);
   }
   void TearDown() override {
+    platform::set_process_language(std::nullopt);
     frvjournal::testing::reset_journal_state();
     el::set_log(nullptr);
     platform::remove_tree(dir_);
@@ -167,7 +170,27 @@ TEST_F(Journal, ExportReadsAllMonthsInOrderAndKeepsTheRange) {
   EXPECT_EQ(recs[1]["order"], "ComputerName,UserName,TimeWritten,EventID,EventType,");  // id without text
   EXPECT_EQ(recs[2]["zltlog:EventID"], "1073741838");
   EXPECT_EQ(recs[2]["zltlog:EventType"], "3");  // the caller's value
-  EXPECT_EQ(recs[2]["zltlog:Message"], "Anmeldung beim System erfolgreich (IP-Addresse: 10.0.0.1, ID: 7, Optionen: 3).\r\n");
+  EXPECT_EQ(recs[2]["zltlog:Message"], "Anmeldung beim System erfolgreich (IP-Adresse: 10.0.0.1, ID: 7, Optionen: 3).\r\n");
+
+  // The messages are in the interface language.
+  const struct {
+    platform::Language language;
+    std::string login, ci;
+  } languages[] = {
+      {platform::Language::English, "Logged on to the system (IP address: 10.0.0.1, ID: 7, options: 3).\r\n",
+       "No instance of the interface Itf could be created\r\nfrom the co-class Cls (HRESULT: 0x80004005).\r\n"},
+      {platform::Language::French, "Connexion au système réussie (adresse IP : 10.0.0.1, ID : 7, options : 3).\r\n",
+       "Aucune instance de l'interface Itf n'a pu être créée\r\nà partir de la co-classe Cls (HRESULT : 0x80004005).\r\n"},
+  };
+  for (const auto& l : languages) {
+    platform::set_process_language(l.language);
+    ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), nov, dec), S_OK);
+    recs = parse_export(out);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0]["zltlog:Message"], l.ci);
+    EXPECT_EQ(recs[2]["zltlog:Message"], l.login);
+  }
+  platform::set_process_language(platform::Language::German);
 
   ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), dec + 1, dec), S_OK);  // time 1 above time 2
   EXPECT_TRUE(parse_export(out).empty());
@@ -328,7 +351,7 @@ TEST_F(Journal, SystemLogClassExportsWhatEitherWriterWrote) {
       ASSERT_EQ(info->GetDescription(&description), S_OK);
       EXPECT_EQ(utf16_to_utf8(description), l.text);
     }
-    platform::set_process_language(std::nullopt);
+    platform::set_process_language(platform::Language::German);
     std::filesystem::remove(w.store);
     ::unsetenv(w.variable);
   }
@@ -446,6 +469,8 @@ namespace {
 // A text that ends in its own period ends the table's sentence once; other texts keep the
 // table's period.
 TEST(EventMessages, AnInsertEndingInAPeriodTakesTheSentencesPeriod) {
+  platform::set_process_language(platform::Language::German);
+  const platform::ProcessLanguageReset reset;
   const struct {
     uint32_t id;
     std::vector<std::string> texts;

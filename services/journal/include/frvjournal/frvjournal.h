@@ -70,7 +70,8 @@ inline constexpr CLSID CLSID_FrvEventLogNT = make_guid("A307134F-06BD-11D3-AD86-
 // The event source of the system log.
 inline constexpr const char* kEventSource = "Ferovan";
 
-// The German message text of an event id (ending in CR LF, inserts %1..%3), or null.
+// The message text of an event id in the interface language (ending in CR LF, inserts %1..%3), or
+// null.
 const char* event_message_text(uint32_t id);
 
 // The text of event `id` with `texts` as its inserts; empty when the id has no text or the
