@@ -142,7 +142,11 @@ void ReadCallRows(ITelvo* telvo, com::ULONG version, vs_id_t tenant, const Table
       check_call(telvo->bndlinfo_get(id, &info.p));
       if (!info.p || info.p->vkr == VS_VERK_NONE || info.p->vkr == VS_VERK_GEH) continue;
       const TrunkLine line = ReadTrunkLine(telvo, version, id);
-      if (options.ownAnalogueOnly && type == VS_XLTGTYP_ASH && !frvtools::same_id(line.faid_default, tenant)) continue;
+      // A group linked to no tenant (default tenant 0) is the first tenant's, as a new trunk
+      // group is: listed nowhere, its destinations could never be changed.
+      const bool own = frvtools::same_id(line.faid_default, tenant) ||
+                       (frvtools::same_id(line.faid_default, vs_id_t{}) && options.tenantNo == 1);
+      if (options.ownAnalogueOnly && type == VS_XLTGTYP_ASH && !own) continue;
       const bool ip = type == VS_XLTGTYP_SIP || type == VS_XLTGTYP_QSIGIP;
       const std::string abbreviation = version >= 10 && ip ? "" : FrvEnumText(FrvGetStringFromKonfigAbbr, line.konfig);
       const std::string title = FrvEnumText(FrvGetStringFromXltgtyp, type) + " " + abbreviation;

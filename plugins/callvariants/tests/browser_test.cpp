@@ -6,8 +6,10 @@
 // their cells with the keys and OK is pressed; what is stored is read back the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -91,6 +93,68 @@ class CallVariantsBrowserTest : public zlt::testing::WindowTest {
     });
     return kind;
   }
+  // The sheet's grid row whose block label (column 1) begins with `label`; -1 for none.
+  static int row_of(platform::qtui::testing::ModalWindow& w, const std::string& label) {
+    for (int r = 1; r < 64; ++r)
+      if (w.cell_text(r, 1).rfind(label, 0) == 0) return r;
+    return -1;
+  }
+  // The first analogue trunk group and the first tenant, as a second program reads them.
+  std::pair<vs_id_t, vs_id_t> analogue_group_and_tenant() {
+    std::pair<vs_id_t, vs_id_t> out{};
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_bndlidlist_t* groups = nullptr;
+      ASSERT_EQ(server->bndlidlist_get(VS_XLTGTYP_ASH, &groups), S_OK);
+      ASSERT_GT(groups->vs_bndlidlist_t_len, 0u);
+      out.first = groups->vs_bndlidlist_t_val[0];
+      vs_faidlist_t* tenants = nullptr;
+      ASSERT_EQ(server->faidlist_get(&tenants), S_OK);
+      ASSERT_GT(tenants->vs_faidlist_t_len, 0u);
+      out.second = tenants->vs_faidlist_t_val[0];
+      zlt::testing::free_list_answer(groups);
+      zlt::testing::free_list_answer(tenants);
+    });
+    return out;
+  }
+  // An analogue telephone with `number` on the first free port of the analogue module in slot 3,
+  // made by a second program: an internal destination the routines take.
+  void make_subscriber(const char* number) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* modules = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
+      vs_id_t analogue{};
+      for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i)
+        if (modules->vs_bginfo3list_t_val[i].ebplnr == 3) analogue = modules->vs_bginfo3list_t_val[i].bgid;
+      zlt::testing::free_list_answer(modules);
+      zlt::testing::free_list_answer(frames);
+      vs_eginfo2_t* proposal = nullptr;
+      ASSERT_EQ(server->eg_default2(analogue, 1, static_cast<vs_egtyp_t>(13), &proposal), S_OK);
+      vs_eginfo2_t r = *proposal;
+      platform::com::CoTaskMemFree(proposal);
+      std::memset(r.rnr.tlnrnr, 0, sizeof r.rnr.tlnrnr);
+      std::memcpy(r.rnr.tlnrnr, number, std::strlen(number));
+      vs_eginfo2_t* made = nullptr;
+      ASSERT_EQ(server->eg_create2(&r, &made), S_OK);
+      platform::com::CoTaskMemFree(made);
+    });
+  }
+  // The stored destination of the tenant's first call over `group` in variant 1: "kind number".
+  std::string stored_first_call(std::pair<vs_id_t, vs_id_t> group_and_tenant) {
+    std::string out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_varianten_get_arg_t arg{group_and_tenant.second, group_and_tenant.first, VS_ANRUFART_ERSTANR};
+      vs_anrufvarziellist_t* list = nullptr;
+      ASSERT_EQ(server->varianten_get(&arg, &list), S_OK);
+      ASSERT_GT(list->vs_anrufvarziellist_t_len, 1u);
+      const vs_anrufvarziel_t& d = list->vs_anrufvarziellist_t_val[1];
+      out = std::to_string(d.zielart) + " " + std::string(d.tlnrnr.tlnrnr, strnlen(d.tlnrnr.tlnrnr, 4));
+      platform::com::CoTaskMemFree(list->vs_anrufvarziellist_t_val);
+      platform::com::CoTaskMemFree(list);
+    });
+    return out;
+  }
   // "Anrufverteilung" of the head office opened in `app`, whose windows `frames` draws, as a
   // person opens it, modals from then on in the drawing host: the driver of its window (a folder
   // that does not open fails the test, and the driver's making throws).
@@ -162,30 +226,32 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   std::vector<std::string> faulty;
   bool open = false;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
-    row = w.cell_text(2, 1) + "|" + w.cell_text(2, 3);
-    before = w.cell_text(2, 4);
-    ASSERT_TRUE(w.click_cell(2, 6));
+    const int charges = row_of(w, "Gebühren");
+    ASSERT_GT(charges, 1);
+    row = w.cell_text(charges, 1) + "|" + w.cell_text(charges, 3);
+    before = w.cell_text(charges, 4);
+    ASSERT_TRUE(w.click_cell(charges, 6));
     w.type_keys("VTel, gruppiert 5");
     w.press_key("Return");
-    taken = w.cell_text(2, 6);
+    taken = w.cell_text(charges, 6);
     ASSERT_TRUE(w.press_sheet("ok"));
-    refused = w.cell_text(2, 6);
+    refused = w.cell_text(charges, 6);
     open = w.open();
-    ASSERT_TRUE(w.click_cell(2, 4));
+    ASSERT_TRUE(w.click_cell(charges, 4));
     w.type_keys("intern 99");
     w.press_key("Return");
-    kept = w.cell_text(2, 4);
+    kept = w.cell_text(charges, 4);
     // A letter in the number, and a number longer than a destination holds: each refused with
     // its reason, the text kept in the cell.
     for (const std::string& typed : {std::string("intern 9a"), "intern " + std::string(25, '1')}) {
       w.type_keys(std::string(40, '\b') + typed);
       w.press_key("Return");
-      faulty.push_back(w.cell_text(2, 4));
+      faulty.push_back(w.cell_text(charges, 4));
     }
     // Straight on in the cell, as the note left it: the refused text taken back, a good one typed.
     w.type_keys(std::string(40, '\b') + "VTel, gruppiert 5");
     w.press_key("Return");
-    mended = w.cell_text(2, 4);
+    mended = w.cell_text(charges, 4);
     w.press_sheet("cancel");
   });
   window.answer_modal("OK");  // the refusal of storing
@@ -207,6 +273,43 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   EXPECT_TRUE(open);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   EXPECT_EQ(stored_charge_destination(3), unsigned{VS_ANRUFVARZIELART_AUSL});  // read by a second session
+}
+
+// The factory's analogue trunk group belongs to no tenant: the folder lists its rows under the
+// first tenant, and that tenant's sheet shows them too, so that they can be changed. A destination
+// typed into its first call's cell is stored, read back by a second program, and the folder shows it.
+TEST_F(CallVariantsBrowserTest, TheFactoryAnalogueTrunkGroupIsChangedOnTheFirstTenantsSheet) {
+  InGerman german;
+  const auto group = analogue_group_and_tenant();
+  make_subscriber("301");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(stored_first_call(group), "1 ");  // released
+  BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::testing::WindowDriver window = open_call_variants(app, frames);
+  const std::vector<std::string> listed = window.list_rows();
+  ASSERT_TRUE(std::find(listed.begin(), listed.end(), "ASH ") != listed.end()) << ::testing::PrintToString(listed);
+  std::string kind, typed;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    const int ash = row_of(w, "ASH");
+    ASSERT_GT(ash, 1) << "the sheet has no rows of the analogue trunk group";
+    kind = w.cell_text(ash, 3);
+    ASSERT_TRUE(w.click_cell(ash, 4));
+    w.type_keys("intern 301");
+    w.press_key("Return");
+    typed = w.cell_text(ash, 4);
+    ASSERT_TRUE(w.press_sheet("ok"));
+  });
+  ASSERT_NO_FATAL_FAILURE(open_first_call(window));
+  EXPECT_EQ(kind, "Erstanruf");
+  EXPECT_EQ(typed, "intern 301");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_EQ(stored_first_call(group), "6 301");  // internal, read by a second session
+  // The folder read its rows again: the group's first row shows the new destination in variant 1.
+  const std::vector<std::string> rows = window.list_rows();
+  const auto ash = std::find(rows.begin(), rows.end(), "ASH ");
+  ASSERT_NE(ash, rows.end());
+  EXPECT_EQ(window.list_column(3).at(static_cast<size_t>(ash - rows.begin())), "301");
 }
 
 // The grid's three frozen columns (the call's own columns beside the row headers) stay

@@ -38,6 +38,17 @@ TEST_F(DataTest, RowsPerTenant) {
   EXPECT_EQ(two.m_edited.size(), 10u);
 }
 
+// An analogue group linked to no tenant (default tenant 0) is the first tenant's.
+TEST_F(DataTest, AnAnalogueGroupOfNoTenantIsTheFirstTenants) {
+  groups = {{5, VS_XLTGTYP_ASH, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7001", "", 0}};
+  online(10);
+  const AnrufvarData one = data_of(1), two = data_of(2);
+  // names + 5 internal + 4 analogue + charges; tenant 2: names + 4 internal + charges
+  EXPECT_EQ(one.m_rowCount, 11);
+  EXPECT_EQ(IdOf(one.m_read.at(6).bndlid), 5u);
+  EXPECT_EQ(two.m_rowCount, 6);
+}
+
 // Apply writes only differing rows, names without call rows; a failed write stays changed and
 // is written by the next Apply. A changed destination is read back as written.
 TEST_F(DataTest, ApplyWritesOnlyChangedRowsAndRetriesFailures) {
