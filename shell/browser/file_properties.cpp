@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/folder.h"
 #include "ui/property_sheet.h"
+#include "zltbrowser/texts.h"
 
 namespace zlt {
 
@@ -18,8 +19,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-int refuse(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "zltbrowser: %s: %s\n", path.c_str(), why.c_str());
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "zltbrowser: %s\n", why.c_str());
   return 1;
 }
 
@@ -29,10 +30,10 @@ int show_file_properties(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return refuse(path, "the file has no file type (no extension)");
+  if (dot == std::string::npos || dot == 0) return refuse(host_text(HostText::PropertiesNoExtension, {path}));
   const std::string extension = name.substr(dot);
   const std::optional<std::string> prog_id = reg::get_string(reg::Hive::ClassesRoot, extension, "");
-  if (!prog_id || prog_id->empty()) return refuse(path, "no file type " + extension + " is registered");
+  if (!prog_id || prog_id->empty()) return refuse(host_text(HostText::PropertiesNoFileType, {path, extension}));
   const std::string key = *prog_id + "\\shellex\\PropertySheetHandlers";
 
   platform::qtui::OutsideDrag drop;
@@ -61,7 +62,7 @@ int show_file_properties(const std::string& path) {
         0);
     handlers.push_back(std::move(sheet_ext));
   }
-  if (pages.empty()) return refuse(path, "no page of " + *prog_id + " shows this file");
+  if (pages.empty()) return refuse(host_text(HostText::PropertiesNoPage, {path, *prog_id}));
   ui::PropertySheet sheet(name);
   sheet.set_prop_title(true);
   for (const ui::PageHandle& page : pages) sheet.add_page(page);

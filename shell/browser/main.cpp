@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   if (display == platform::qtui::Display::Unusable) return 1;
   if (display == platform::qtui::Display::None) {
     if (options.properties) {
-      std::fprintf(stderr, "zltbrowser: a display is needed to show the properties (set DISPLAY)\n");
+      std::fprintf(stderr, "zltbrowser: %s\n", zlt::host_text(zlt::HostText::PropertiesNeedDisplay).c_str());
       return 1;
     }
     if (options.screenshot.empty()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "platform/usage.h"
 #include "qtui/person.h"
 
@@ -33,6 +34,20 @@ bool is_export_name(const char* name) {
   for (const char* p = name; *p; ++p)
     if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) return false;
   return std::strlen(name) <= 255;
+}
+
+// That a display is needed, in the interface language: the person meets it from a file manager
+// or a shell as they meet the desktop.
+std::string no_display(const std::string& entry) {
+  switch (platform::process_language()) {
+    case platform::Language::German:
+      return "Für " + entry + " wird eine Anzeige (X-Display) benötigt (DISPLAY setzen): Es wurde nichts ausgeführt";
+    case platform::Language::French:
+      return "un affichage (display X) est nécessaire pour exécuter " + entry + " (définissez DISPLAY) : rien n'a été fait";
+    case platform::Language::English:
+      break;
+  }
+  return "a display is needed to run " + entry + " (set DISPLAY): nothing was done";
 }
 
 int fail(const std::string& what) {
@@ -87,7 +102,7 @@ int main(int argc, char** argv) {
   const platform::qtui::Display display = platform::qtui::find_display("ostiva-run", "run it from the desktop's session");
   if (display == platform::qtui::Display::Unusable) return 1;
   if (display == platform::qtui::Display::None)
-    return fail(std::string("a display is needed to run ") + entry + " (set DISPLAY): nothing was done");
+    return fail(no_display(entry));
   // Qt is given the program's name alone: the file is no option of Qt's, whatever it is called.
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};

@@ -89,12 +89,12 @@ done
 # A file of no registered type has no properties to show: said, status 1.
 echo text >"$work/notes.txt"
 zltbrowser --properties "$work/notes.txt" >"$work/run.log" 2>&1 && fail "a file of no type showed properties"
-grep -q "no file type .txt is registered" "$work/run.log" || fail "no reason for the file of no type"
+grep -q "Für die Endung .txt ist kein Dateityp registriert" "$work/run.log" || fail "no reason (in German) for the file of no type"
 
-# Without a display neither waits for a person who cannot answer: said, status 1.
+# Without a display neither waits for a person who cannot answer: said in German, status 1.
 for run in "ostiva-run frvsoftware FrvSwInstall" "zltbrowser --properties"; do
   # shellcheck disable=SC2086
   env -u DISPLAY -u WAYLAND_DISPLAY $run "$package" >"$work/run.log" 2>&1 && fail "$run without a display: status 0"
-  grep -q "a display is needed" "$work/run.log" || fail "$run without a display did not say so"
+  grep -q "eine Anzeige (X-Display) benötigt" "$work/run.log" || fail "$run without a display did not say so in German"
 done
 echo "file verbs under Xvfb: ok"

@@ -36,6 +36,11 @@ enum class HostText {
   RootNotInUsersRegistrations,
   DropFileGone,
   DropFileUnreadable,
+  // zltbrowser --properties refused (numbered apart from the texts above).
+  PropertiesNoExtension = 40,
+  PropertiesNoFileType,
+  PropertiesNeedDisplay,
+  PropertiesNoPage,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
