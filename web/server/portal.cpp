@@ -416,7 +416,10 @@ bool Portal::bound(const Session& live) {
   const Session& session = live;
   const Routines& r = routines();
   const auto& identity = r.user_identity_get ? r.user_identity_get : r.userinfo3_get;
-  if (!identity || !r.open()) return false;
+  if (!identity) return false;
+  // A database that cannot be opened now (out of descriptors, another program's) says nothing of
+  // the user: the request is answered as busy and the session kept.
+  if (!r.open()) throw DatabaseBusy{};
   auto got = identity(session.page.uid);
   if (!got.ok) return false;
   const kfgr_web_userinfo_t& u = got.value;

@@ -156,6 +156,7 @@ uint32_t answer_language(const httpkit::Request& request) {
 }
 
 void database_busy(httpkit::Request& request) {
+  request.set_header("Retry-After", "1");
   request.error(503, "%s", portal_text(answer_language(request), kPortalTextDatabaseBusy));
 }
 

@@ -409,7 +409,8 @@ class Portal : public ::testing::Test {
       return r;
     };
     web::ProgramSeams seams;
-    seams.engine = {[](const char*) { return uint32_t(0); }, [] { return uint32_t(0); }, [] { return true; }, [] {}};
+    seams.engine = {[this](const char*) { return uint32_t(open_fails_ ? 1 : 0); }, [] { return uint32_t(0); },
+                    [] { return true; }, [] {}};
     seams.routines = routines;
     start(std::move(seams));
   }
@@ -469,6 +470,7 @@ class Portal : public ::testing::Test {
   size_t next_listed_ = 0;
   int listings_ = 0;  // the users listed, from the start
   std::function<void(uint32_t uid)> while_permission_;  // called as a page asks for a user's rights
+  std::atomic<bool> open_fails_{false};                 // the database cannot be opened (out of descriptors)
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
   ServingThread serving_;
@@ -699,6 +701,22 @@ TEST_F(Portal, ASessionEndsWhenItsUserChanges) {
     EXPECT_NE(get("/um/users/view.html", bob).status, 200) << c.what;
     EXPECT_EQ(get("/summary.html", bob).body.find("ImageConfig"), std::string::npos) << c.what;
   }
+}
+
+// A database that cannot be opened (out of descriptors) says nothing of the user: his pages and
+// forms are answered 503 with Retry-After, and his session is still his once it opens again.
+TEST_F(Portal, AFailedDatabaseOpenEndsNoSession) {
+  const std::string admin = login("admin", "S3cret-pw");
+  ASSERT_FALSE(admin.empty());
+  open_fails_ = true;
+  for (const char* page : {"/summary.html", "/status.html", "/um/users/view.html"}) {
+    const httptest::Response busy = get(page, admin);
+    EXPECT_EQ(busy.status, 503) << page;
+    EXPECT_EQ(busy.headers.count("retry-after") ? busy.headers.at("retry-after") : "", "1") << page;
+  }
+  open_fails_ = false;
+  EXPECT_NE(get("/summary.html", admin).body.find("ImageConfigUM"), std::string::npos) << "the session ended";
+  EXPECT_EQ(get("/um/users/view.html", admin).status, 200);
 }
 
 // A logged-in user's post may change users: the next login lists them again, and the one after
