@@ -1231,14 +1231,18 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     bool is_full = new_group != groups.end() && full_group(new_group->second);
     if (was_full && !is_full) {
       auto users = all_users();
+      // Refused in words, the form back with what was typed.
       if (full_users_left(users, groups, {rec.uid}, {}) == 0)
-        return request.error(409, "The last user with full user-management rights cannot be demoted");
+        return user_error_redirect(request, create, 0, 11, rec, "loginname");
     }
   }
   // A refused form comes back with what was typed (the passwords aside), so every field is read
   // before the checks that send it back.
   const std::string login = field_text(rec.loginname, sizeof rec.loginname);
-  if (login.find(' ') != std::string::npos) return user_error_redirect(request, create, 0, 2, rec, "loginname");
+  // No blank nor control character (a tab, a line break): "hans" and "hans" with a tab after it
+  // would be two names that look alike.
+  if (std::any_of(login.begin(), login.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
+    return user_error_redirect(request, create, 0, 2, rec, "loginname");
   // A login name another user has: the routine would refuse it with a bare code.
   if ((create || login != field_text(before.loginname, sizeof before.loginname)) && r.uid_get) {
     if (!r.open()) return database_busy(request);
@@ -1315,7 +1319,7 @@ void write_user_message(httpkit::Request& request, uint32_t language) {
   uint32_t kfgrerr = 0, umuerr = 0;
   request_id(request, "kfgrerr", &kfgrerr);
   request_id(request, "umuerr", &umuerr);
-  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {3, 1409}, {4, 360}, {5, 361}, {6, 362}, {7, 363}, {8, 364}, {9, 365}, {10, 366}};
+  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {3, 1409}, {4, 360}, {5, 361}, {6, 362}, {7, 363}, {8, 364}, {9, 365}, {10, 366}, {11, 1411}};
   if (kfgrerr) return page_write_config_error(request, language, kfgrerr);
   if (!umuerr) return;
   const char* text = "";

@@ -151,7 +151,7 @@ TEST(Texts, LanguagesFallBackToEnglish) {
   EXPECT_STREQ(web::page_text(1, 1402), "");  // empty in every language
   EXPECT_STREQ(web::page_text(12, 0), "Accept");
   EXPECT_STREQ(web::page_text(2, 1402), "");
-  EXPECT_STREQ(web::page_text(2, 1411), "");  // the first number past the table
+  EXPECT_STREQ(web::page_text(2, 1412), "");  // the first number past the table
   EXPECT_STREQ(web::page_text(2, -1), "");
   EXPECT_STREQ(web::portal_text(2, 9), "Logout");
   EXPECT_STREQ(web::portal_text(1, 9), "Abmelden");

@@ -693,8 +693,9 @@ TEST_F(UmPages, APasswordInClearIsRefused) {
 }
 
 // A refused user form comes back with its reason and what was typed, the passwords aside, and
-// nothing is written: a login name another user has, two different passwords, a blank in the
-// login name; on the create form and on another user's change form.
+// nothing is written: a login name another user has, two different passwords, a blank or a
+// control character in the login name (look-alikes of another), the last full-level user moving
+// himself to a lesser group; on the create form, another user's and his own change form.
 TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
   const uint32_t language = with_db([&] {
     int32_t l = kfgr__vs_userinfo3_get(admin_.uid).value.language;
@@ -709,18 +710,23 @@ TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
     std::string login, passwords;
     int message;
     const char* focus;
+    bool self = false;  // the administrator's own change form
   };
   const Case cases[] = {
       {"login name in use", true, "alice", "", 1409, "loginname"},
       {"passwords differ", true, "nora", "&pwcrypted=" + a + "&pwcrypted2=" + b, 358, "passwd"},
       {"blank in the login name", true, "no%20ra", "", 466, "loginname"},
+      {"a tab after the login name", true, "nora%09", "", 466, "loginname"},
+      {"a line break in the login name", true, "no%0Ara", "", 466, "loginname"},
       {"another user's login name", false, "alice", "", 1409, "loginname"},
       {"passwords differ on a change", false, "bobby", "&pwcrypted=" + a + "&pwcrypted2=" + b, 358, "passwd"},
+      {"the last administrator moving himself to a lesser group", false, "admin", "", 1411, "loginname", true},
   };
   for (const Case& c : cases) {
-    const std::string form = c.create ? "/um/users/create.html" : bob_form;
+    const uint32_t uid = c.self ? admin_.uid : bob_.uid;
+    const std::string form = c.create ? "/um/users/create.html" : "/um/users/change.html?userid=" + std::to_string(uid);
     auto sent = post(admin_, c.create ? "/um/users/create.html" : "/um/users/change.html",
-                     std::string(c.create ? "Action=Create&userid=0" : "Action=Set&userid=" + std::to_string(bob_.uid)) +
+                     std::string(c.create ? "Action=Create&userid=0" : "Action=Set&userid=" + std::to_string(uid)) +
                          "&data=" + web::url_component(data_of(get(admin_, form).body)) + "&csrf=" + admin_.csrf +
                          "&loginname=" + c.login + "&lastname=Neumann&firstname=Nora&dept=Dev&EMAIL=n%40example.org" +
                          "&group=" + std::to_string(sup_gid_) + c.passwords);
@@ -728,11 +734,13 @@ TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
     const std::string& back = sent.headers["location"];
     EXPECT_EQ(back.rfind(c.create ? "/um/users/create.html" : "/um/users/change.html", 0), 0u) << c.what << back;
     auto page = get(admin_, back).body;
-    if (!c.create) refused = page;
+    if (!c.create && !c.self) refused = page;
     EXPECT_NE(page.find("<strong>" + web::html_escape(web::page_text(language, c.message)) + "</strong>"), std::string::npos)
         << c.what;
     EXPECT_NE(page.find(std::string("document.FormChange.") + c.focus + ".focus();"), std::string::npos) << c.what;
-    const std::string login = c.login == "no%20ra" ? "no ra" : c.login;
+    const std::string login = c.login == "no%20ra" ? "no ra" : c.login == "nora%09" ? "nora\t"
+                                                           : c.login == "no%0Ara"   ? "no\nra"
+                                                                                    : c.login;
     for (const std::string& typed : {login, std::string("Neumann"), std::string("Nora"), std::string("Dev"),
                                      std::string("n@example.org")})
       EXPECT_NE(page.find("VALUE='" + web::html_escape(typed) + "'"), std::string::npos) << c.what << ": " << typed;
@@ -741,6 +749,7 @@ TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
     EXPECT_EQ(page.find(a), std::string::npos) << c.what;
   }
   EXPECT_EQ(find_uid_now("nora"), 0u);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_userinfo3_get(admin_.uid).value.gid; }), admin_gid_) << "the last administrator was moved";
   EXPECT_EQ(find_uid_now("alice"), alice_.uid);
   auto bob = with_db([&] { return kfgr__vs_userinfo3_get(bob_.uid).value; });
   EXPECT_EQ(std::string(bob.loginname, strnlen(bob.loginname, 8)), "bob");
