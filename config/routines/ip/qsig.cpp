@@ -1,6 +1,7 @@
 // Q.SIG-over-IP connections: a trunk group of line type Q.SIG-IP whose id is the connection's id,
 // with five IP-trunk channels on free ports 187 to 240 of one controller module. Creation,
 // change and deletion are each one all-or-nothing write.
+#include <algorithm>
 #include <cstdio>
 
 #include "ip.h"
@@ -371,6 +372,7 @@ void forget_code(const vs_tlnrnr_t& code, bool known) {
 
 vs_qsigipinfo2_t g_qsig_default, g_qsig_info, g_stored;
 vs_qsigipinfo_t g_qsig_bw;
+vs_qsigipinfo3_t g_qsig_bw2;
 vs_qsigipinfo_t g_qsig_list[kQsigListMax];
 uint8_t g_qsig_state[8];  // {first, last trunk-group number looked at}
 
@@ -512,6 +514,41 @@ kfgr_result_t<vs_qsigipinfo_t> kfgr__vs_qsigipbw_get(vs_qsigipinfo_t in) {
     return r;
   }
   r.value = g_qsig_bw;
+  return r;
+}
+
+// The later record asks with a limit by bandwidth (kind 1, the limit in `bandbreite`) how many
+// parallel IP connections fit: the least when every call takes the dearest codec of the
+// connection's list, the most when every call takes the cheapest. Rows of a codec without a rate
+// of its own (DTMF) count for nothing; a list without any codec that has a rate is taken as the
+// record's own codec and packet size. The answer carries the limit and the two numbers only.
+kfgr_result_t<vs_qsigipinfo3_t> kfgr__vs_qsigipbw2_get(vs_qsigipinfo3_t in) {
+  kfgr_result_t<vs_qsigipinfo3_t> r;
+  if (in.guetekontext != 1) {
+    kfgr_status_set_error(r, kBadInput);
+    return r;
+  }
+  uint32_t least = 0xFFFFFFFFu, most = 0;
+  bool rated = false;
+  auto count = [&](uint32_t codec, int packetsize) {
+    const uint32_t packet = packetsize > 0 ? static_cast<uint32_t>(packetsize) : 0;
+    if (kfgr_voip_bandwidth_calc(codec, packet, 1, 1) == 0) return;
+    const uint32_t n = kfgr_voip_bandwidth_calc(codec, packet, in.bandbreite, 2);
+    least = std::min(least, n);
+    most = std::max(most, n);
+    rated = true;
+  };
+  for (const vs_codecinfo2_t& row : in.codecinfo) {
+    if (row.codec == VS_VOIPCODEC_NONE) break;
+    count(static_cast<uint32_t>(row.codec), row.packetsize);
+  }
+  if (!rated) count(static_cast<uint32_t>(in.voipcodec), in.packetsize);
+  g_qsig_bw2 = vs_qsigipinfo3_t{};
+  g_qsig_bw2.guetekontext = in.guetekontext;
+  g_qsig_bw2.bandbreite = in.bandbreite;
+  g_qsig_bw2.minipconn = rated ? least : 0;
+  g_qsig_bw2.maxipconn = rated ? most : 0;
+  r.value = g_qsig_bw2;
   return r;
 }
 

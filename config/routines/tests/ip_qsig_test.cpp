@@ -231,6 +231,43 @@ TEST_F(Qsig, BandwidthFollowsTheOneRule) {
   EXPECT_EQ(kfgr__vs_qsigipbw_get(in).errorinfo.code, 12u);
 }
 
+// The later record's question: a bandwidth limit gives the least and the most parallel
+// connections over the codec list; the number follows the limit typed, not the stored count.
+TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList) {
+  const uint32_t g711 = kfgr_voip_bandwidth_calc(1, 20, 5000, 2), g729 = kfgr_voip_bandwidth_calc(4, 20, 5000, 2);
+  const uint32_t tenth = kfgr_voip_bandwidth_calc(1, 20, 500, 2);
+  ASSERT_GT(g711, 1u);
+  ASSERT_GT(g729, g711);
+  struct Case {
+    const char* what;
+    uint32_t rows[3];  // codecs of rows 0-2, 20 ms each
+    uint32_t bandwidth, least, most;
+  } const cases[] = {
+      {"G.711 alone", {1, 0, 0}, 5000, g711, g711},
+      {"G.711 alone, a tenth of the limit", {1, 0, 0}, 500, tenth, tenth},
+      {"G.729 before G.711, DTMF after", {4, 1, 10}, 5000, g711, g729},
+      {"no limit left", {1, 4, 0}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_qsigipinfo3_t in{};
+    in.guetekontext = 1;
+    in.bandbreite = c.bandwidth;
+    in.maxipconn = 55;  // the stored count plays no part
+    for (int i = 0; i < 3; ++i) {
+      in.codecinfo[i].codec = static_cast<vs_voipcodec_t>(c.rows[i]);
+      in.codecinfo[i].packetsize = 20;
+    }
+    auto r = kfgr__vs_qsigipbw2_get(in);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    EXPECT_EQ(r.value.minipconn, c.least);
+    EXPECT_EQ(r.value.maxipconn, c.most);
+  }
+  vs_qsigipinfo3_t by_count{};
+  by_count.guetekontext = 2;
+  EXPECT_EQ(kfgr__vs_qsigipbw2_get(by_count).errorinfo.code, 12u);
+}
+
 TEST_F(Qsig, ListComesInBatchesOfTen) {
   // Two connections per module pass: 12 connections take the IP ports of the seeded controllers
   // only as far as they go, so the list is checked against what was made.

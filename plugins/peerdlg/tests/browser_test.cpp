@@ -159,4 +159,32 @@ TEST_F(QsigipBrowserTest, OnARelease62SystemTheChangeGoesThroughTheLaterRecord) 
   });
 }
 
+// The bandwidth page's Calculate of the later record, as the page asks it (limit by bandwidth,
+// the typed limit in kbit/s, a copy of the stored connection with its connection count), in a
+// session of its own on the database: the least and the most parallel connections follow the
+// limit typed over the connection's codec, never the stored count.
+TEST_F(QsigipBrowserTest, TheLaterBandwidthQuestionCountsConnectionsForTheTypedLimit) {
+  const std::string db = zlt::testing::head_office_62_database(data_);
+  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
+    const vs_id_t id = connection_of(server, make_connection(server));
+    vs_qsigipinfo3_t* stored = nullptr;
+    ASSERT_EQ(server->qsigipinfo3_get(id, &stored), S_OK);
+    ASSERT_EQ(stored->codecinfo[0].codec, VS_VOIPCODEC_G711);
+    std::string shown;
+    for (unsigned limit : {500u, 5000u}) {
+      vs_qsigipinfo3_t ask = *stored;
+      ask.maxipconn = 7;
+      ask.guetekontext = 1;
+      ask.bandbreite = limit;
+      vs_qsigipinfo3_t* answer = nullptr;
+      ASSERT_EQ(server->qsigipbw2_get(&ask, &answer), S_OK);
+      shown += std::to_string(answer->minipconn) + "/" + std::to_string(answer->maxipconn) + " ";
+      com::CoTaskMemFree(answer);
+    }
+    com::CoTaskMemFree(stored);
+    // G.711 at 20 ms takes 90.4 kbit/s a connection (its 64 with the packets' overhead).
+    EXPECT_EQ(shown, "5/5 55/55 ");
+  });
+}
+
 }  // namespace
