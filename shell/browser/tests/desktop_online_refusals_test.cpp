@@ -157,6 +157,8 @@ std::function<void(ModalWindow&)> refused_login(WindowDriver& window, const Onli
     EXPECT_TRUE(w.type_password("falsch"));
     window.handle_modal(box);
     EXPECT_TRUE(w.press("OK"));
+    // Back from the box, the password is typed again in its own field.
+    EXPECT_EQ(w.focused_field().rfind("Passwort (", 0), 0u) << w.focused_field();
     EXPECT_TRUE(w.press("Abbrechen"));
   };
 }
