@@ -265,8 +265,7 @@ class NameAndPasswordDialog final : public ui::Dialog {
 
 }  // namespace
 
-uint32_t LoginIdCode(uint32_t login_id) { return login_id == 1 ? 10 : login_id == 2 ? 12
-                                                                                    : login_id; }
+uint32_t LoginIdCode(uint32_t login_id) { return login_id == 1 ? 10 : login_id == 2 ? 12 : login_id; }
 
 ComPtr<signon::IConnection> OpenConnection(const GUID& id, uint32_t login_id, uint32_t options) {
   SYSTEMINFO info{};
@@ -277,9 +276,9 @@ ComPtr<signon::IConnection> OpenConnection(const GUID& id, uint32_t login_id, ui
     if (info.conntype == CONNTYPE_ETHERNET) port = remote_service::GetSystemPort(id, LoginPort);
   }
   const std::u16string address = info.conntype == CONNTYPE_ETHERNET ? FieldText(info.ethernetparam.szIpAddr)
-                                 : info.conntype == CONNTYPE_INTS0  ? FieldText(info.ints0param.szCallNum)
-                                 : info.conntype == CONNTYPE_ISDN   ? FieldText(info.isdnparam.szCallNum)
-                                                                    : u"";
+                                 : info.conntype == CONNTYPE_INTS0   ? FieldText(info.ints0param.szCallNum)
+                                 : info.conntype == CONNTYPE_ISDN    ? FieldText(info.isdnparam.szCallNum)
+                                                                     : u"";
   ConnectionDescriptor d = Describe(info.conntype, address, port, login_id, options);
   auto manager = Manager();
   ComPtr<platform::com::IUnknown> unknown;
