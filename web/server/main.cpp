@@ -123,10 +123,8 @@ int main(int argc, char** argv) {
   int close_event = -1;
   if (!options.closeevent.empty()) {
     close_event = ::open(options.closeevent.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (close_event >= 0)
-      stop_fds.push_back(close_event);
-    else
-      std::fprintf(stderr, "zuzo15: cannot open the close event %s; running without it\n", options.closeevent.c_str());
+    if (close_event >= 0) stop_fds.push_back(close_event);
+    else std::fprintf(stderr, "zuzo15: cannot open the close event %s; running without it\n", options.closeevent.c_str());
   }
   // The desktop's end closed (it ended, or let this program go) reads as the end of the stream.
   const size_t parent_index = stop_fds.size();

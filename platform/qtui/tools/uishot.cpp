@@ -499,8 +499,7 @@ int main(int argc, char** argv) {
       fixture_drew = false;
       // The fixture named, else each of the module's fixtures until one covers the template.
       std::vector<std::pair<std::string, UishotFixture>> tries;
-      if (fixture)
-        tries.emplace_back(fixture_name, fixture);
+      if (fixture) tries.emplace_back(fixture_name, fixture);
       else
         for (const auto& [name, f] : uishot_fixtures()[module_name]) tries.emplace_back(name, f);
       bool covered = false, opened_none = false;

@@ -65,10 +65,8 @@ class DataHome {
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
   }
   ~DataHome() {
-    if (had_)
-      ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
+    if (had_) ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
   }
 
  private:
