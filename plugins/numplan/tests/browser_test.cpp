@@ -38,7 +38,7 @@ using zlt::testing::rows;
 
 const char* const kSystem = "Head office (offline)";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kOpen = 32794 - 0x8000, kExport = 32789 - 0x8000;
+constexpr unsigned kOpen = 32794 - 0x8000, kExport = 32789 - 0x8000, kUnlock = 32807 - 0x8000, kLock = 32808 - 0x8000;
 constexpr int kDirection = 212;  // the trunk-group sheet's direction list
 
 class NumplanBrowserTest : public zlt::testing::ModuleTest {
@@ -87,10 +87,15 @@ class NumplanBrowserTest : public zlt::testing::ModuleTest {
     return out;
   }
   // The user's context menu on the selected row (none: the folder background), choosing `offset`.
+  // The list is found by its kind: a folder read again makes its list anew.
   void command(Browser& browser, unsigned offset, const std::function<void()>& then = [] {}) {
     host.expect_popup(kFolderFirst + offset);
     then();
-    ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10});
+    ui::Window* view = ui::Window::from_handle(browser.view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
   }
   static int row_of(Browser& browser, const std::string& number) {
     const auto shown = rows(browser);
@@ -159,6 +164,65 @@ TEST_F(NumplanBrowserTest, OpenOnATrunkNumberShowsItsTrunkGroup) {
   });
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(direction(), before);
+}
+
+// Unlock on two selected terminal numbers clears both terminals' lock requests, Lock on one sets
+// that terminal's only; each state read by a second program. No message box comes.
+TEST_F(NumplanBrowserTest, LockAndUnlockOnTerminalNumbersMarkTheirTerminals) {
+  const std::string db = zlt::testing::head_office_database(data_);
+  std::vector<vs_id_t> terminals;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(db, [&](telvo::ITelvo10* t) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(t->rainfo2list_get(&frames), S_OK);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(t->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
+    vs_id_t analogue{};
+    for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i)
+      if (modules->vs_bginfo3list_t_val[i].ebplnr == 3) analogue = modules->vs_bginfo3list_t_val[i].bgid;
+    zlt::testing::free_list_answer(modules);
+    zlt::testing::free_list_answer(frames);
+    for (unsigned port : {1u, 2u}) {
+      vs_eginfo2_t* proposal = nullptr;
+      ASSERT_EQ(t->eg_default2(analogue, port, static_cast<vs_egtyp_t>(13), &proposal), S_OK);
+      vs_eginfo2_t r = *proposal;
+      com::CoTaskMemFree(proposal);
+      std::memset(r.rnr.tlnrnr, 0, sizeof r.rnr.tlnrnr);
+      std::memcpy(r.rnr.tlnrnr, port == 1 ? "301" : "302", 3);
+      vs_eginfo2_t* made = nullptr;
+      ASSERT_EQ(t->eg_create2(&r, &made), S_OK);
+      terminals.push_back(made->egid);
+      com::CoTaskMemFree(made);
+    }
+  });
+  if (HasFatalFailure()) return;
+  // Whether each terminal's lock request is set, as a second program reads it.
+  auto marked = [&] {
+    std::string out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(db, [&](telvo::ITelvo10* t) {
+      for (const vs_id_t& id : terminals) {
+        vs_eginfo2_t* e = nullptr;
+        ASSERT_EQ(t->eginfo2_get(id, &e), S_OK);
+        out += e->status.btzus == VS_BTZUS_GESPERRT || e->status.btzus == VS_BTZUS_SPERREN ? "L" : "-";
+        com::CoTaskMemFree(e);
+      }
+    });
+    return out;
+  };
+  ASSERT_EQ(marked(), "LL");  // a new terminal is marked
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "Numbering plan"});
+  ASSERT_NE(browser, nullptr);
+  const int first = row_of(*browser, "301"), second = row_of(*browser, "302");
+  ASSERT_GE(first, 0) << ::testing::PrintToString(rows(*browser));
+  ASSERT_GE(second, 0);
+  list_of(*browser).user_select({first, second}, second);
+  command(*browser, kUnlock);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(marked(), "--");
+  list_of(*browser).user_select(second);
+  command(*browser, kLock);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(marked(), "-L");
 }
 
 // Export from the background menu writes the title, the header and one line per number.
