@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
   const std::string base(seed.szBaseNum, strnlen(seed.szBaseNum, sizeof seed.szBaseNum));
 
   peers::TelsimProcess simulator;
-  const std::vector<std::string> args{"--mode",     "routines", "--db",      dir,
-                                      "--country",  std::to_string(seed.uCountry),
+  const std::vector<std::string> args{"--mode", "routines", "--db", dir,
+                                      "--country", std::to_string(seed.uCountry),
                                       "--language", std::to_string(seed.uLanguage),
-                                      "--base",     base,
-                                      "--systype",  std::to_string(seed.uSystemType)};
+                                      "--base", base,
+                                      "--systype", std::to_string(seed.uSystemType)};
   if (!simulator.start(program, args)) {
     std::fprintf(stderr, "online-db: the simulator did not start: %s\n", simulator.error().c_str());
     return 1;
@@ -75,7 +75,20 @@ int main(int argc, char** argv) {
       TELVOSESSION2 session = seed;
       hr = online->OpenSession2(&session);
       if (hr != S_OK) {
-        std::fprintf(stderr, "online-db: no session with the simulator (0x%08x)\n", static_cast<unsigned>(hr));
+        // What the online class said, and where it looked: a simulator that started but cannot be
+        // reached there is told apart from one that never started (said above).
+        std::string said;
+        ComPtr<IErrorInfo> info;
+        std::u16string description;
+        if (GetErrorInfo(0, info.put()) == S_OK && info && info->GetDescription(&description) == S_OK)
+          said = platform::com::utf16_to_utf8(description);
+        std::fprintf(stderr,
+                     "online-db: no session with the simulator (process %d; its port mapper on 127.0.0.1 UDP port "
+                     "%u, its program on port %u)%s%s (0x%08x): it started but did not answer there. Check that "
+                     "127.0.0.1 is reachable (no firewall rule, or network namespace without its loopback, in "
+                     "the way) and that the simulator's output above shows no failure.\n",
+                     static_cast<int>(simulator.pid()), simulator.pmap_udp(), simulator.program(),
+                     said.empty() ? "" : ": ", said.c_str(), static_cast<unsigned>(hr));
       } else {
         std::printf("configuration database in %s\n", dir.c_str());
         if (examples::print_lists(online.get(), stdout)) rc = 0;
