@@ -19,9 +19,10 @@ PACKAGES=(
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
 # root's scripts are checked under node; the changed lines' style is checked with clang-format;
-# the desktop runs once under a real X server (Xvfb) driven by xdotool.
+# the desktop runs once under a real X server (Xvfb) driven by xdotool; archives are written as
+# other programs write them by the zip tool.
 TEST_PACKAGES=(
-  chromium chromium-driver fonts-dejavu-core nodejs clang-format xvfb xdotool
+  chromium chromium-driver fonts-dejavu-core nodejs clang-format xvfb xdotool zip
 )
 
 # install_packages [more packages...]: PACKAGES and the given ones that are missing.

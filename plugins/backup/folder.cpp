@@ -799,11 +799,17 @@ class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
         if (!EnoughSpace(target, sink->total)) {
           ui::message_box(owner(), text_of(IDS_NO_SPACE), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
           result = com::E_FAIL;
+        } else {
+          sink->base = sink->done;
+          result = FrvZipUpload(f.c_str(), &target, session.telvo(), sink.get());
+        }
+        if (result != S_OK) {
+          // A data version that did not arrive whole (a failure, Cancel in the progress window or
+          // in the transfer's Retry/Cancel box) goes again with its lock file, so that no half
+          // data version is listed; the files dropped after it are not sent.
+          frvtools::check_call(session.telvo()->fsitem_remove(target.path));
           break;
         }
-        sink->base = sink->done;
-        result = FrvZipUpload(f.c_str(), &target, session.telvo(), sink.get());
-        if (com::FAILED(result)) break;
       }
       session.end();
     } catch (const ComError& e) {
