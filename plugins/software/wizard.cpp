@@ -467,11 +467,24 @@ class ProgressPage final : public Ferovan::WizardProgressStep {
   }
 
  protected:
+  // The system the wizard runs for is current on the GUI thread only (pushed there by the entry
+  // point's log-on or the folder): it is taken here and made current on the job's thread too.
   bool Prepare() override {
     set_range(208, 0, 100);
+    system_ = nullptr;
+    if (com::FAILED(FrvGetCurrentSystem(system_.put()))) {
+      FrvReportError(handle(), ComError(com::E_FAIL));
+      return false;
+    }
     return true;
   }
   bool Work(Ferovan::WorkerContext& w) override {
+    FrvSystemToken token = 0;
+    if (com::FAILED(FrvPushSystem(system_.get(), &token))) throw ComError(com::E_FAIL);
+    struct Pop {
+      FrvSystemToken token;
+      ~Pop() { FrvPopSystem(token); }
+    } pop{token};
     UploadNotices notices{[&w](const std::string& t) { w.Error(t, ""); },
                           [&w](const std::string& t) { w.Error(t, text_of(IDS_APP_TITLE)); }};
     // The transfer's Retry/Cancel box is asked through the GUI thread too.
@@ -506,6 +519,7 @@ class ProgressPage final : public Ferovan::WizardProgressStep {
  private:
   InstallState& s_;
   com::ComPtr<CProgress> sink_;
+  com::ComPtr<systems::ISystem> system_;
   UploadResult result_;
 };
 
