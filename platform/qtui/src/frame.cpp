@@ -52,6 +52,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/system_wait.h"
 #include "screenshot_pictures.h"
+#include "ui/resources.h"
 #include "ui/standard_texts.h"
 #include "ui/types.h"
 #include "ui/window.h"
@@ -159,16 +160,65 @@ std::string menu_json(const ui::Menu& menu) {
   return out + "]";
 }
 
+// Why a drag from another program over a frame is refused while a modal window of the program
+// is over it: a command's progress window (`progress`), or another window (a box, a dialog).
+QString drop_refused_text(bool progress) {
+  struct Texts {
+    const char *en, *de, *fr;
+  };
+  static const Texts texts[] = {
+      {"Nothing can be dropped here while another window of the program is open. Close it first, then drop the "
+       "files again.",
+       "Solange ein anderes Fenster des Programms offen ist, kann hier nichts abgelegt werden. Schließen Sie es "
+       "zuerst und legen Sie die Dateien dann erneut ab.",
+       "Rien ne peut être déposé ici tant qu'une autre fenêtre du programme est ouverte. Fermez-la d'abord, puis "
+       "déposez à nouveau les fichiers."},
+      {"Nothing can be dropped here while a command is running (its progress window is open). Drop the files again "
+       "once it has ended.",
+       "Solange ein Befehl läuft (sein Fortschrittsfenster ist offen), kann hier nichts abgelegt werden. Legen Sie "
+       "die Dateien erneut ab, wenn er beendet ist.",
+       "Rien ne peut être déposé ici tant qu'une commande est en cours (sa fenêtre de progression est ouverte). "
+       "Déposez à nouveau les fichiers une fois qu'elle est terminée."}};
+  const Texts& t = texts[progress ? 1 : 0];
+  switch (ui::language()) {
+    case ui::Lang::De: return QString::fromUtf8(t.de);
+    case ui::Lang::Fr: return QString::fromUtf8(t.fr);
+    case ui::Lang::En: break;
+  }
+  return QString::fromUtf8(t.en);
+}
+
 class MainWindow : public QMainWindow {
  public:
   std::function<bool()> on_close;
   std::function<void(bool)> on_blocked;  // a modal window came over it (true) or went (false)
   bool disposed = false;
+  bool blocked = false;  // a modal window is over it
+
+  // The status text the frame shows; while a refused drag's notice stands, it comes back after.
+  void show_status(const QString& text) {
+    status_ = text;
+    if (drop_notice_ && !blocked && !progress_window_open()) drop_notice_ = false;
+    if (!drop_notice_ && statusBar()->currentMessage() != text) statusBar()->showMessage(text);
+  }
+  // The status bar says why a drag from another program is refused here, until the modal
+  // window over the frame has gone (or, one not shown yet, the frame is drawn after it).
+  void refuse_drop(bool progress) {
+    drop_notice_ = true;
+    const QString text = drop_refused_text(progress);
+    if (statusBar()->currentMessage() != text) statusBar()->showMessage(text);
+  }
 
  protected:
   bool event(QEvent* e) override {
-    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && on_blocked)
-      on_blocked(e->type() == QEvent::WindowBlocked);
+    if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) {
+      blocked = e->type() == QEvent::WindowBlocked;
+      if (!blocked && drop_notice_) {
+        drop_notice_ = false;
+        statusBar()->showMessage(status_);
+      }
+      if (on_blocked) on_blocked(blocked);
+    }
     return QMainWindow::event(e);
   }
   void closeEvent(QCloseEvent* event) override {
@@ -178,6 +228,10 @@ class MainWindow : public QMainWindow {
     }
     event->accept();
   }
+
+ private:
+  QString status_;
+  bool drop_notice_ = false;
 };
 
 constexpr const char* kDragMime = "application/x-zlt-dataobject";
@@ -262,9 +316,10 @@ class DragEntries : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
-        reinterpret_cast<const xcb_client_message_event_t*>(event)->type == enter_)
-      ++count_;
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    if (client->type == enter_) ++count_;
+    if (client->type == position_) refused_over(client->window);
     return false;
   }
 
@@ -275,18 +330,33 @@ class DragEntries : public QAbstractNativeEventFilter {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return nullptr;
-    static const char kName[] = "XdndEnter";
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t enter = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
+    auto atom = [c](const char* name) {
+      xcb_intern_atom_reply_t* reply =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+      const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+      std::free(reply);
+      return a;
+    };
+    const xcb_atom_t enter = atom("XdndEnter");
     if (enter == XCB_ATOM_NONE) return nullptr;
     auto* entries = new DragEntries(enter);  // for the application's life
+    entries->position_ = atom("XdndPosition");
     qApp->installNativeEventFilter(entries);
     return entries;
   }
 
-  xcb_atom_t enter_;
+  xcb_atom_t enter_, position_ = XCB_ATOM_NONE;
   unsigned count_ = 0;
+
+  // A drag moving over a frame that a modal window blocks never reaches the frame (the window
+  // system is told it is refused there); the frame's status bar says why.
+  static void refused_over(xcb_window_t window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* frame = dynamic_cast<MainWindow*>(top); frame && frame->internalWinId() == window && frame->blocked)
+        frame->refuse_drop(modal->objectName() == QStringLiteral("progress-window"));
+  }
 };
 
 // Takes drags over a frame's list pane or tree pane: the process's own (their data stays in the
@@ -405,6 +475,9 @@ class DropFilter : public QObject {
       if (!ran) {
         dropped.stage = OutsideDrag::Leave;
         handler(dropped);
+        if (auto* frame = dynamic_cast<MainWindow*>(static_cast<QWidget*>(parent())->window());
+            frame && (frame->blocked || progress_window_open()))
+          frame->refuse_drop(progress_window_open());
       }
       if (action == Qt::IgnoreAction) {
         drop.setDropAction(Qt::IgnoreAction);
@@ -1191,8 +1264,7 @@ struct Frame::Impl {
       rows->clear();
     }
     sync_label_edit(shown.list);
-    if (window.statusBar()->currentMessage() != QString::fromStdString(shown.status))
-      window.statusBar()->showMessage(QString::fromStdString(shown.status));
+    window.show_status(QString::fromStdString(shown.status));
     idle_wanted = !events.idle_wanted || events.idle_wanted();
     arm_idle();
     filling = false;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <xcb/xcb.h>
 #include <QTimer>
@@ -1791,8 +1792,16 @@ TEST_F(FrameTest, AnOutsideDragIsTurnedAwayWhereNoViewCouldTakeItNow) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rows->viewport(), &drop);
     EXPECT_FALSE(drop.isAccepted()) << "a drop let go under a progress window was taken";
+    // The frame's status bar says why, as long as the progress window is open.
+    EXPECT_NE(main_window()->statusBar()->currentMessage().toStdString().find("while a command is running"),
+              std::string::npos)
+        << main_window()->statusBar()->currentMessage().toStdString();
   }
   QApplication::processEvents();
+  frame->refresh();
+  EXPECT_EQ(main_window()->statusBar()->currentMessage().toStdString().find("while a command is running"),
+            std::string::npos)
+      << "the refused drop's notice stayed after the progress window closed";
   std::vector<S> stages;
   for (const auto& d : outside.told) stages.push_back(d.stage);
   EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Leave}))

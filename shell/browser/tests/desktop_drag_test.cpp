@@ -570,8 +570,9 @@ TEST_F(DesktopDragTest, FilesDroppedOnBackupSoftwareAndTheFileSystemAreStoredAnd
 // drop's and removes its file at once when that says move (Qt's own drag) is shown a copy all
 // the way, and one that waits for the drop's answer is told a move only once the file is stored;
 // with a transfer method that cannot reach the system, both keep their file. A file gone before
-// the drop is refused with a box naming it, and a file let go on another file's row goes to the
-// folder shown.
+// the drop is refused with a box naming it, a file let go on another file's row goes to the
+// folder shown, and a drag while a window of the program is open is refused with the status
+// bar saying why.
 TEST_F(DesktopDragTest, AFileDroppedWithShiftIsNeverLostWhateverTheOtherProgramMakesOfTheAnswers) {
   put_system_file("/ide/Vorhanden.txt", "there before");
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -647,6 +648,29 @@ TEST_F(DesktopDragTest, AFileDroppedWithShiftIsNeverLostWhateverTheOtherProgramM
       << rows_text(window.list_rows());
   drop_from_peer(window, "Neben.txt", "/ide/Neben.txt", std::make_pair(x, y));
   EXPECT_EQ(system_file("/ide/Vorhanden.txt"), "there before");
+
+  // While a window of the program is open over it (a file's Properties), a drag over the window
+  // is refused and its status bar says why; nothing is stored.
+  const std::string open = local_file("Offen.txt", "while a sheet is open");
+  std::string status, said;
+  window.handle_modal([&](ModalWindow& sheet) {
+    Child peer;
+    start_peer(peer, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), open});
+    int tx = 0, ty = 0;
+    if (!HasFatalFailure() && window.tree_screen_point("Meine TK-Anlagen", &tx, &ty)) {
+      drag_from(window, peer, kPeerX + 60, kPeerY + 60, tx, ty, false);
+      window.wait_until([&] { return peer.ended_drag(); }, kBoundMs);
+    }
+    status = window.status();
+    said = peer.text();
+    sheet.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("Vorhanden.txt", "Eigenschaften")) << rows_text(window.last_menu());
+  if (HasFatalFailure()) return;
+  EXPECT_NE(status.find("anderes Fenster des Programms offen"), std::string::npos) << status;
+  EXPECT_NE(said.find("ended none\n"), std::string::npos) << said;
+  EXPECT_EQ(system_file("/ide/Offen.txt"), "");
+  EXPECT_EQ(window.status().find("anderes Fenster"), std::string::npos) << "the notice stayed: " << window.status();
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
