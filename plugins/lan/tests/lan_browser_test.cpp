@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -153,6 +154,75 @@ TEST_F(LanBrowserTest, TheUserCreatesEditsAndDeletesANetworkConnection) {
   EXPECT_EQ(after.size(), before);
   EXPECT_EQ(named(after, "lan-test"), nullptr);
   EXPECT_EQ(row_named(*browser, "lan-test"), -1);
+}
+
+// On a release-6.2 system a new connection's internal codec table is given two rows on its codec
+// page, G.711 A-law first and G.729 second: OK stores both, as a second program reads them, and
+// Properties shows them again in that order.
+TEST_F(LanBrowserTest, ANewConnectionKeepsTwoCodecsInTheirPriorityOrder) {
+  const std::string db = zlt::testing::head_office_62_database(data_);
+  BrowserApp app;
+  Browser* browser =
+      zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "Network", "Connections"});
+  ASSERT_NE(browser, nullptr);
+  constexpr int IDC_CODEC = 154;
+  auto codec_page = [](ui::PropertySheet& sheet) -> ui::PropertyPage* {
+    for (int i = 0; i < sheet.page_count(); ++i)
+      if (sheet.page(i).caption() == "Int. Codec") return sheet.select_page(i) ? &sheet.page(i) : nullptr;
+    return nullptr;
+  };
+  choose(*browser, kNewConnection, [&] {
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      sheet.page(kGeneral).type(IDC_NAME, "two-codecs");
+      ui::PropertyPage* codecs = codec_page(sheet);
+      ASSERT_NE(codecs, nullptr);
+      for (const auto& [row, name] : {std::pair<int, const char*>{0, "G.711 A-law"}, {1, "G.729"}}) {
+        const int at = codecs->ctl(IDC_CODEC + row).find_string_exact(name);
+        ASSERT_GE(at, 0) << name;
+        codecs->select(IDC_CODEC + row, at);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  vs_id_t id{};
+  std::string stored;
+  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
+    vs_ncsearchfilter2_t filter{VS_NCSF2DISCR_NONE, {}};
+    vs_cookie_t* first = nullptr;
+    ASSERT_EQ(server->ncsearch_begin2(&filter, &first), S_OK);
+    vs_ncsearch_next2_arg_t arg{*first, 50};
+    vs_ncsearchinfo2listinfo_t* batch = nullptr;
+    ASSERT_EQ(server->ncsearch_next2(&arg, &batch), S_OK);
+    for (u_int i = 0; i < batch->ncinfo2list.vs_ncinfo2list_t_len; ++i)
+      if (text_of(batch->ncinfo2list.vs_ncinfo2list_t_val[i].name.ncname, 32) == "two-codecs")
+        id = batch->ncinfo2list.vs_ncinfo2list_t_val[i].ncid;
+    vs_bool_t* ended = nullptr;
+    EXPECT_EQ(server->ncsearch_end(batch->cookie, &ended), S_OK);
+    for (void* p : {static_cast<void*>(ended), static_cast<void*>(batch->ncinfo2list.vs_ncinfo2list_t_val),
+                    static_cast<void*>(batch->cookie.cookie.cookie_val), static_cast<void*>(batch),
+                    static_cast<void*>(first->cookie.cookie_val), static_cast<void*>(first)})
+      com::CoTaskMemFree(p);
+    vs_ncinfo4_t* r = nullptr;
+    ASSERT_EQ(server->ncinfo4_get(id, &r), S_OK);
+    for (const vs_codecinfo2_t& row : r->codecinfo_intern)
+      if (row.codec != VS_VOIPCODEC_NONE) stored += std::to_string(row.codec) + ";";
+    com::CoTaskMemFree(r);
+  });
+  EXPECT_EQ(stored, "1;4;");  // G.711 A-law, then G.729
+
+  list_of(*browser).user_select(row_named(*browser, "two-codecs"));
+  std::string shown;
+  choose(*browser, kProperties, [&] {
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage* codecs = codec_page(sheet);
+      ASSERT_NE(codecs, nullptr);
+      shown = codecs->text(IDC_CODEC) + "|" + codecs->text(IDC_CODEC + 1);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(shown, "G.711 A-law|G.729");
 }
 
 // A component made by a second program without a module (frame 0, slot 0) is found by the search
