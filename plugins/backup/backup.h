@@ -38,6 +38,7 @@ inline constexpr int IDS_OTHER_RELEASE_UPLOAD = 250, IDS_OTHER_RELEASE_ACTIVATE 
 inline constexpr int IDS_RESTORE_IVM = 226, IDS_RESTORE_IVM_TEXT = 227, IDS_RESTORE_AATT = 228,
                      IDS_RESTORE_AATT_TEXT = 229;
 inline constexpr int IDS_ARCHIVE_UNFIT = 230, IDS_MODULE_BARRED = 231, IDS_BAD_FILE_NAME = 232;
+inline constexpr int IDS_BAD_LABEL = 233;
 // A copy to a folder that cannot be written: the file and the reason.
 inline constexpr int IDS_CANNOT_COPY = 4103;
 inline constexpr int IDS_APP_TITLE = 57344;

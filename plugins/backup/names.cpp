@@ -31,6 +31,14 @@ std::optional<std::string> MakeIvmFileName(const std::string& module_name) {
   return FileNameOf(module_name.substr(0, std::min<size_t>(module_name.size(), 16)), ".ivb");
 }
 
+bool IsFolderLabel(const std::string& label) {
+  if (label.empty() || label == "." || label == "..") return false;
+  return std::none_of(label.begin(), label.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || c == '/' || c == '\\';
+  });
+}
+
 std::string MakeAattFileName(uint32_t f, uint32_t s) {
   char name[64];
   std::snprintf(name, sizeof name, "aatt-%u-%u.aab", f, s);

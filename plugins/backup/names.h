@@ -14,4 +14,8 @@ std::optional<std::string> MakeBackupFileName(const std::string& label);       /
 std::optional<std::string> MakeIvmFileName(const std::string& module_name);    // 16 characters, ".ivb"
 std::string MakeAattFileName(uint32_t f, uint32_t s);                           // "aatt-f-s.aab"
 
+// Whether a data version's label can name its folder on the telephone system: not empty, no "/"
+// or "\\", no control character, and neither "." nor "..".
+bool IsFolderLabel(const std::string& label);
+
 }  // namespace frvbackup

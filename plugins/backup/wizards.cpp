@@ -16,6 +16,7 @@
 
 #include "backup.h"
 #include "export_file.h"
+#include "names.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -367,6 +368,14 @@ class BakLabelPage final : public WizardPage {
     dx.prepare(212);
     FRV_DDV_RecordText(&dx, label, sizeof s_.info.backuplabel.backuplabel);
     FRV_DDV_backuplabel(&dx, label, false, !s_.offline);
+    // The label names the data version's folder on the system: it is refused in words here
+    // rather than by the system's bare refusal once the save has begun.
+    if (!IsFolderLabel(label)) {
+      std::string text = text_of(IDS_BAD_LABEL);
+      if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, label);
+      ui::message_box(dx.window().handle(), text, "", ui::MB_OK | ui::MB_ICONWARNING);
+      dx.fail();
+    }
     dx.prepare(213);
     FRV_DDV_RecordText(&dx, comment, sizeof s_.info.backupcomment.backupcomment);
     FRV_DDV_backupcomment(&dx, comment, true);

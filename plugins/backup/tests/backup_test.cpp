@@ -857,6 +857,34 @@ TEST_F(WizardTest, TidyUpAtTheMaximum) {
   EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c", "new\x80"}));
 }
 
+// A label names the data version's folder on the system: one that cannot (a separator, "." or
+// "..") is refused on the label page in words and nothing is saved; the label typed then is.
+TEST_F(WizardTest, ALabelThatCannotNameAFolderIsRefusedOnItsPage) {
+  online(10);
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    const int label_page = w.active_index();
+    for (const char* bad : {"a/b", "a\\b", "..", "."}) {
+      SCOPED_TRACE(bad);
+      w.page(label_page).type(212, bad);
+      host.expect_message(std::string("The label \"") + bad + "\" cannot name a data version", ui::IDOK);
+      EXPECT_FALSE(w.press(ui::SheetButton::Next));
+      EXPECT_EQ(w.active_index(), label_page);
+    }
+    EXPECT_TRUE(versions().labels().empty());
+    w.page(label_page).type(212, "a.b");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunBackupWizard(0, "", nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.cancelled);
+  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a.b"}));
+}
+
 // The offline export: with a file name given there is no path page and the archive holds what
 // the database object wrote; a cancel during the export leaves an existing file as it was and no
 // file of the export behind.
