@@ -85,6 +85,52 @@ class DesktopModules(unittest.TestCase):
         for name in listed(os.path.join(BUILD, "desktop_left_out.txt")):
             self.assertNotIn(name, calls)
 
+    def test_a_set_up_again_registers_only_what_changed(self):
+        """A second set-up registers nothing; one after a module's file changed registers that one;
+        one after the hive was written by something else, or with another regsvr, registers all."""
+        with tempfile.TemporaryDirectory() as home:
+            tree = os.path.join(home, "tree")
+            os.makedirs(os.path.join(tree, "lib"))
+            os.makedirs(os.path.join(tree, "bin"))
+            for name in ("libfrvone.so", "libfrvtwo.so", "libzltfixture.so"):
+                with open(os.path.join(tree, "lib", name), "w") as f:
+                    f.write(name)
+            with open(os.path.join(tree, "desktop_modules.txt"), "w") as f:
+                f.write("libfrvone.so\nlibfrvtwo.so\nlibfrvmissing.so\n")
+            with open(os.path.join(tree, "desktop_left_out.txt"), "w") as f:
+                f.write("libzltfixture.so\n")
+            os.symlink(os.path.join(BUILD, "bin", "private_dir"), os.path.join(tree, "bin", "private_dir"))
+            log = os.path.join(home, "regsvr.log")
+            hive = os.path.join(home, "data", "Halbrick", "Tessavo", "desktop", "hkcr.reg")
+            regsvr = os.path.join(tree, "bin", "regsvr")
+
+            def stand_in(version):
+                # It notes its call and writes the class hive, as regsvr does.
+                with open(regsvr, "w", encoding="utf-8") as f:
+                    f.write('#!/bin/sh\n# %s\necho "$*" >>"$REGSVR_LOG"\necho "$*" >>"%s"\n' % (version, hive))
+                os.chmod(regsvr, 0o755)
+
+            def set_up():
+                if os.path.exists(log):
+                    os.remove(log)
+                env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), REGSVR_LOG=log)
+                subprocess.run(["bash", "-c", '. "$1" && desktop_setup "$2"', "setup", SETUP, tree], env=env,
+                               check=True, stdout=subprocess.DEVNULL, timeout=120)
+                return listed(log)
+
+            stand_in(1)
+            self.assertEqual(set_up(), ["-u libzltfixture.so", "libfrvone.so", "libfrvtwo.so"])
+            self.assertEqual(set_up(), [], "nothing changed, yet modules were registered again")
+            with open(os.path.join(tree, "lib", "libfrvtwo.so"), "a") as f:
+                f.write(" rebuilt")
+            self.assertEqual(set_up(), ["libfrvtwo.so"])
+            with open(hive, "a") as f:
+                f.write("written by another program\n")
+            self.assertEqual(set_up(), ["-u libzltfixture.so", "libfrvone.so", "libfrvtwo.so"])
+            stand_in(2)
+            self.assertEqual(set_up(), ["-u libzltfixture.so", "libfrvone.so", "libfrvtwo.so"])
+            self.assertEqual(set_up(), [])
+
     def test_a_module_in_no_list_fails(self):
         with tempfile.TemporaryDirectory() as build:
             for module in ("frvlisted", "frvplanted", "zltfixture"):
