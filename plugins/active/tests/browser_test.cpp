@@ -45,7 +45,7 @@ class ActiveBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("frvactive-browser");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, ACTIVE_PATH, CALLS_PATH,
-                      GUARD_PATH});
+                      GUARD_PATH, FORWARD_PATH});
   }
 
   // Every calls record of the database, as the search with "all" on lists them.
@@ -259,6 +259,48 @@ TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
   });
   EXPECT_TRUE(found);
   EXPECT_EQ(list_of(*browser).item_text(row, kProtectionWaitingColumn), was_on ? " " : "on");
+}
+
+// Forwarding on busy set on a system telephone of the factory data, which has no forwarding
+// feature: the box names that cause (not a failure of the forwarding), the sheet stays, and the
+// database keeps the telephone without forwarding.
+TEST_F(ActiveBrowserTest, ForwardingWithoutTheSystemFeatureSaysSo) {
+  make_phones(zlt::testing::head_office_database(data_));
+  std::vector<vs_aktlmanrufeinfo2_t> phones;
+  for (const auto& r : all_calls())
+    if (r.type == VS_AKTLMTYP_VUDARE && phones.size() < 2) phones.push_back(r);
+  ASSERT_EQ(phones.size(), 2u);
+  const std::string target = frvtools::record_text(phones[1].rnr.tlnrnr);
+  auto busy_in_database = [&] {
+    unsigned state = 9;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* s) {
+      vs_aktlmumltginfo_t* r = nullptr;
+      ASSERT_EQ(s->aktlmumltginfo_get(key_of(phones[0]), &r), S_OK);
+      state = r->umltgbbesetzt.zustand;
+      platform::com::CoTaskMemFree(r);
+    });
+    return state;
+  };
+  ASSERT_EQ(busy_in_database(), 0u);
+  BrowserApp app;
+  Browser* browser = open_folder(app, {"Head office (offline)", "Active features"}, "Forwarding");
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, frvtools::record_text(phones[0].rnr.tlnrnr));
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+  constexpr int kBusyBox = 251, kBusyList = 231, kBusyDestination = 223;
+  properties(*browser, {row}, [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.click(kBusyBox);
+    ASSERT_EQ(page.check_state(kBusyBox), 1);
+    const int internal = page.ctl(kBusyList).find_string_exact("Internal");
+    ASSERT_GE(internal, 0);
+    page.select(kBusyList, internal);
+    page.type(kBusyDestination, target);
+    host.expect_message("System feature or subscriber access permission not activated", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "the sheet stays after the refusal";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(busy_in_database(), 0u);
 }
 
 }  // namespace
