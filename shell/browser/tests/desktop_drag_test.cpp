@@ -674,6 +674,43 @@ TEST_F(DesktopDragTest, AFileDroppedWithShiftIsNeverLostWhateverTheOtherProgramM
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
 }
 
+// Changes locked on the file system's Properties page, in German: the folder's background menu
+// shows its New commands (File, Folder) greyed, and a file dragged onto the folder is refused.
+TEST_F(DesktopDragTest, ChangesLockedInTheFileSystemsPropertiesGreyItsNewCommandsAndRefuseDrops) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (HasFatalFailure()) return;
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+  // The background menu's enabled New commands (File, Folder).
+  const std::vector<std::string> news = {"Datei", "Ordner"};
+  auto offered = [&] {
+    std::vector<std::string> found;
+    for (const std::string& entry : window.menu_of(""))
+      if (std::find(news.begin(), news.end(), entry) != news.end()) found.push_back(entry);
+    return found;
+  };
+  EXPECT_EQ(offered(), news) << rows_text(window.last_menu());
+  window.press_key("Backspace");
+  window.press_key("Backspace");
+  window.handle_modal([](ModalWindow& sheet) {
+    ASSERT_TRUE(sheet.select_page(1)) << rows_text(sheet.pages());
+    ASSERT_TRUE(sheet.press("Änderungen sperren.")) << rows_text(sheet.visible_texts());
+    ASSERT_TRUE(sheet.press_sheet("ok"));
+  });
+  ASSERT_TRUE(window.context_menu("Dateisystem", "Eigenschaften")) << rows_text(window.last_menu());
+  if (HasFatalFailure()) return;
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(offered(), std::vector<std::string>{}) << rows_text(window.last_menu());
+  refused_drop_from_peer(window, "Gesperrt.txt");
+  EXPECT_EQ(system_file("/ide/Gesperrt.txt"), "");
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
 // The pointer pressed on a row, moved away from it in slow small steps as a careful person
 // starts a drag, carried onto `to` and let go there.
 std::vector<std::string> slow_drag_gesture(int from_x, int from_y, int to_x, int to_y) {
