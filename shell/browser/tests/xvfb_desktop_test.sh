@@ -3,7 +3,8 @@
 # set-up in fresh folders, the window on Xvfb in German, driven by xdotool. The offline system is
 # renamed with F2 (the catalogue's file has the new name), opened with Enter, its general data's
 # sheet opened with Enter; a field of its second tab is changed and OK pressed; a second run of
-# the program then reads the change back from the system's database. Skipped (77) without Xvfb
+# the program then reads the change back from the system's database. A backup named on the
+# command line of a shell that names no registrations shows its wizard. Skipped (77) without Xvfb
 # or xdotool. Every wait is for a window or a file's change, bounded.
 #   xvfb_desktop_test.sh <source dir> <build dir> <work dir>
 set -eu
@@ -78,4 +79,23 @@ app_pid=
 QT_QPA_PLATFORM=offscreen LANG=de_DE.UTF-8 timeout 30 "$build/bin/zltbrowser" --root "$root" --open Zentrale \
   --open "Allgemeine Daten" --screenshot "$work/general.png" >"$work/read.log" 2>&1 || { cat "$work/read.log"; fail "the read-back run failed"; }
 check "$work/general.png.json" '"Kunde am Xvfb"'
+
+# A backup file named on the command line, from a shell whose environment names no registrations:
+# the user's (scripts/run desktop's) are read, and the backup's wizard shows in the window of the
+# backup; Escape cancels the wizard and the file stays as it was.
+backup="$work/Sicherung.qyb"
+zip_file "$backup" backup.ini "[neutral]
+date=1700000000
+label=Montag
+comment=Wochensicherung"
+before=$(md5sum <"$backup")
+(unset OSTIVA_DATA_DIR OSTIVA_MODULE_DIR && LANG=de_DE.UTF-8 exec "$build/bin/zltbrowser" "$backup") >"$work/app.log" 2>&1 &
+app_pid=$!
+# (xdotool's pattern does not take the title's first letter, an umlaut.)
+window "ffnen$"
+xdotool key Escape
+gone "ffnen$"
+window "^Sicherung.qyb$"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the wizard"
+[ "$(md5sum <"$backup")" = "$before" ] || fail "the cancelled wizard changed the backup"
 echo "desktop under Xvfb: ok"
