@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -90,6 +91,12 @@ class Speller {
     auto [it, added] = seen_[i].try_emplace(word, false);
     if (added) it->second = hunspell_[i]->spell(word);
     return it->second;
+  }
+  // Whether the language's dictionary itself has the word (the project's list holds
+  // abbreviations too).
+  bool in_dictionary(Lang lang, const std::string& word) {
+    std::lock_guard lock(mutex_);
+    return hunspell_[static_cast<size_t>(lang)]->spell(word);
   }
   // The dictionary's descriptions of a word ("po:adj is:sg"); the French one has them.
   std::vector<std::string> analyze(Lang lang, const std::string& word) {
@@ -645,9 +652,247 @@ int last_number(Lang lang, const std::string& text) {
   return 0;
 }
 
+
+// ---- what a row's languages share: the end of the sentence, the quotation marks, the access letters
+
+// Spaces a language sets before its marks (French " :", " ?", « … »), line ends included.
+bool is_space(char32_t c) { return c == ' ' || c == 0xA0 || c == 0x202F || c == 0x2009 || c == '\n' || c == '\r' || c == '\t'; }
+bool is_quote(char32_t c) {
+  return c == '"' || c == 0x201C || c == 0x201D || c == 0x201E || c == 0xAB || c == 0xBB || c == 0x2018 || c == 0x2019 ||
+         c == 0x201A || c == '\'';
+}
+
+// A text's last code point before `end` (moved to its start); 0 at the text's start.
+char32_t code_point_before(std::string_view s, size_t& end) {
+  if (end == 0) return 0;
+  size_t at = end - 1;
+  while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  size_t i = at;
+  const char32_t c = next_code_point(s, i);
+  end = at;
+  return c;
+}
+
+// How a text's sentence ends: its last mark (".", "?", "!", ":" or "…", with "..." read as "…"),
+// after which only spaces, quotation marks and brackets stand; "" for none. A full stop that ends
+// an abbreviation ("call No.", "sél. dir.", "Nr.") rather than a sentence is "abbreviation", which
+// stands beside a text without a mark.
+std::string sentence_end(Lang lang, const std::string& raw) {
+  std::string text = shown(raw);
+  // Inserts end in '!' ("%1!d!"): they stand for no mark.
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), insert_pattern()); it != std::sregex_iterator(); ++it)
+    text.replace(static_cast<size_t>(it->position(0)), static_cast<size_t>(it->length(0)),
+                 static_cast<size_t>(it->length(0)), '\x01');
+  size_t end = text.size();
+  bool bracket = false;  // the mark stands inside a closing bracket: "(MSN seul.)"
+  for (;;) {
+    size_t at = end;
+    const char32_t c = code_point_before(text, at);
+    if (c == 0) return "";
+    if (is_space(c) || is_quote(c) || c == ')' || c == ']') {
+      bracket = bracket || c == ')' || c == ']';
+      end = at;
+      continue;
+    }
+    if (c == 0x2026) return "\u2026";
+    if (c == '?' || c == '!' || c == ':') return std::string(1, static_cast<char>(c));
+    if (c != '.') return "";
+    if (at >= 2 && text.compare(at - 2, 2, "..") == 0) return "\u2026";
+    // The stop after a bracket, a quotation mark or an insert ends a sentence; after a word, one
+    // that is no word of the language's dictionary ("sél. dir.", "Nr.") or is written short
+    // ("call No."), inside a bracket or in a label of one or two words, is an abbreviation's.
+    size_t before_stop = at;
+    const char32_t last = code_point_before(text, before_stop);
+    if (last == ')' || last == ']' || last == '\x01' || is_quote(last)) return ".";
+    const auto words = words_of(text.substr(0, at));
+    if (words.empty() || words.back().end != at) return ".";
+    // A label of one or two words ends in a stop only as an abbreviation ("Rufnr.", "Min.").
+    if (words.size() < 3 || bracket) return "abbreviation";
+    const std::string& w = words.back().text;
+    static const std::set<std::string> shortened{"No", "no", "Nr", "nr", "etc", "usw", "bzw", "ca", "sec", "min", "max",
+                                                 "ext", "int", "var", "tel", "Tel", "Var", "gr", "act", "dir",
+                                                 "proc", "suppl", "add", "addtl"};
+    if (!words.back().checked || shortened.count(w) || one_letter(w) || !speller().in_dictionary(lang, w))
+      return "abbreviation";
+    return ".";
+  }
+}
+
+// An abbreviation's stop may end the sentence too, or only the abbreviation.
+bool ends_alike(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const auto loose = [](const std::string& s) { return s.empty() || s == "." || s == "abbreviation"; };
+  return (a == "abbreviation" || b == "abbreviation") && loose(a) && loose(b);
+}
+
+std::string end_words(const std::string& end) {
+  return end.empty() ? "no mark" : end == "abbreviation" ? "an abbreviation's '.'"
+                                                         : "'" + end + "'";
+}
+
+// What is wrong with a text's quotation marks: an opening mark („ « “ " ') without its closing
+// one, or a closing one without its opening one; "" when they pair. An apostrophe inside a word
+// (l'opération, don't) is none of them.
+std::string unpaired_quotes(const std::string& raw) {
+  const std::string text = shown(raw);
+  std::vector<char32_t> cps;
+  for (size_t i = 0; i < text.size();) cps.push_back(next_code_point(text, i));
+  int low = 0, guillemet = 0, curly = 0, straight = 0, single = 0;
+  bool low_open = false;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const char32_t c = cps[i];
+    const char32_t before = i > 0 ? cps[i - 1] : ' ', after = i + 1 < cps.size() ? cps[i + 1] : ' ';
+    if (c == 0x201E)
+      ++low, low_open = true;
+    else if (c == 0x201C && low_open)
+      --low, low_open = low > 0;
+    else if (c == 0x201C)
+      ++curly;
+    else if (c == 0x201D)
+      --curly;
+    else if (c == 0xAB)
+      ++guillemet;
+    else if (c == 0xBB)
+      --guillemet;
+    else if (c == '"')
+      ++straight;
+    else if (c == '\'' || c == 0x2018 || c == 0x2019) {
+      if (is_word_char(before) && is_word_char(after)) continue;  // an apostrophe in a word
+      const bool opens = (is_space(before) || before == '(' || before == '[' || i == 0) && !is_space(after);
+      const bool closes = !is_space(before) && !is_word_char(after);
+      if (opens && !closes) {
+        ++single;
+      } else if (closes && !opens) {
+        if (single == 0 && (before == 's' || before == 'S')) continue;  // a plural's possessive ("users'")
+        --single;
+      }
+    }
+    if (low < 0 || guillemet < 0 || curly < 0 || single < 0) return "a closing quotation mark without its opening one";
+  }
+  if (low || guillemet || curly || single || straight % 2) return "a quotation mark without its closing one";
+  return "";
+}
+
+// The access letters of a text: its single '&' (a doubled one shows as '&', an entity is a space).
+int access_letters(const std::string& text) {
+  static const std::regex entity("&[a-z]+;");
+  const std::string plain = std::regex_replace(text, entity, " ");
+  int n = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (plain[i] != '&') continue;
+    if (i + 1 < plain.size() && plain[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    ++n;
+  }
+  return n;
+}
+
+// Rows whose languages differ on purpose, from the list beside this kit (text_exceptions.tsv:
+// table, row, check, reason). The table is a module's name, or "-" for rows a caller names itself.
+struct Exception {
+  std::string table, row, check;
+  mutable bool used = false;
+};
+
+const std::vector<Exception>& exceptions() {
+  static const std::vector<Exception> list = [] {
+    std::vector<Exception> out;
+    for (const TableLine& line : read_table(TEXT_CHECK_EXCEPTIONS)) {
+      if (line.cells.size() != 4 || line.cells[3].empty() ||
+          (line.cells[2] != "end" && line.cells[2] != "quotes" && line.cells[2] != "letters"))
+        throw std::runtime_error("text check: " + std::string(TEXT_CHECK_EXCEPTIONS) + " line " +
+                                 std::to_string(line.line) + ": want table, row, check (end, quotes or letters), reason");
+      out.push_back({line.cells[0], line.cells[1], line.cells[2]});
+    }
+    return out;
+  }();
+  return list;
+}
+
+const Exception* excepted(std::string_view table, const std::string& row, const char* check) {
+  const std::string_view listed = table.empty() ? std::string_view("-") : table;
+  for (const Exception& e : exceptions())
+    if (e.table == listed && e.row == row && e.check == check) return &e;
+  return nullptr;
+}
+
+void shared_faults(const TextRow& row, std::string_view table, std::vector<std::string>& faults) {
+  std::array<bool, 3> has{};
+  for (Lang lang : kLangs) has[static_cast<size_t>(lang)] = !text_of(row, lang).empty();
+  const auto name = [](Lang lang) { return std::string(kLangNames[static_cast<size_t>(lang)]); };
+  const auto both = [&](Lang lang, Lang other) {
+    return one_line(text_of(row, lang)) + " | " + name(other) + ": " + one_line(text_of(row, other));
+  };
+  // The language that differs: of three, the one the other two disagree with; of two, the one
+  // that is not English.
+  const auto odd_one = [&](const auto& same) -> std::optional<std::pair<Lang, Lang>> {
+    std::vector<Lang> present;
+    for (Lang lang : kLangs)
+      if (has[static_cast<size_t>(lang)]) present.push_back(lang);
+    if (present.size() < 2) return std::nullopt;
+    for (Lang lang : present) {
+      std::vector<Lang> others;
+      for (Lang o : present)
+        if (o != lang) others.push_back(o);
+      bool against_all = true;
+      for (Lang o : others) against_all = against_all && !same(lang, o);
+      const bool others_agree = others.size() < 2 || same(others[0], others[1]);
+      if (against_all && others_agree && (present.size() == 3 || lang != Lang::En)) return std::pair{lang, others[0]};
+    }
+    for (Lang a : present)
+      for (Lang b : present)
+        if (a != b && !same(a, b)) return std::pair{b == Lang::En ? a : b, b == Lang::En ? b : a};
+    return std::nullopt;
+  };
+
+  std::array<std::string, 3> ends;
+  for (Lang lang : kLangs)
+    if (has[static_cast<size_t>(lang)]) ends[static_cast<size_t>(lang)] = sentence_end(lang, text_of(row, lang));
+  if (const auto odd = odd_one([&](Lang a, Lang b) {
+        return ends_alike(ends[static_cast<size_t>(a)], ends[static_cast<size_t>(b)]);
+      })) {
+    if (const Exception* e = excepted(table, row.name, "end"))
+      e->used = true;
+    else
+      faults.push_back(row.name + " [" + name(odd->first) + "]: the sentence ends with " +
+                       end_words(ends[static_cast<size_t>(odd->first)]) + " where " + name(odd->second) +
+                       " ends with " + end_words(ends[static_cast<size_t>(odd->second)]) + ": " +
+                       both(odd->first, odd->second));
+  }
+  for (Lang lang : kLangs) {
+    if (!has[static_cast<size_t>(lang)]) continue;
+    const std::string why = unpaired_quotes(text_of(row, lang));
+    if (why.empty()) continue;
+    if (const Exception* e = excepted(table, row.name, "quotes")) {
+      e->used = true;
+      continue;
+    }
+    const Lang other = lang == Lang::En ? (has[1] ? Lang::De : Lang::Fr) : Lang::En;
+    faults.push_back(row.name + " [" + name(lang) + "]: " + why + ": " +
+                     (has[static_cast<size_t>(other)] ? both(lang, other) : one_line(text_of(row, lang))));
+  }
+  // Access letters are a module's: its dialogs', menus' and strings' (the other tables' texts are
+  // messages and list texts, where a '&' is one).
+  if (table.empty()) return;
+  std::array<int, 3> letters{};
+  for (Lang lang : kLangs)
+    if (has[static_cast<size_t>(lang)]) letters[static_cast<size_t>(lang)] = access_letters(text_of(row, lang));
+  if (const auto odd = odd_one([&](Lang a, Lang b) { return letters[static_cast<size_t>(a)] == letters[static_cast<size_t>(b)]; })) {
+    if (const Exception* e = excepted(table, row.name, "letters"))
+      e->used = true;
+    else
+      faults.push_back(row.name + " [" + name(odd->first) + "]: " + std::to_string(letters[static_cast<size_t>(odd->first)]) +
+                       " access letters where " + name(odd->second) + " has " +
+                       std::to_string(letters[static_cast<size_t>(odd->second)]) + ": " + both(odd->first, odd->second));
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<const TextRow> captions) {
+std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<const TextRow> captions,
+                                     std::string_view table) {
   std::vector<std::string> faults;
   std::array<std::map<std::string, bool>, 3> names;
   for (Lang lang : kLangs) {
@@ -656,6 +901,7 @@ std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<co
         if (!text_of(row, lang).empty()) names[static_cast<size_t>(lang)][caption_name(text_of(row, lang))] = true;
   }
   for (const TextRow& row : rows) {
+    shared_faults(row, table, faults);
     std::array<std::vector<std::string>, 3> inserts;
     for (Lang lang : kLangs) {
       const std::string& text = text_of(row, lang);
@@ -714,7 +960,46 @@ std::vector<TextRow> text_rows(const ModuleResources& module) {
 std::vector<std::string> module_text_faults(const ModuleResources& module) {
   const auto rows = text_rows(module);
   const auto standard = text_rows(ui_standard_resources());
-  return text_faults(rows, standard);
+  std::vector<std::string> faults = text_faults(rows, standard, module.name);
+  // An exception the module's rows no longer need is told, so that the list stays true.
+  for (const Exception& e : exceptions())
+    if (e.table == module.name && !e.used)
+      faults.push_back(e.row + ": listed in text_exceptions.tsv (" + e.check + ") but its languages agree");
+  return faults;
+}
+
+std::vector<TextRow> table_file_rows(const std::string& path) {
+  const auto number = [](std::string cell) {
+    cell.erase(0, cell.find_first_not_of(' '));
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    return cell.empty() ? std::string("0") : cell;
+  };
+  std::vector<TextRow> rows;
+  for (TableLine& line : read_table(path)) {
+    line.cells.resize(8);
+    const std::string& kind = line.cells[0];
+    std::string name;
+    if (kind == "STRING" || kind == "DIALOG")
+      name = kind + " " + number(line.cells[1]);
+    else if (kind == "CONTROL" || kind == "ITEM")
+      name = (kind == "ITEM" ? "MENUITEM " : "CONTROL ") + number(line.cells[1]) + " of " + number(line.cells[2]);
+    else
+      continue;
+    if (!line.cells[5].empty() || !line.cells[6].empty() || !line.cells[7].empty())
+      rows.push_back({std::move(name), line.cells[5], line.cells[6], line.cells[7]});
+  }
+  return rows;
+}
+
+std::vector<std::string> unused_exceptions() {
+  std::vector<std::string> out;
+  for (const Exception& e : exceptions())
+    if (!e.used) out.push_back(e.table + " " + e.row + " (" + e.check + ")");
+  return out;
+}
+
+std::vector<std::string> standard_captions_faults(std::span<const TextRow> rows, std::string_view table) {
+  return text_faults(rows, text_rows(ui_standard_resources()), table);
 }
 
 std::vector<TableLine> read_table(const std::string& path) {

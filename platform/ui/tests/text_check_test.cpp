@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ const std::vector<ui::TextRow> kCaptions = {
     {"STRING 11", "Cancel", "Abbrechen", "Annuler"},
 };
 
+// As a module's table (whose access letters count).
 std::vector<std::string> faults_of(const ui::TextRow& row) {
-  return ui::text_faults(std::vector<ui::TextRow>{row}, kCaptions);
+  return ui::text_faults(std::vector<ui::TextRow>{row}, kCaptions, "texttest");
 }
 
 TEST(TextCheck, SoundRowsPass) {
@@ -37,10 +39,17 @@ TEST(TextCheck, SoundRowsPass) {
       // a letter as a code, an abbreviation, a file type before a clause's end.
       {"r6", "Contains the SIP user accounts (class D or E).", "Der Text wurde eingefügt, wie er eingefügt wurde.",
        "Contient les comptes utilisateur SIP internes."},
-      {"r7", "Too many file directories are open.", "Nr. und Name der Anlage", "N° de la SDA"},
+      {"r7", "Too many file directories are open", "Nr. und Name der Anlage", "N° de la SDA"},
       {"r8", "Cannot export: the name must end in .csv or .xml.",
        "Export nicht möglich: Der Dateiname muss auf .csv oder .xml enden.",
        "Impossible d'exporter : le nom doit se terminer par .csv ou .xml."},
+      // Each language's marks and spacing, an abbreviation's stop beside none, apostrophes.
+      {"r9", "Output calls with ext. call No.", "Gespräche mit Amtsrufnummer ausgeben", "Sortir les appels avec le n° externe"},
+      {"r10", "Do you really want to delete the macro '%1!s!'?", "Wollen Sie das Makro „%1!s!“ wirklich löschen?",
+       "Voulez-vous vraiment supprimer la macro « %1!s! » ?"},
+      {"r11", "The users' settings are kept. Don't close the window:", "Die Einstellungen bleiben. Schließen Sie nicht:",
+       "Les paramètres sont conservés. L'opération continue :"},
+      {"r12", "Click \u201cNext\u201d to go on.", "Klicken Sie auf „Weiter“, um fortzufahren.", ""},
   };
   const auto faults = ui::text_faults(rows, kCaptions);
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
@@ -90,6 +99,22 @@ TEST(TextCheck, EachDamagedTextIsNamed) {
       {{"c1", "%1 cannot be shown: 0x%2", "%1 kann nicht angezeigt werden: 0%2", ""}, "c1 [de]: the English text's '0X'"},
       {{"c2", "Create the SIP trunk.", "", "Créer la ligne réseau SI."}, "c2 [fr]: the English text's 'SIP'"},
       {{"c3", "Not reachable (H.323).", "Nicht erreichbar (.323).", ""}, "c3 [de]: the English text's 'H.323'"},
+      // A sentence's end cut in one language, or a caption's mark; each fault gives both texts.
+      {{"e1", "The file was saved.", "Die Datei wurde gespeichert", "Le fichier a été enregistré."},
+       "e1 [de]: the sentence ends with no mark where en ends with '.': Die Datei wurde gespeichert | en: The file was saved."},
+      {{"e2", "Name", "Name:", "Nom :"}, "e2 [en]: the sentence ends with no mark where de ends with ':': Name | de: Name:"},
+      {{"e3", "Delete the file?", "Die Datei löschen?", "Supprimer le fichier"}, "e3 [fr]: the sentence ends with no mark where en ends with '?'"},
+      {{"e4", "&Upload.", "Ü&bertragen...", "&Transférer\u2026"}, "e4 [en]: the sentence ends with an abbreviation's '.' where de ends with '\u2026'"},
+      {{"e5", "The file is saved!", "Die Datei ist gespeichert.", ""}, "e5 [de]: the sentence ends with '.' where en ends with '!'"},
+      // A closing quotation mark cut, in each language's style.
+      {{"m1", "Click on \"Next\".", "Klicken Sie auf „Weiter.", "Cliquez sur « Suivant »."},
+       "m1 [de]: a quotation mark without its closing one: Klicken Sie auf „Weiter. | en: Click on \"Next\"."},
+      {{"m2", "", "", "Cliquez sur « Suivant."}, "m2 [fr]: a quotation mark without its closing one"},
+      {{"m3", "Delete '%1!s!?", "", ""}, "m3 [en]: a quotation mark without its closing one"},
+      {{"m4", "Click on \"Next.", "", ""}, "m4 [en]: a quotation mark without its closing one"},
+      // An access letter dropped in one language.
+      {{"a1", "&Delete", "Löschen", "&Supprimer"}, "a1 [de]: 0 access letters where en has 1: Löschen | en: &Delete"},
+      {{"a2", "Add", "&Hinzufügen", "Aj&outer"}, "a2 [en]: 0 access letters where de has 1"},
       // A button named without quotation marks.
       {{"q4", "To set up the lines, click Finis.", "", ""}, "q4 [en]: no button or caption \"Finis\""},
       {{"q5", "", "", "Elles ne pourront être modifiées qu'après avoir cliqué sur « Applique »."},
@@ -106,6 +131,28 @@ TEST(TextCheck, EachDamagedTextIsNamed) {
                                    [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
     EXPECT_TRUE(named) << ::testing::PrintToString(faults);
   }
+}
+
+// Every resource table of the tree that its module's tests do not read, as a person reads it in
+// the window; an exception listed for one of them that it no longer needs is told too.
+TEST(TableTexts, EveryTableWithoutATestOfItsOwn) {
+  std::ifstream list(RESOURCE_TABLES);
+  ASSERT_TRUE(list) << RESOURCE_TABLES;
+  int tables = 0;
+  std::vector<std::string> modules;
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty()) continue;
+    const size_t slash = path.find_last_of('/');
+    const std::string module = path.substr(slash + 1, path.size() - slash - 1 - std::string(".res.tsv").size());
+    for (const std::string& fault : ui::standard_captions_faults(ui::table_file_rows(path), module))
+      ADD_FAILURE() << module << " " << fault;
+    modules.push_back(module);
+    ++tables;
+  }
+  EXPECT_GT(tables, 10);  // the team folders, the root, the list pane, ...
+  for (const std::string& unused : ui::unused_exceptions())
+    if (std::find(modules.begin(), modules.end(), unused.substr(0, unused.find(' '))) != modules.end())
+      ADD_FAILURE() << "text_exceptions.tsv: " << unused << " is not needed";
 }
 
 // The tables' escapes read as their generators read them; comments and blank lines skipped.
