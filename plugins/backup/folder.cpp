@@ -791,6 +791,14 @@ class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
         vs_backupinfo_t info{};
         result = FrvParseBackupIni(f.c_str(), &info);
         if (result != S_OK) return com::FAILED(result) ? result : com::E_FAIL;
+        // The label names the data version's folder on the system: one that cannot is said in
+        // words before anything is sent.
+        if (!IsFolderLabel(LabelOf(info))) {
+          ui::message_box(owner(), replaced(text_of(IDS_BAD_LABEL), LabelOf(info)), text_of(IDS_APP_TITLE),
+                          ui::MB_ICONERROR);
+          result = com::E_FAIL;
+          break;
+        }
         CleanUpBackupDirectory(session.telvo());
         vs_path_t* folder = nullptr;
         frvtools::check_call(session.telvo()->backup_prepare_upload(&info.backuplabel, &folder));
@@ -807,7 +815,9 @@ class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
           // A data version that did not arrive whole (a failure, Cancel in the progress window or
           // in the transfer's Retry/Cancel box) goes again with its lock file, so that no half
           // data version is listed; the files dropped after it are not sent.
-          frvtools::check_call(session.telvo()->fsitem_remove(target.path));
+          const HRESULT there = session.telvo()->fsitem_exists(target.path);
+          frvtools::check_call(there);
+          if (there == S_OK) frvtools::check_call(session.telvo()->fsitem_remove(target.path));
           break;
         }
       }

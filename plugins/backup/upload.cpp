@@ -19,6 +19,7 @@
 #include "frvtools/transfer.h"
 #include "frvtools/zip.h"
 #include "frvtools/zip_transfer.h"
+#include "names.h"
 #include "ui/host.h"
 #include "wizard_pages.h"
 
@@ -95,6 +96,11 @@ class InstPathPage final : public Ferovan::WizardFileStep {
     vs_backupinfo_t info{};
     if (FrvParseBackupIni(file.c_str(), &info) != S_OK) {
       ui::message_box(handle(), replaced(text_of(121), file), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+      return -1;
+    }
+    if (!IsFolderLabel(LabelOf(info))) {
+      ui::message_box(handle(), replaced(text_of(IDS_BAD_LABEL), LabelOf(info)), text_of(IDS_APP_TITLE),
+                      ui::MB_ICONERROR);
       return -1;
     }
     try {

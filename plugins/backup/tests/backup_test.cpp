@@ -581,6 +581,16 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   host.expect_message("not enough free memory", ui::IDOK);
   EXPECT_EQ(target->Drop(data_of({three}).get(), 0, at, &effect), com::E_FAIL);
   EXPECT_FALSE(efs().has_file(versions().folder("Dropped 3") + "/backup.ini"));
+
+  // A label that cannot name a folder on the system is said in words; nothing is sent.
+  const std::string slash = archive("slash.qyb", {{"backup.ini", backup_ini("a/b")}});
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({slash}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("The label \"a/b\" cannot name a data version", ui::IDOK);
+  const size_t made = efs().created_.size();
+  EXPECT_EQ(target->Drop(data_of({slash}).get(), 0, at, &effect), com::E_FAIL);
+  EXPECT_EQ(efs().created_.size(), made);
 }
 
 // The properties of several data versions show what they have in common.
