@@ -319,6 +319,9 @@ HRESULT UploadPackages(const std::vector<std::string>& files, ui::Handle owner) 
       if (result == S_OK) result = FrvZipUpload(f.c_str(), target.ptr(), server, sink.get());
       if (result != S_OK) frvtools::check_call(server->fsitem_remove(path_text(target.get()).c_str()));
       sink->base += size;
+      // A cancel (the progress window's, or Abbrechen in the transfer's Retry/Cancel box, which
+      // says it stops the operation) ends the drop: the packages after it are not sent.
+      if (result == S_FALSE) break;
     }
   } catch (const ComError& e) {
     FrvReportError(owner, e);

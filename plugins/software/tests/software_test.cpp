@@ -328,6 +328,18 @@ TEST_F(UploadTest, CancelledDropRemovesEveryPackage) {
   EXPECT_EQ(frvsoftware::UploadPackages({one, two}, 0), S_FALSE);
   EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
   EXPECT_FALSE(efs().has_folder(folder("R3.4100")));
+
+  // Abbrechen in the transfer's Retry/Cancel box stops the drop as it says: the first package
+  // goes again and the second is not sent.
+  const std::string key = std::string(platform::registry::kRoot) + "\\NUV\\FileTransfer";
+  platform::registry::store().set_value(platform::registry::Hive::CurrentUser, key, "MaxSilentRetries",
+                                        platform::registry::Value::string("0"));
+  efs().fail_on(folder("R2.4100") + "/a.bin");
+  host.expect_progress("Copy...");
+  host.expect_message("A problem was encountered while transferring a.bin", ui::IDCANCEL);
+  EXPECT_EQ(frvsoftware::UploadPackages({one, two}, 0), S_FALSE);
+  EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+  EXPECT_FALSE(efs().has_file(folder("R3.4100") + "/b.bin"));
 }
 
 // The wizard as a user meets it: the package, its information, the SW parts (a mandatory one
