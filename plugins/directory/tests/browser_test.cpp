@@ -634,6 +634,14 @@ class WhileProgressShows {
 
 }  // namespace
 
+// The whole delete of 12,000 entries, from the Delete key to the list read again, in the release
+// build; the checking builds' instrumented code runs several times slower.
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
+constexpr qint64 kWholeDeleteMs = 15000;
+#else
+constexpr qint64 kWholeDeleteMs = 5000;
+#endif
+
 // 12,000 entries marked with Ctrl+A and deleted after one question: the delete runs under a
 // progress window that answers throughout; Cancel at half keeps what went, says how many, and
 // leaves the rest in the system and in the list after F5. A second delete of the rest runs to its
@@ -706,7 +714,7 @@ TEST_F(DirectoryWindowTest, ThousandsOfMarkedEntriesGoAsAJobThatAnswersAndCancel
         "its longest wait for an answer %lld ms)\n",
         all.size(), static_cast<long long>(spent), static_cast<long long>(probe.shown_ms()),
         static_cast<long long>(probe.worst_gap_ms()));
-    EXPECT_LT(spent, 5000);
+    EXPECT_LT(spent, kWholeDeleteMs);
   }
   EXPECT_TRUE(names_in_database().empty());
   EXPECT_TRUE(window.list_rows().empty()) << window.list_rows().size();
