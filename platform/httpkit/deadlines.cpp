@@ -82,7 +82,7 @@ void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known
   const int fd = info ? info->connect_fd : -1;
   const bool asked = fd >= 0 && idle_watch_.load(std::memory_order_relaxed);
   IdleSocket socket = asked ? idle_socket(fd) : IdleSocket{};
-  bool owed;
+  bool owed, ended = false;
   {
     std::lock_guard hold(steps_lock(connection));
     Deadline* const found = deadline_of(connection);
@@ -105,10 +105,19 @@ void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known
     stepped(deadline);
     deadline.ended_known = deadline.ended_known && known;
     deadline.ended_bytes += bytes;
-    if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
+    if (deadline.half_closed_ms) ended = true;  // its client has ended its side
     // No body now; its counts start again at the next request's line (mark_request).
     deadline.body_since_us = 0;
     owed = open_connections_ > connection_limit_;
+  }
+  if (ended) {
+    // The deadline thread looks at it alone: with nothing more to answer it closes at once.
+    {
+      std::lock_guard hold(ended_lock_);
+      ended_looks_.push_back(connection);
+    }
+    const uint64_t one = 1;
+    (void)!::write(ended_wake_fd_, &one, sizeof one);
   }
   if (owed) room_owed();  // room still owed at the limit
 }
@@ -292,6 +301,26 @@ void Server::deadline_loop() {
   std::unique_lock hold(whole_);
   int64_t next = -1;
   const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
+  // The verdict on a connection whose client has ended its side; true when it was closed.
+  const auto end_looked_at = [&](Deadline& deadline, int64_t now) {
+    switch (half_closed(deadline, now, end_sockets)) {
+      case HalfClosed::kKeep: return false;
+      case HalfClosed::kLater:
+        // What came before the end is still to be read by the library, or its loop has not
+        // rested since it last stepped: looked at again soon.
+        wake_at(std::max(deadline.half_closed_ms + kHalfClosedGrace, now + kHalfClosedGrace / 4));
+        return false;
+      case HalfClosed::kNotEnded:
+        deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
+        return false;
+      case HalfClosed::kClose: break;
+    }
+    ::shutdown(deadline.fd, SHUT_RDWR);
+    deadline.shut = true;
+    --open_connections_;
+    platform::trace(channel(), 2, "webs: client ended its side with no request left to answer, connection closed");
+    return true;
+  };
   for (bool look = true; !deadline_stop_;) {
     const int64_t now = now_ms();
     // Asleep until the next deadline, at most a second while a body arrives (its client may
@@ -312,25 +341,7 @@ void Server::deadline_loop() {
         continue;
       }
       if (deadline.shut || deadline.fd < 0) continue;
-      if (deadline.half_closed_ms) {
-        switch (half_closed(deadline, now, end_sockets)) {
-          case HalfClosed::kKeep: break;
-          case HalfClosed::kLater:
-            // What came before the end is still to be read by the library, or its loop has not
-            // rested since it last stepped: looked at again soon.
-            wake_at(std::max(deadline.half_closed_ms + kHalfClosedGrace, now + kHalfClosedGrace / 4));
-            break;
-          case HalfClosed::kNotEnded:
-            deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
-            break;
-          case HalfClosed::kClose:
-            ::shutdown(deadline.fd, SHUT_RDWR);
-            deadline.shut = true;
-            --open_connections_;
-            platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
-            continue;
-        }
-      }
+      if (deadline.half_closed_ms && end_looked_at(deadline, now)) continue;
       if (deadline.body_since_us && deadline.in_request && !deadline.answering) wake_at(now + 1000);
       if (deadline.due_ms == 0) continue;
       if (deadline.due_ms > now) {
@@ -371,11 +382,28 @@ void Server::deadline_loop() {
         look = true;
         continue;
       }
+      if (events[i].data.ptr == &ended_wake_fd_) {
+        // Half-closed connections whose latest answer has ended: each is looked at alone.
+        uint64_t wakes;
+        (void)!::read(ended_wake_fd_, &wakes, sizeof wakes);
+        std::vector<MHD_Connection*> ended;
+        {
+          std::lock_guard hold_ended(ended_lock_);
+          ended.swap(ended_looks_);
+        }
+        for (MHD_Connection* connection : ended) {
+          auto found = deadlines_.find(connection);
+          if (found != deadlines_.end() && !found->second.shut && found->second.fd >= 0 && found->second.half_closed_ms)
+            end_looked_at(found->second, seen);
+        }
+        continue;
+      }
       auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
       if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms) {
         found->second.half_closed_ms = seen;
-        // Looked at now: between requests it goes at once, else once its grace is over.
-        wake_at(seen);
+        // Looked at alone, now: between requests it goes at once, else once its grace is over
+        // (a pass over every connection for each client's end would keep this thread busy).
+        if (found->second.fd >= 0) end_looked_at(found->second, seen);
       }
     }
     if (!look && next >= 0 && next <= seen) look = true;

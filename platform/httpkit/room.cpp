@@ -285,7 +285,12 @@ class RoomPicker {
   // waiting or taken, an answer not all sent.
   bool holds_work(Deadline& deadline) {
     if (sockets_.unsent(deadline.fd) > 0) return true;
-    if (sockets_.unread(deadline.fd) > 0) return true;
+    // A request begun stays so until the library's next step on it (its line read, or its
+    // answer's end): later walks pass it over without asking its socket again.
+    if (sockets_.unread(deadline.fd) > 0) {
+      deadline.line_pending = true;
+      return true;
+    }
     const uint64_t taken = sockets_.taken(deadline.fd);
     // What it took beyond the requests the library ended is a next request begun (read with the
     // one before, or since); where the lengths are not known, what came since it went idle.

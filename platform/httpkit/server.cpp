@@ -79,7 +79,9 @@ int left_unread(int fd) {
     return unsent(fd);
   // More waits than its window takes (a window of less than a segment takes nothing more): the
   // client is behind. An answer that fits its window is being taken, however late its client reads.
-  const bool behind = info.tcpi_notsent_bytes > info.tcpi_snd_wnd || info.tcpi_snd_wnd < std::max<uint32_t>(info.tcpi_snd_mss, 1);
+  // (Nothing waiting is never behind: a connection its client reset has no window either.)
+  const bool behind = info.tcpi_notsent_bytes > 0 && (info.tcpi_notsent_bytes > info.tcpi_snd_wnd ||
+                                                      info.tcpi_snd_wnd < std::max<uint32_t>(info.tcpi_snd_mss, 1));
   return behind ? static_cast<int>(info.tcpi_notsent_bytes) : 0;
 }
 
@@ -525,6 +527,10 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     epoll_event wake{EPOLLIN, {}};
     wake.data.ptr = nullptr;
     ::epoll_ctl(deadline_events_, EPOLL_CTL_ADD, deadline_wake_fd_, &wake);
+    ended_wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ended{EPOLLIN, {}};
+    ended.data.ptr = &ended_wake_fd_;
+    ::epoll_ctl(deadline_events_, EPOLL_CTL_ADD, ended_wake_fd_, &ended);
   }
   deadline_sleeping_ = 0;
   deadline_thread_ = std::thread([this] { deadline_loop(); });
@@ -608,12 +614,14 @@ void Server::close() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
   listen_fd_ = -1;
   stop_pollers();
-  for (int* fd : {&room_fd_, &deadline_events_, &deadline_wake_fd_}) {
+  for (int* fd : {&room_fd_, &deadline_events_, &deadline_wake_fd_, &ended_wake_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
   std::lock_guard hold(whole_);
   deadlines_.clear();
+  std::lock_guard hold_ended(ended_lock_);
+  ended_looks_.clear();
 }
 
 

@@ -514,6 +514,11 @@ class Server {
   void room_owed();
   int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
   int deadline_wake_fd_ = -1;  // eventfd that wakes the deadline thread
+  // Half-closed connections whose latest answer has ended, for the deadline thread to look at
+  // alone (told through ended_wake_fd_).
+  std::mutex ended_lock_;
+  std::vector<MHD_Connection*> ended_looks_;
+  int ended_wake_fd_ = -1;
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
   bool deadline_stop_ = false;
   // When the deadline thread wakes next (ms of the steady clock): set by that thread under the
