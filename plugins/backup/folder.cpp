@@ -799,6 +799,13 @@ class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
           result = com::E_FAIL;
           break;
         }
+        // A data version of that label is the system's already: it is neither written over nor,
+        // should this transfer fail, removed with the failed one. Said as the upload wizard says it.
+        if (wizard::LabelTaken(session.telvo(), info.backuplabel)) {
+          ui::message_box(owner(), text_of(144), text_of(IDS_APP_TITLE), ui::MB_ICONWARNING);
+          result = com::E_FAIL;
+          break;
+        }
         CleanUpBackupDirectory(session.telvo());
         vs_path_t* folder = nullptr;
         frvtools::check_call(session.telvo()->backup_prepare_upload(&info.backuplabel, &folder));

@@ -112,11 +112,10 @@ class InstPathPage final : public Ferovan::WizardFileStep {
           return -1;
         }
       frvtools::TelvoSession session;
-      for (const vs_backupinfo_t& v : ReadDataVersions(session.telvo()))
-        if (std::memcmp(v.backuplabel.backuplabel, info.backuplabel.backuplabel, sizeof info.backuplabel) == 0) {
-          ui::message_box(handle(), text_of(144), text_of(IDS_APP_TITLE), ui::MB_ICONWARNING);
-          return -1;
-        }
+      if (LabelTaken(session.telvo(), info.backuplabel)) {
+        ui::message_box(handle(), text_of(144), text_of(IDS_APP_TITLE), ui::MB_ICONWARNING);
+        return -1;
+      }
       session.end();
     } catch (const ComError& e) {
       FrvReportError(0, e);

@@ -26,6 +26,8 @@ std::string text_of(int id);
 // A date of a data version (empty for 0), converted to local time when `local`.
 std::string date_text(uint32_t t, bool short_date, bool local);
 std::vector<vs_backupinfo_t> ReadDataVersions(telvo::ITelvo* server);
+// Whether the system holds a data version of `label` (one listing of its data versions).
+bool LabelTaken(telvo::ITelvo* server, const vs_backuplabel_t& label);
 // The most data versions the system keeps: 3 with ITelvo6, else its system parameter.
 unsigned DataVersionLimit(const frvtools::TelvoSession& session);
 // Whether the system holds as many data versions as it keeps (after the once-only clean-up).

@@ -64,6 +64,13 @@ std::vector<vs_backupinfo_t> ReadDataVersions(telvo::ITelvo* server) {
   return out;
 }
 
+bool LabelTaken(telvo::ITelvo* server, const vs_backuplabel_t& label) {
+  const auto versions = ReadDataVersions(server);
+  return std::any_of(versions.begin(), versions.end(), [&](const vs_backupinfo_t& v) {
+    return std::memcmp(v.backuplabel.backuplabel, label.backuplabel, sizeof label.backuplabel) == 0;
+  });
+}
+
 unsigned DataVersionLimit(const frvtools::TelvoSession& session) {
   if (session.as<telvo::ITelvo6>()) return 3;
   unsigned limit = 3;

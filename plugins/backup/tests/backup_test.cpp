@@ -573,6 +573,17 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   EXPECT_EQ(cell(0, 0), "Dropped 1");
   EXPECT_EQ(cell(1, 0), "Dropped 2");
 
+  // A label already on the system is said and sent again nowhere: the stored version keeps its
+  // files, also when a later transfer of the same label would have failed and been removed.
+  const std::string again = archive("again.qyb", {{"backup.ini", backup_ini("Dropped 1")}, {"db.d01", "99"}});
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({again}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("already exists", ui::IDOK);
+  EXPECT_EQ(target->Drop(data_of({again}).get(), 0, at, &effect), com::E_FAIL);
+  EXPECT_TRUE(efs().has_file(versions().folder("Dropped 1") + "/backup.ini"));
+  EXPECT_EQ(efs().file(versions().folder("Dropped 1") + "/db.d01"), "11");
+
   efs().add_volume("/hd", 1, 400000000, 10);
   const std::string three = archive("three.qyb", {{"backup.ini", backup_ini("Dropped 3")}});
   effect = shell::DROPEFFECT_COPY;
