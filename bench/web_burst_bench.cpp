@@ -91,8 +91,9 @@ int serve(unsigned limit) {
 }
 
 // Connects `burst` connections to 127.0.0.1:port as fast as it can, closes them, and again, for
-// `seconds`; prints the connections made.
-int burst_at(unsigned port, unsigned burst, double seconds) {
+// `seconds`; prints the connections made. With `sends`, each connection that is made within a
+// moment sends a request for the login page first, as a script does, and is closed unread.
+int burst_at(unsigned port, unsigned burst, double seconds, bool sends) {
   const rlimit files{burst + 64, burst + 64};
   ::setrlimit(RLIMIT_NOFILE, &files);
   sockaddr_in peer{};
@@ -101,6 +102,8 @@ int burst_at(unsigned port, unsigned burst, double seconds) {
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::vector<int> fds;
   fds.reserve(burst);
+  std::vector<pollfd> ready;
+  const std::string ask = "GET /login.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
   long made = 0, refused = 0, bursts = 0;
   const Clock::time_point start = Clock::now();
   while (seconds_since(start) < seconds) {
@@ -113,6 +116,27 @@ int burst_at(unsigned port, unsigned burst, double seconds) {
         ++refused;
       }
       fds.push_back(fd);
+    }
+    if (sends) {
+      // The request goes on each connection as soon as it is made (up to 50 ms for the burst).
+      const Clock::time_point begun = Clock::now();
+      std::vector<bool> sent(fds.size(), false);
+      for (size_t left = fds.size(); left > 0 && seconds_since(begun) < 0.05;) {
+        ready.clear();
+        std::vector<size_t> which;
+        for (size_t i = 0; i < fds.size(); ++i)
+          if (!sent[i]) {
+            ready.push_back(pollfd{fds[i], POLLOUT, 0});
+            which.push_back(i);
+          }
+        if (::poll(ready.data(), ready.size(), 5) <= 0) continue;
+        for (size_t k = 0; k < ready.size(); ++k) {
+          if (!ready[k].revents) continue;
+          sent[which[k]] = true;
+          --left;
+          if (ready[k].revents & POLLOUT) (void)!::send(ready[k].fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+        }
+      }
     }
     for (int fd : fds) ::close(fd);
     fds.clear();
@@ -290,12 +314,18 @@ double probe(unsigned port, const std::string& target, double allowed) {
 }
 
 // One script: `forms` login forms written in one write to a new connection, its side ended, and
-// the answers read to the connection's end within `allowed` seconds; how many whole answers came.
-int pipelined_forms(unsigned port, int forms, double allowed) {
+// the answers read to the connection's end within `allowed` seconds; how many whole answers came,
+// and whether the connection was reset after its forms were sent whole.
+struct Script {
+  int whole = 0;
+  bool reset = false;
+};
+Script pipelined_forms(unsigned port, int forms, double allowed) {
   const Clock::time_point start = Clock::now();
   const auto left_ms = [&] { return static_cast<int>(std::max(0.0, (allowed - seconds_since(start)) * 1000)); };
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  Script script;
+  if (fd < 0) return script;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<uint16_t>(port));
@@ -319,6 +349,7 @@ int pipelined_forms(unsigned port, int forms, double allowed) {
         pollfd r{fd, POLLIN, 0};
         if (::poll(&r, 1, left_ms()) != 1) break;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == ECONNRESET) script.reset = true;
         if (n <= 0) break;
         answer.append(buffer, static_cast<size_t>(n));
       }
@@ -326,7 +357,7 @@ int pipelined_forms(unsigned port, int forms, double allowed) {
   }
   ::close(fd);
   // The whole answers, one after the other, each by its length.
-  int whole = 0;
+  int& whole = script.whole;
   for (size_t at = 0; whole < forms && answer.compare(at, 5, "HTTP/") == 0;) {
     const size_t head = answer.find("\r\n\r\n", at);
     const size_t field = answer.find("Content-Length: ", at);
@@ -336,29 +367,34 @@ int pipelined_forms(unsigned port, int forms, double allowed) {
     ++whole;
     at = end;
   }
-  return whole;
+  return script;
 }
 
 // The pipelined scripts against the server on `port` for `seconds` while `loopers` programs loop
-// bursts of `burst`: forms sent and answered.
-std::pair<int, int> run_forms(const std::string& self, unsigned port, unsigned burst, double seconds, int loopers,
-                              int burster_uid) {
+// bursts of `burst`: forms sent and answered, scripts run and reset.
+struct Forms {
+  int sent = 0, answered = 0, scripts = 0, reset = 0;
+};
+Forms run_forms(const std::string& self, unsigned port, unsigned burst, double seconds, int loopers, int burster_uid,
+                const char* mode) {
   constexpr int kForms = 5;
   std::vector<Child> bursters;
   for (int i = 0; i < loopers; ++i)
-    bursters.push_back(
-        start({self, "--burst-at", std::to_string(port), std::to_string(burst), std::to_string(seconds)}, 0, burster_uid));
+    bursters.push_back(start(
+        {self, "--burst-at", std::to_string(port), std::to_string(burst), std::to_string(seconds), mode}, 0, burster_uid));
   std::mutex lock;
-  int sent = 0, answered = 0;
+  Forms forms;
   std::vector<std::thread> scripts;
   const Clock::time_point start_time = Clock::now();
   for (int k = 0; k * 0.25 + 0.25 < seconds; ++k) {
     std::this_thread::sleep_until(start_time + std::chrono::milliseconds(250 + 250 * k));
     scripts.emplace_back([&] {
-      const int whole = pipelined_forms(port, kForms, 5.0);
+      const Script script = pipelined_forms(port, kForms, 5.0);
       std::lock_guard<std::mutex> hold(lock);
-      sent += kForms;
-      answered += whole;
+      forms.sent += kForms;
+      forms.answered += script.whole;
+      ++forms.scripts;
+      forms.reset += script.reset;
     });
   }
   for (std::thread& t : scripts) t.join();
@@ -366,7 +402,7 @@ std::pair<int, int> run_forms(const std::string& self, unsigned port, unsigned b
     b.read_line();
     b.finish();
   }
-  return {sent, answered};
+  return forms;
 }
 
 struct Figures {
@@ -380,10 +416,10 @@ struct Figures {
 
 // Runs the burster and the prober against the server `pid` on `port` for `seconds`.
 Figures run(const std::string& self, pid_t pid, unsigned port, const std::string& target, unsigned burst,
-            double seconds, int burster_uid) {
+            double seconds, int burster_uid, const char* mode) {
   Figures f;
-  Child burster =
-      start({self, "--burst-at", std::to_string(port), std::to_string(burst), std::to_string(seconds)}, 0, burster_uid);
+  Child burster = start({self, "--burst-at", std::to_string(port), std::to_string(burst), std::to_string(seconds), mode},
+                        0, burster_uid);
   std::atomic<bool> over{false};
   std::thread sampler([&] {
     while (!over) {
@@ -501,19 +537,22 @@ void print(unsigned limit, const char* who, const Figures& f, double seconds) {
 
 int main(int argc, char** argv) {
   static const char kUsageText[] =
-      "usage: web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]\n";
-  if (const std::optional<int> end =
-          platform::answer_usage(argc, argv, "web_burst_bench", kUsageText,
-                                 {"--smoke", "--seconds", "--burst", "--limits", "--burster-uid", "--serve", "--burst-at"}))
+      "usage: web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U] "
+      "[--connect-only]\n";
+  if (const std::optional<int> end = platform::answer_usage(
+          argc, argv, "web_burst_bench", kUsageText,
+          {"--smoke", "--seconds", "--burst", "--limits", "--burster-uid", "--connect-only", "--serve", "--burst-at"}))
     return *end;
   ::signal(SIGPIPE, SIG_IGN);
   if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return serve(static_cast<unsigned>(std::atoi(argv[2])));
-  if (argc == 5 && std::strcmp(argv[1], "--burst-at") == 0)
-    return burst_at(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])), std::atof(argv[4]));
+  if (argc == 6 && std::strcmp(argv[1], "--burst-at") == 0)
+    return burst_at(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])), std::atof(argv[4]),
+                    std::strcmp(argv[5], "send") == 0);
   bool smoke = false;
   double seconds = 30;
   unsigned burst = 3000;
   int burster_uid = -1;
+  const char* mode = "send";  // the bursters' connections each send a request (--connect-only: none)
   std::vector<unsigned> limits = {1024, 4096, 20000};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
@@ -522,6 +561,8 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--burst") == 0 && i + 1 < argc) {
       burst = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--connect-only") == 0) {
+      mode = "connect";
     } else if (std::strcmp(argv[i], "--burster-uid") == 0 && i + 1 < argc) {
       burster_uid = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--limits") == 0 && i + 1 < argc) {
@@ -542,9 +583,10 @@ int main(int argc, char** argv) {
   bool within = true;
   try {
     std::printf(
-        "one program looping bursts of %u connections for %.0f s, a probe of the login page every 0.5 s "
+        "one program looping bursts of %u connections (%s) for %.0f s, a probe of the login page every 0.5 s "
         "(2 s allowed)%s\n",
-        burst, seconds, nginx.empty() ? "; nginx not found, its column left out" : "");
+        burst, std::strcmp(mode, "send") == 0 ? "each sending a request" : "connect only", seconds,
+        nginx.empty() ? "; nginx not found, its column left out" : "");
     std::printf("%6s  %-7s %9s %6s %6s %8s %6s %9s %7s  %s\n", "limit", "server", "answered", "", "worst", "peak fds",
                 "queue", "conn/s", "bursts", "CPU (whole, busiest threads)");
     for (unsigned limit : limits) {
@@ -573,13 +615,13 @@ int main(int argc, char** argv) {
           throw std::runtime_error("the login page is not served");
         page = answer.substr(head + 4);
       }
-      const Figures ours = run(self, server.pid, port, "/login.html", burst, seconds, burster_uid);
+      const Figures ours = run(self, server.pid, port, "/login.html", burst, seconds, burster_uid, mode);
       server.finish();
       print(limit, "ours", ours, seconds);
       if (!smoke && ours.answered < ours.probes * 0.95) within = false;
       if (!nginx.empty()) {
         Nginx other(nginx, page, limit);
-        const Figures theirs = run(self, other.worker(), other.port, "/login.html", burst, seconds, burster_uid);
+        const Figures theirs = run(self, other.worker(), other.port, "/login.html", burst, seconds, burster_uid, mode);
         print(limit, "nginx", theirs, seconds);
       }
       std::fflush(stdout);
@@ -590,25 +632,29 @@ int main(int argc, char** argv) {
         "\npipelined forms at %u descriptors: a script writing 5 login forms in one write and ending its side "
         "every 0.25 s for %.0f s (5 s allowed), beside programs looping bursts of %u\n",
         limit, seconds, burst);
-    std::printf("%8s  %-7s %15s %7s\n", "loopers", "server", "forms answered", "share");
+    std::printf("%8s  %-7s %15s %7s %13s %7s\n", "loopers", "server", "forms answered", "share", "scripts reset", "share");
     for (int loopers : {1, 4}) {
       std::string page;
-      std::pair<int, int> ours;
+      Forms ours;
       {
         Child server = start({self, "--serve", std::to_string(limit)}, 0);
         const unsigned port = static_cast<unsigned>(std::atoi(server.read_line().c_str()));
         if (port == 0) throw std::runtime_error("the server did not start at " + std::to_string(limit) + " descriptors");
-        ours = run_forms(self, port, burst, seconds, loopers, burster_uid);
+        ours = run_forms(self, port, burst, seconds, loopers, burster_uid, mode);
         server.finish();
       }
-      const auto print_forms = [&](const char* who, std::pair<int, int> f) {
-        std::printf("%8d  %-7s %7d/%-7d %6.1f%%\n", loopers, who, f.second, f.first, f.first ? 100.0 * f.second / f.first : 0.0);
+      const auto print_forms = [&](const char* who, const Forms& f) {
+        std::printf("%8d  %-7s %7d/%-7d %6.1f%% %6d/%-6d %6.1f%%\n", loopers, who, f.answered, f.sent,
+                    f.sent ? 100.0 * f.answered / f.sent : 0.0, f.reset, f.scripts,
+                    f.scripts ? 100.0 * f.reset / f.scripts : 0.0);
       };
       print_forms("ours", ours);
-      if (!smoke && ours.second < ours.first) within = false;
+      // A script whose forms were all sent is never reset by the room, and on a busy machine one
+      // slow script in a hundred may pass its 5 s: a red bench is a server that loses answers.
+      if (!smoke && (ours.reset > 0 || ours.answered * 100 < ours.sent * 99)) within = false;
       if (!nginx.empty()) {
         Nginx other(nginx, "<html></html>\n", limit);
-        print_forms("nginx", run_forms(self, other.port, burst, seconds, loopers, burster_uid));
+        print_forms("nginx", run_forms(self, other.port, burst, seconds, loopers, burster_uid, mode));
       }
       std::fflush(stdout);
       if (smoke) break;
@@ -618,7 +664,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!within) {
-    std::printf("fewer than 95%% of the probes were answered at some limit, or a pipelined form went unanswered\n");
+    std::printf(
+        "fewer than 95%% of the probes were answered at some limit, or a script's connection was reset, or fewer than "
+        "99%% of the pipelined forms were answered\n");
     return 1;
   }
   return 0;

@@ -2,8 +2,10 @@
 // connections, in one process: the login page (answered on a polling thread) and a static file,
 // each on one kept-alive connection, with 0, 1,000, 2,000 and 4,000 other connections held open
 // and idle (each has had one answer). Each level is measured several times, the levels
-// interleaved, and the medians are compared with none held; with 2,000 held each must keep
-// within 1.2x of it (the status is 1 otherwise). The process's CPU time per answer (client and
+// interleaved, and each round's figure is compared with that round's with none held (paired, so
+// that a machine's changing load falls on both); by the median of those rounds' ratios, with
+// 2,000 held each must keep within 1.2x of none (the status is 1 otherwise): one slow round does
+// not decide. The process's CPU time per answer (client and
 // server) is printed beside. Then 50 kept-alive clients at once ask the same two targets of the
 // program and of the HTTP library alone serving the same bytes (library_alone.h), the two in turn
 // each round; the medians of their answers a second, of the serving threads' CPU time per answer and
@@ -19,7 +21,7 @@
 //                serving threads' user and system CPU time so far in microseconds; beside
 //                the two targets it serves a static file of 454 KB, /css/large.css
 //     --seconds  the length of one measurement (default 0.5)
-//     --rounds   measurements of each level (default 5)
+//     --rounds   measurements of each level (default 9)
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -228,7 +230,7 @@ int main(int argc, char** argv) {
     return *end;
   bool smoke = false, many_only = false, serve = false;
   double seconds = 0.5;
-  int rounds = 5;
+  int rounds = 9;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
@@ -300,13 +302,17 @@ int main(int argc, char** argv) {
     }
     for (int fd : held) ::close(fd);
     bool within = true;
-    std::printf("%-16s %8s %14s %8s %16s\n", "page", "held", "answers/s", "ratio", "CPU µs/answer");
+    std::printf("%-16s %8s %14s %8s %16s\n", "page", "held", "answers/s", "ratio*", "CPU µs/answer");
     for (const std::string& target : targets) {
       if (many_only) break;
-      const double none = median(rate[{target, 0}]);
+      const std::vector<double>& none = rate[{target, 0}];
       for (unsigned level : levels) {
-        const double r = median(rate[{target, level}]);
-        const double slower = r > 0 ? none / r : 0;
+        const std::vector<double>& at = rate[{target, level}];
+        const double r = median(at);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < at.size() && i < none.size(); ++i)
+          if (at[i] > 0) ratios.push_back(none[i] / at[i]);
+        const double slower = ratios.empty() ? 0 : median(ratios);
         std::printf("%-16s %8u %14.0f %8.2f %16.1f\n", target.c_str(), level, r, slower, median(cpu[{target, level}]));
         if (!smoke && level == 2000 && slower > 1.2) within = false;
       }
@@ -336,7 +342,7 @@ int main(int argc, char** argv) {
                   cb > 0 ? ca / cb : 0, a > 0 && b / a > 1.1 ? "  (more than 1.1x as long an answer as the library alone)" : "");
     }
     if (!within) {
-      std::printf("with 2,000 connections held an answer takes more than 1.2x as long as with none\n");
+      std::printf("with 2,000 connections held an answer takes more than 1.2x as long as with none (median of the rounds' ratios)\n");
       return 1;
     }
   } catch (const std::exception& e) {
