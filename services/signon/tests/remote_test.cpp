@@ -355,21 +355,50 @@ TEST_F(RemoteTest, TheLoginsOfAKilledProgramAreLoggedOutAndTheManagerEndsWhenIdl
 
 // A program caught in its exit while the manager sweeps: its end is told by its process
 // descriptor, whatever its state then. Killed and left a zombie (not reaped while the manager
-// sweeps), or stopped after its channel to the manager closed (alive: its logins stay) and then
-// killed and reaped at once: either way both logins are logged out and the manager ends.
+// sweeps); stopped after its channel to the manager closed; or its main thread ended (a zombie
+// in /proc) while another thread runs on: the last two live, and a client coming and going (a
+// sweep each) finds their logon kept; killed and reaped at once, either way both logins are
+// logged out and the manager ends.
 TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds) {
+  enum class Hold {
+    Zombie,
+    Stopped,
+    MainThreadGone,
+  };
   struct Case {
     const char* what;
-    bool stopped;  // closes its channel and stops itself before it is killed
+    Hold hold;
   };
-  for (const Case& c : {Case{"a zombie not yet reaped", false}, Case{"stopped after its channel closed", true}}) {
+  // The state letter of `pid`'s main thread in /proc, waiting up to ten seconds for `wanted`.
+  auto main_thread_state = [](pid_t pid, char wanted) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char state = 0;
+    do {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(in, line);
+      const size_t close = line.rfind(')');
+      state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+    } while (state != wanted && std::chrono::steady_clock::now() < until && (std::this_thread::yield(), true));
+    return state;
+  };
+  for (const Case& c : {Case{"a zombie not yet reaped", Hold::Zombie},
+                        Case{"stopped after its channel closed", Hold::Stopped},
+                        Case{"its main thread ended, another running on", Hold::MainThreadGone}}) {
     SCOPED_TRACE(c.what);
     peers::LoginPeer peer({.password = "S3cr3t!"});
     ASSERT_EQ(start_manager(), 0);
     int to_parent[2];
     ASSERT_EQ(::pipe(to_parent), 0);
-    const pid_t child = ::fork();
+    pid_t child = ::fork();
     ASSERT_GE(child, 0);
+    // A case that fails half-way leaves no program behind (it would hold the test's output).
+    const struct Reaped {
+      pid_t& pid;
+      ~Reaped() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } reaped{child};
     if (child == 0) {
       HRESULT results[2] = {E_FAIL, E_FAIL};
       ComPtr<IConnectionManager3> manager;
@@ -382,7 +411,7 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
       LoginCredentials credentials{u"S3cr3t!", u"Admin"};
       if (c4) results[0] = c4->Login2(&credentials);
       if (c4) results[1] = c4->Login2(&credentials);
-      if (c.stopped) {
+      if (c.hold != Hold::Zombie) {
         // Its channels to the manager end (only they: the others are shared with the test).
         for (int fd = 3; fd < 1024; ++fd) {
           sockaddr_un peer_address{};
@@ -393,7 +422,13 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
         }
       }
       (void)!::write(to_parent[1], results, sizeof results);
-      if (c.stopped) ::raise(SIGSTOP);
+      if (c.hold == Hold::Stopped) ::raise(SIGSTOP);
+      if (c.hold == Hold::MainThreadGone) {
+        std::thread([] {
+          for (;;) ::pause();
+        }).detach();
+        ::syscall(SYS_exit, 0);  // this thread alone, unwinding nothing
+      }
       for (;;) ::pause();
     }
     ::close(to_parent[1]);
@@ -403,28 +438,33 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
     EXPECT_EQ(results[0], S_OK);
     EXPECT_EQ(results[1], S_FALSE);
     int status = 0;
-    if (c.stopped) {
-      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-      ASSERT_TRUE(WIFSTOPPED(status));
-      // The stopped program lives: a client coming and going (a sweep each) finds its logon kept.
-      for (int round = 0; round < 2; ++round) {
+    if (c.hold == Hold::Zombie) {
+      ASSERT_EQ(::kill(child, SIGKILL), 0);
+      const bool ended = manager_ended();
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      child = 0;
+      EXPECT_TRUE(ended) << "the manager went on for 10 s while the program was a zombie";
+    } else {
+      if (c.hold == Hold::Stopped) {
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+      } else {
+        ASSERT_EQ(main_thread_state(child, 'Z'), 'Z');
+      }
+      for (int round = 0; round < 3; ++round) {
         ComPtr<IConnectionManager3> manager;
         ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
         ComPtr<IConnection> listed;
         ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
         ConnectionState state{};
         ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
-        EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a stopped program was ended";
+        EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
       }
-      EXPECT_EQ(peer.messages().size(), 2u) << "a stopped program's logins were logged out";
+      EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
       ASSERT_EQ(::kill(child, SIGKILL), 0);
       ASSERT_EQ(::waitpid(child, &status, 0), child);
+      child = 0;
       EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
-    } else {
-      ASSERT_EQ(::kill(child, SIGKILL), 0);
-      const bool ended = manager_ended();
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(ended) << "the manager went on for 10 s while the program was a zombie";
     }
     ASSERT_TRUE(WIFSIGNALED(status));
     const auto m = peer.messages_after(3);
