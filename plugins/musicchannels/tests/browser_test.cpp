@@ -188,8 +188,8 @@ class ChannelsWindowTest : public zlt::testing::WindowTest {
   }
 };
 
-// A click and a Ctrl+click mark two channels, Shift+Down and Shift+Up move the marked range,
-// Ctrl+A marks all; Delete over two asks once with their count, and Yes takes both away, from
+// A click and a Ctrl+click mark two channels, Shift+Down and Shift+Up move the marked range, a
+// Shift+click marks the channels between, Ctrl+A marks all; Delete over two asks once with their count, and Yes takes both away, from
 // the system and from the list after F5, and leaves the third.
 TEST_F(ChannelsWindowTest, TwoMarkedChannelsGoAfterOneQuestionWithTheirCount) {
   write(8, "Feed", VS_MUSIKTYP_MOH);
@@ -213,6 +213,8 @@ TEST_F(ChannelsWindowTest, TwoMarkedChannelsGoAfterOneQuestionWithTheirCount) {
   EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3", "4"}));
   window.press_key("Shift+Up");
   EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3"}));
+  ASSERT_TRUE(window.click_list_row("6", "Shift"));
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"3", "4", "6"}));
   window.press_key("Ctrl+A");
   EXPECT_EQ(window.selected_rows(), all);
 
