@@ -405,42 +405,44 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   HRESULT DeleteSeveral(HWND owner, std::vector<vs_tbeinfo_t> entries) {
     const size_t total = entries.size();
     std::unique_ptr<ui::Progress> progress = ui::host().progress(ui::load_string(IDS_DELETE_CAPTION), 0);
-    std::optional<BookDelete> job;
+    size_t deleted = 0;
+    std::optional<FrvComError> failure;
     bool cancelled = false;
     try {
       frvtools::TelvoSession session;
       com::ComPtr<telvo::ITelvoWriteGroup> group = session.as<telvo::ITelvoWriteGroup>();
-      job.emplace(session.telvo(), group.get(), std::move(entries));
+      BookDelete job(session.telvo(), group.get(), std::move(entries));  // ends before the session
       const auto shown = [&] {
         if (!progress) return;
-        progress->set_line(1, Format(IDS_DELETED_OF, static_cast<int>(job->done()), static_cast<int>(total)));
-        progress->set_progress(job->done(), total);
+        progress->set_line(1, Format(IDS_DELETED_OF, static_cast<int>(job.done()), static_cast<int>(total)));
+        progress->set_progress(job.done(), total);
       };
       shown();
-      while (!job->Step(BookDelete::Clock::now() + kDeleteStep)) {
+      while (!job.Step(BookDelete::Clock::now() + kDeleteStep)) {
         shown();
         if (progress && progress->cancelled()) {
-          job->Stop();
+          job.Stop();
           cancelled = true;
           break;
         }
       }
+      deleted = job.deleted();
+      failure = job.failure();
       session.end();
     } catch (const com::ComError& error) {
-      if (job) job->Stop();
       progress.reset();
-      if (job && job->deleted()) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+      if (deleted) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
       FrvReportError(owner, error);
       return error.error();
     }
     progress.reset();
-    if (job->deleted()) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
-    if (const std::optional<FrvComError>& failure = job->failure()) {
+    if (deleted) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+    if (failure) {
       FrvReportError(owner, *failure);
       return failure->error();
     }
     if (cancelled)
-      ui::message_box(owner, Format(IDS_DELETE_CANCELLED, static_cast<int>(job->deleted()), static_cast<int>(total)),
+      ui::message_box(owner, Format(IDS_DELETE_CANCELLED, static_cast<int>(deleted), static_cast<int>(total)),
                       ui::load_string(IDS_DELETE_CAPTION), ui::MB_OK | ui::MB_ICONINFORMATION);
     return S_OK;
   }
