@@ -270,7 +270,7 @@ TEST_F(WebConfigTest, TheProgramEndsWithTheDesktopHoweverItEnds) {
 
 // A start whose port the program does not confirm in time is refused with a description that
 // names the port (the box the caller shows), the program is ended, and the next start holds the
-// same port again and is confirmed.
+// same port again: refused in words while another program has it, confirmed once it is free.
 TEST_F(WebConfigTest, AStartNotConfirmedIsSaidAndTheNextTriesTheSamePortAgain) {
   std::string scratch = platform::make_temp_dir("webcfg");
   DataHome home(scratch);
@@ -290,6 +290,20 @@ TEST_F(WebConfigTest, AStartNotConfirmedIsSaidAndTheNextTriesTheSamePortAgain) {
   const int first = frvtools::testing::last_web_server_pid();
   ASSERT_GT(first, 0);
   EXPECT_TRUE(ends_within(first, std::chrono::seconds(10))) << "the unconfirmed program still runs";
+
+  // Meanwhile another program took the port: the next start says so, and starts nothing.
+  const int other = listen_on(port);
+  ASSERT_GE(other, 0);
+  said.clear();
+  try {
+    FrvStartWebServer();
+  } catch (const FrvComError& e) {
+    said = e.Description();
+  }
+  ::close(other);
+  EXPECT_NE(said.find("Port " + std::to_string(port) + ", which the pages"), std::string::npos) << said;
+  EXPECT_NE(said.find("is used by another program"), std::string::npos) << said;
+  EXPECT_EQ(frvtools::testing::last_web_server_pid(), first) << "a program was started for a taken port";
 
   EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_NE(frvtools::testing::last_web_server_pid(), first);

@@ -14,6 +14,11 @@ TEST(CommandLine, AcceptsTheOptions) {
   EXPECT_EQ(options.webroot, "/srv/web");
   EXPECT_EQ(options.closeevent, "/tmp/stop");
   EXPECT_EQ(options.bind, "127.0.0.2");
+  EXPECT_EQ(options.reserved_fd, -1);
+  EXPECT_EQ(options.parent_fd, -1);
+  ASSERT_TRUE(web::parse_command_line({"/dbpath:/db", "/reserved:3", "/parent:4"}, &options, &message)) << message;
+  EXPECT_EQ(options.reserved_fd, 3);
+  EXPECT_EQ(options.parent_fd, 4);
   ASSERT_TRUE(web::parse_command_line({"/dbpath:/db/"}, &options, &message));
   EXPECT_EQ(options.dbpath, "/db/");
 }
@@ -37,6 +42,10 @@ TEST(CommandLine, Errors) {
       {{"/dbpath:/db", "/port:80x"}, "bad command line: bad port"},
       {{"/dbpath:/db", "/port:70000"}, "bad command line: bad port"},
       {{"/port:8000"}, "bad command line: /dbpath: is required"},
+      // The desktop's descriptors are numbers above the standard three.
+      {{"/dbpath:/db", "/parent:2"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/reserved:x"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/parent:-4"}, "bad command line: bad descriptor"},
   };
   for (const auto& c : cases) {
     web::Options options;
