@@ -73,7 +73,10 @@ class WebLinkTest : public ::testing::Test {
     ui::set_language(ui::Lang::En);
     data_ = platform::make_temp_dir("weblinks");
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    reset_web_servers(8000);
+    // The local web configurator's ports count from one of the test's own: a reserved port is
+    // held, and the machine's 8000 may be another's.
+    local_ = free_port();
+    reset_web_servers(local_);
   }
   void TearDown() override {
     FrvEndWebServers();
@@ -198,6 +201,7 @@ class WebLinkTest : public ::testing::Test {
   com::ComPtr<Ferovan::IFrvShellFolder> folder_;
   std::vector<shell::LPITEMIDLIST> items_;
   std::vector<Device> devices_;
+  int local_ = 0;  // the first port of the local web configurators
   unsigned rights_ = 0xFFFFFFFF;
   uint8_t asked_uid_[4] = {};
   vs_apptyp_t asked_app_{};
@@ -216,14 +220,15 @@ TEST_F(WebLinkTest, TheRowsFollowVersionConnectionAndRemoteService) {
   const std::string q = "&qrvip=192.168.1.2&qrvports=8080,,,,,,,,,,8443";
   const std::string u = "?uid=0x00010042";
   const std::string at = "http://192.168.1.2:8080";
+  const std::string local = "http://127.0.0.1:" + std::to_string(local_);
   const Case cases[] = {
       {"version 6 online", false, 3, 1, 6, false, false, {{"Portal", "http://192.168.1.2:1608"}}},
       {"version 7 online", false, 3, 2, 7, false, false, {{"Portal", "http://192.168.1.2"}}},
       {"version 10 offline", true, 4, 0, 10, false, false,
-       {{"User management", "http://127.0.0.1:8000/um?uid=0x00010023"},
-        {"Murrelin", "http://127.0.0.1:8000/ivm?uid=0x00010023"},
-        {"Trabbisk", "http://127.0.0.1:8000/acd?uid=0x00010023"},
-        {"RSA", "http://127.0.0.1:8000/rsa?uid=0x00010023"}}},
+       {{"User management", local + "/um?uid=0x00010023"},
+        {"Murrelin", local + "/ivm?uid=0x00010023"},
+        {"Trabbisk", local + "/acd?uid=0x00010023"},
+        {"RSA", local + "/rsa?uid=0x00010023"}}},
       {"version 15 online with remote service", false, 6, 2, 10, true, true,
        {{"User management", at + "/um" + u + q},
         {"Murrelin", at + "/ivm" + u + q},

@@ -20,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "ui/scripted_host.h"
+#include "webconfig_support.h"
 
 namespace frvtools_test {
 namespace {
@@ -164,7 +165,9 @@ TEST_F(SaveBackTest, AFailedZipLeavesTheBackupWholeAndKeepsTheSystem) {
 // Closing ends the web configurators: their records go, but a port once given out is not given
 // out again in this process.
 TEST_F(ClosingTest, ClosingEndsTheWebConfiguratorsWithoutReusingTheirPorts) {
-  frvtools::testing::reset_web_servers();
+  // Ports of the test's own (a reserved port is held; the machine's 8000 may be another's).
+  const int base = webconfig_testing::free_port();
+  frvtools::testing::reset_web_servers(base);
   auto a = store_->add_system(make_system_info(test_id(4), u"A", true));
   auto b = store_->add_system(make_system_info(test_id(5), u"B", true));
   const auto reserve = [](systems::ISystem* system) {
@@ -174,10 +177,11 @@ TEST_F(ClosingTest, ClosingEndsTheWebConfiguratorsWithoutReusingTheirPorts) {
     FrvSetCurrentSystem(nullptr);
     return port;
   };
-  EXPECT_EQ(reserve(a.get()), 8000);
-  EXPECT_EQ(reserve(b.get()), 8010);
+  const int first = reserve(a.get()), second = reserve(b.get());
+  EXPECT_EQ(first, base);
+  EXPECT_GT(second, first);
   EXPECT_EQ(FrvCloseConnections(0), S_OK);
-  EXPECT_EQ(reserve(a.get()), 8020);
+  EXPECT_GT(reserve(a.get()), second) << "a port was given out again";
   frvtools::testing::reset_web_servers();
 }
 
