@@ -177,7 +177,10 @@ std::string TypeText(const VTelEntry& e) {
 
 class CVTelFolder final : public Ferovan::RowFolder<CVTelFolder, Item, VTelContainer, Traits> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"adjust_menu icons_of icons kListViewStyle kListViewExStyle"};
+  static constexpr Ferovan::RowHooks kHooks{
+      "adjust_menu icons_of icons kListViewStyle kListViewExStyle kPropertiesCommand"};
+  // The item menu's Properties, which the verbs do not name: the toolbar's button and Alt+Enter.
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureVTel;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CVTelFolder"; }

@@ -263,6 +263,8 @@ class CPgFolderMenu final : public Ferovan::CItemMenu<CPgFolderMenu> {
 class CPgContextMenu final : public Ferovan::CItemMenu<CPgContextMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() { return kItemVerbs; }
+  // "delete" has no entry in the menu: the Delete key and the toolbar's button run it.
+  static constexpr bool kDeletesWithoutEntry = true;
   static const ui::ModuleResources& module_resources() { return frvpaging::module_resources(); }
   explicit CPgContextMenu(CPgFolder* folder) : folder_(folder) {}
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override;

@@ -175,6 +175,18 @@ bool CShellListView::SelectionHasSheet() {
          (attributes & sh::SFGAO_HASPROPSHEET);
 }
 
+namespace {
+
+// Whether the selection's menu tells that it runs the verb `verb` though it shows no entry for it.
+bool TakesVerb(sh::IContextMenu* handler, const char* verb) {
+  ComPtr<Ferovan::IFrvMenuVerbs> verbs;
+  uint32_t offset = 0;
+  return handler && SUCCEEDED(handler->QueryInterface(Ferovan::IFrvMenuVerbs::iid, verbs.put_void())) &&
+         verbs && verbs->GetVerbCommand(verb, &offset) == S_OK;
+}
+
+}  // namespace
+
 void CShellListView::UpdateToolbarButtons() {
   if (!browser_) return;
   bool can_delete = false, has_sheet = false;
@@ -190,12 +202,13 @@ void CShellListView::UpdateToolbarButtons() {
     // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
     const SelectionMenu menu = BuildSelectionMenu();
     // A menu that names its verbs but not Delete or Properties has no such entry: its button is
-    // grey. (The Delete key still reaches a folder that takes it without an entry, where the rows
-    // say they can go: see InvokeMenuVerb.)
+    // grey, unless the menu tells that its verb "delete" deletes without an entry (Delete goes by
+    // the key alone there): that button, as the key, goes where the rows say they can go (see
+    // InvokeMenuVerb).
     if (const auto entry = menu.find("delete"))
       can_delete = entry->enabled;
     else if (!menu.entries.empty())
-      can_delete = false;
+      can_delete = can_delete && TakesVerb(menu.handler.get(), "delete");
     if (const auto entry = menu.find("properties"))
       has_sheet = entry->enabled;
     else if (!menu.entries.empty())

@@ -169,6 +169,18 @@ TEST_F(KeypadsWindowTest, AKeypadSetUpOnAHandsetHasARowThatOpensAndDeletes) {
   rows = w.list_rows();
   ASSERT_EQ(rows.size(), before.size() + 1) << ::testing::PrintToString(rows);
 
+  // With its row selected the toolbar's Properties and Delete are offered, as its menu offers them.
+  ASSERT_TRUE(w.click_list_row(rows.back()));
+  EXPECT_TRUE(w.toolbar_enabled("Eigenschaften")) << ::testing::PrintToString(w.toolbar_buttons());
+  EXPECT_TRUE(w.toolbar_enabled("Löschen")) << ::testing::PrintToString(w.toolbar_buttons());
+  std::vector<std::string> page;
+  w.handle_modal([&](ModalWindow& m) {
+    page = m.page_lines();
+    m.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.toolbar("Eigenschaften"));
+  EXPECT_FALSE(page.empty()) << "the toolbar's Properties opened no sheet";
+
   // Its sheet opens on the keypad: the terminal's number, read-only.
   std::string header, shown;
   w.handle_modal([&](ModalWindow& m) {

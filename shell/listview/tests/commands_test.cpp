@@ -251,6 +251,25 @@ TEST_F(CommandsTest, DeleteFollowsTheEntryOfTheRowsMenu) {
   view->DestroyViewWindow();
 }
 
+// A menu that shows no Delete: the button is grey, unless the menu takes the verb "delete"
+// without an entry (Delete goes by the key alone there); then the button, as the key, follows
+// the rows' attributes and runs the verb.
+TEST_F(CommandsTest, DeleteWithoutAnEntryFollowsTheVerbTheMenuTakes) {
+  auto view = open(folder_.get(), browser_.get());
+  folder_->menu->named_verbs = true;
+  folder_->menu->delete_entry = false;
+  for (const bool by_verb : {false, true}) {
+    SCOPED_TRACE(by_verb);
+    folder_->menu->delete_verb = by_verb;
+    view->list()->user_select(by_verb ? 1 : 0);  // the folder lets both rows go
+    EXPECT_EQ(browser_->enabled[browser_->enabled.size() - 2],
+              (std::pair<int, bool>{frvlistpane::kDeleteButton, by_verb}));
+  }
+  command(*view.get(), frvlistpane::kDeleteButton);
+  EXPECT_EQ(folder_->menu->verbs, (std::vector<std::string>{"delete"}));
+  view->DestroyViewWindow();
+}
+
 // A menu that names no verb for its properties entry but tells it as its properties command:
 // the Properties button follows that entry (the folder gives no sheet attribute), and the
 // button and Alt+Enter run it; greyed, both run nothing.

@@ -89,24 +89,34 @@ class FakeEnum : public com::ComObject<FakeEnum, sh::IEnumIDList> {
 
 // The items' context menu: "Open" (offset 0, the default) and "Delete" (offset 1), and with
 // properties_entry "Eigenschaften" (offset 2), which it names its properties command without a
-// verb; records every invoked verb ("#n" for a command offset).
-class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu, Ferovan::IFrvMenuCommands> {
+// verb; records every invoked verb ("#n" for a command offset). Without delete_entry the menu
+// shows no "Delete" and, with delete_verb, takes the verb "delete" all the same.
+class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu, Ferovan::IFrvMenuCommands, Ferovan::IFrvMenuVerbs> {
  public:
   HRESULT query(REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<sh::IContextMenu>(this), com::qi_entry<Ferovan::IFrvMenuCommands>(this)},
+    return com::qi_lookup({com::qi_entry<sh::IContextMenu>(this), com::qi_entry<Ferovan::IFrvMenuCommands>(this),
+                           com::qi_entry<Ferovan::IFrvMenuVerbs>(this)},
                           riid, ppv);
   }
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     this->flags.push_back(flags);
-    menu.insert(index, ui::MenuItem::command(first, "&Open"));
-    menu.insert(index + 1, ui::MenuItem::command(first + 1, "&Delete"));
-    menu.at(index + 1).grayed = delete_grayed;
+    uint32_t at = index;
+    menu.insert(at++, ui::MenuItem::command(first, "&Open"));
+    if (delete_entry) {
+      menu.insert(at, ui::MenuItem::command(first + 1, "&Delete"));
+      menu.at(at++).grayed = delete_grayed;
+    }
     if (properties_entry) {
-      menu.insert(index + 2, ui::MenuItem::command(first + 2, "&Eigenschaften"));
-      menu.at(index + 2).grayed = properties_grayed;
+      menu.insert(at, ui::MenuItem::command(first + 2, "&Eigenschaften"));
+      menu.at(at++).grayed = properties_grayed;
     }
     menu.set_default(first);
-    return properties_entry ? 3 : 2;
+    return at - index;
+  }
+  HRESULT GetVerbCommand(const char* verb, uint32_t* offset) override {
+    if (!delete_verb || std::string(verb) != "delete") return com::S_FALSE;
+    *offset = 1;
+    return S_OK;
   }
   HRESULT GetPropertiesCommand(uint32_t* offset) override {
     if (!properties_entry) return com::S_FALSE;
@@ -127,6 +137,8 @@ class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu, Ferovan::IFrv
   }
   bool named_verbs = false;   // GetCommandString names "open" and "delete"
   bool delete_grayed = false;
+  bool delete_entry = true;
+  bool delete_verb = false;
   bool properties_entry = false;
   bool properties_grayed = false;
   std::vector<std::string> verbs;

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "ferovan/manage_system.h"
@@ -50,6 +51,15 @@ struct IFrvMenuCommands : platform::com::IUnknown {
   virtual HRESULT GetPropertiesCommand(uint32_t* offset) = 0;
 };
 
+// The commands a menu runs by a text verb though it shows no entry for them (rows that go by the
+// Delete key alone), so that the view's buttons can offer them as the keys do.
+struct IFrvMenuVerbs : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("8B3D52E6-1F47-4A0C-93D5-6C2E7A1B4F08");
+  // The offset (from the menu's first id) of the command the verb `verb` runs without an entry;
+  // S_FALSE when the menu runs no such verb so, E_POINTER without `verb` or `offset`.
+  virtual HRESULT GetVerbCommand(const char* verb, uint32_t* offset) = 0;
+};
+
 // The id of the menus' first command; a command offset n stands for kMenuCommandBase + n.
 inline constexpr unsigned kMenuCommandBase = 0x8000;
 // The folder background menu's template id.
@@ -76,16 +86,31 @@ HRESULT MenuCommandString(std::span<const MenuVerb> verbs, const platform::ui::M
 HRESULT OpenThroughShell(HWND invoking, LPCITEMIDLIST folder, const std::vector<CPidl>& items, bool explore);
 
 template <class Derived>
-class CItemMenu : public platform::com::ComObject<Derived, platform::shell::IContextMenu, IFrvMenuCommands>,
-                  public CFrvManageSystem {
+class CItemMenu
+    : public platform::com::ComObject<Derived, platform::shell::IContextMenu, IFrvMenuCommands, IFrvMenuVerbs>,
+      public CFrvManageSystem {
  public:
   using IContextMenu = platform::shell::IContextMenu;
   // No properties command beyond the verb table's "properties" (a menu names its own).
   static constexpr unsigned kPropertiesCommand = 0;
+  // Whether the verb table's "delete" deletes the selection though the menu shows no Delete (a
+  // menu that sets it offers the view's Delete button where the rows can go).
+  static constexpr bool kDeletesWithoutEntry = false;
 
   HRESULT query(platform::com::REFIID riid, void** ppv) {
-    return platform::com::qi_lookup(
-        {platform::com::qi_entry<IContextMenu>(this), platform::com::qi_entry<IFrvMenuCommands>(this)}, riid, ppv);
+    return platform::com::qi_lookup({platform::com::qi_entry<IContextMenu>(this),
+                                     platform::com::qi_entry<IFrvMenuCommands>(this),
+                                     platform::com::qi_entry<IFrvMenuVerbs>(this)},
+                                    riid, ppv);
+  }
+
+  HRESULT GetVerbCommand(const char* verb, uint32_t* offset) override {
+    if (!verb || !offset) return platform::com::E_POINTER;
+    if (!Derived::kDeletesWithoutEntry || std::string_view(verb) != "delete") return platform::com::S_FALSE;
+    const std::optional<unsigned> command = CommandOfVerb(Derived::verbs(), verb);
+    if (!command || *command < kMenuCommandBase) return platform::com::S_FALSE;
+    *offset = *command - kMenuCommandBase;
+    return platform::com::S_OK;
   }
 
   HRESULT GetPropertiesCommand(uint32_t* offset) override {

@@ -13,7 +13,8 @@
 // (the menu resource and its default command, or none), OnMenuCommand, item_verbs and CompareIDs
 // or compare; optionally icons_of (an item icon per image), is_heading (rows drawn bold),
 // is_separator (rows drawn as rules),
-// adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
+// adjust_menu (enabling after the menu is installed), kPropertiesCommand (the item menu's command
+// that shows the selection's properties, where its verbs name none), kEnsureFolders (display names need the
 // items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
 // a view state) or view_key() (its key made at the call, a failure thrown as a ComError).
 //
@@ -136,6 +137,18 @@ class RowFolderMenu final : public CItemMenu<RowFolderMenu<FolderT, Traits>> {
     if constexpr (requires(FolderT& f) { f.adjust_menu(menu, first, choice->first); })
       folder_->adjust_menu(menu, first, choice->first);
     return hr;
+  }
+
+  // The folder's properties command, told to the view where the verb table names none.
+  HRESULT GetPropertiesCommand(uint32_t* offset) override {
+    if constexpr (requires { FolderT::kPropertiesCommand; }) {
+      if (!offset) return platform::com::E_POINTER;
+      if (!background_ && !CommandOfVerb(verbs(), "properties")) {
+        *offset = FolderT::kPropertiesCommand - kMenuCommandBase;
+        return platform::com::S_OK;
+      }
+    }
+    return CItemMenu<RowFolderMenu<FolderT, Traits>>::GetPropertiesCommand(offset);
   }
 
   HRESULT OnCommand(HWND invoking, unsigned command) {

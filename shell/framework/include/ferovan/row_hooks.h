@@ -86,6 +86,7 @@ namespace Ferovan {
   X(kNoClassId, requires { S::kNoClassId; })                                                                   \
   X(kListedAs, requires { S::kListedAs; })                                                                     \
   X(kNoChild, requires { S::kNoChild; })                                                                       \
+  X(kPropertiesCommand, requires { S::kPropertiesCommand; })                                                   \
   X(kCellsAsBase, requires { S::kCellsAsBase; })                                                               \
   X(kViewKey, requires { S::kViewKey; })                                                                       \
   X(kNotificationProfile, requires { S::kNotificationProfile; })                                               \
