@@ -146,17 +146,19 @@ void Server::accept_loop() {
         }
         if (!gone && !silent) {
           unsigned room_made;
-          bool room_coming;  // as the library lets go of those closed for room or answers requests
           {
             std::lock_guard hold(whole_);
             room_made = take_room(static_cast<unsigned>(waiting.size()), RoomFor::kLineInsteadOfTurningAway);
-            room_coming = handed_ < hand_cap_;
           }
           for (unsigned i = 0; i < room_made; ++i) {
             hand(waiting.front());
             waiting.pop_front();
           }
-          if (!room_made && room_coming && queued && *queued + backlog / kQueueSpare < backlog) {
+          // Every one waiting has its request and nothing can go for it now: the newcomers wait
+          // in the listening socket's queue (past its bound the kernel has their clients try
+          // again), not turned away with their requests sent; the room comes back as its
+          // connections are answered and go or go idle.
+          if (!room_made && queued) {
             held_back = true;
             break;
           }

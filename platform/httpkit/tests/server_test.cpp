@@ -2174,10 +2174,10 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
 }
 
 // While the connections handed over fill the room (each with a request in a handler's hands), a
-// burst of newcomers waits; past the few that may wait, the one waiting longest is closed at
-// once (or first one whose client has left) and the others keep waiting; once the requests are
-// answered clients are served again.
-TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
+// burst of newcomers with their requests waits, none turned away: up to 32 accepted, the rest in
+// the listening socket's queue (a client that has left goes from the line); once the requests
+// are answered every newcomer is served.
+TEST_F(ServerTest, ABurstPastTheRoomWaitsForRoomAndIsServed) {
   // The handlers are let go however the test ends, so that a failure does not hold the server.
   Gate gate;
   server_.chain().define("/wait", [&](Request& r, const std::string&) {
@@ -2190,7 +2190,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   httpkit::ServerSettings settings;
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
-  settings.connection_timeout_s = 3;  // how long a newcomer waits for room
+  settings.connection_timeout_s = 20;  // how long a newcomer waits for room at most
   settings.request_deadline_s = 600;
   start(settings);
   const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
@@ -2207,61 +2207,28 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     ASSERT_TRUE(gate.reached(i, std::chrono::seconds(5))) << "held request " << i << " did not reach its handler";
   }
   std::vector<int> newcomers;
-  for (int i = 0; i < 33; ++i) {
+  for (int i = 0; i < 48; ++i) {
     newcomers.push_back(httptest::connect_to(port_));
     ASSERT_TRUE(send_text(newcomers.back(), page_request));
   }
-  // The first newcomer ends as the 33rd is taken, far sooner than the inactivity time-out.
+  // None is turned away while the room is full (a while: the accept thread looks every few ms).
   pollfd first{newcomers[0], POLLIN | POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&first, 1, 10000), 1);
-  char byte;
-  EXPECT_LE(::recv(newcomers[0], &byte, 1, MSG_DONTWAIT), 0);
+  EXPECT_EQ(::poll(&first, 1, 300), 0) << "the newcomer waiting longest was turned away";
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
   }
-  // One whose client has left (reset) goes first when the next comes, not the one waiting
-  // longest; one whose client ended its side after its whole request has not left, and is kept
-  // like the others: the next newcomer after that closes the one waiting longest.
-  ::shutdown(newcomers[10], SHUT_WR);
+  // A client that leaves (reset) frees its place; the others keep waiting.
   const linger reset{1, 0};
   ::setsockopt(newcomers[11], SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(newcomers[11]);
   newcomers.erase(newcomers.begin() + 11);
-  for (int i = 0; i < 2; ++i) {
-    newcomers.push_back(httptest::connect_to(port_));
-    ASSERT_TRUE(send_text(newcomers.back(), page_request));
-  }
-  pollfd longest{newcomers[1], POLLIN | POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&longest, 1, 10000), 1) << "the one waiting longest was not closed";
-  for (const size_t kept : {size_t(2), size_t(10)}) {
-    pollfd watch{newcomers[kept], POLLIN | POLLRDHUP, 0};
-    EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << kept << " went before one whose client had left";
-  }
-  // One that connected and closed without a request (as a program looping bursts does) has left
-  // too: taken in for [2], it goes for the next newcomer, and the one after that closes [3] alone.
-  const int left = httptest::connect_to(port_);
-  ASSERT_GE(left, 0);
-  ::close(left);
-  for (int i = 0; i < 2; ++i) {
-    newcomers.push_back(httptest::connect_to(port_));
-    ASSERT_TRUE(send_text(newcomers.back(), page_request));
-  }
-  pollfd third{newcomers[3], POLLIN | POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&third, 1, 10000), 1) << "newcomer 3 was not closed";
-  pollfd fourth{newcomers[4], POLLIN | POLLRDHUP, 0};
-  EXPECT_EQ(::poll(&fourth, 1, 300), 0) << "newcomer 4 went before one whose client had closed without a request";
-  // The others, still without room, end once they have waited the inactivity time-out.
-  for (size_t i = 1; i < newcomers.size(); ++i) {
-    pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
-    ASSERT_EQ(::poll(&watch, 1, 30000), 1) << "newcomer " << i;
-    EXPECT_LE(::recv(newcomers[i], &byte, 1, MSG_DONTWAIT), 0) << "newcomer " << i;
-  }
   gate.release();
-  // Past the limit some of them go for room, answered or not; each ends, and then a client is
-  // served as before.
-  for (int fd : held) httptest::read_response(fd);
-  for (int fd : newcomers) httptest::read_response(fd);
+  // Once the requests in the handlers' hands are answered, every newcomer is.
+  for (const Response& r : httptest::read_all_ends(held, std::chrono::seconds(10))) EXPECT_EQ(r.body, "waited");
+  size_t served = 0;
+  for (const Response& r : httptest::read_all_ends(newcomers, std::chrono::seconds(10))) served += r.body == "page";
+  EXPECT_EQ(served, newcomers.size()) << "newcomers of the burst turned away";
   EXPECT_EQ(httptest::request(port_, "GET", "/").body, "page");
   for (int fd : held) ::close(fd);
   for (int fd : newcomers) ::close(fd);
