@@ -17,7 +17,13 @@
 // the room and the line kept whole requests; four, ours 100.0% and nginx 100.0%, where before ours answered
 // 50.8% (150 of 295). The probes of the first table, 30 of 30 at both limits for both. The same
 // figures again once the room's later looks closed only answers left unread and the client's end
-// no longer counted as a byte of its requests (worst probe: ours 0.07 s, nginx 0.04 s).
+// no longer counted as a byte of its requests (worst probe: ours 0.07 s, nginx 0.04 s). Those
+// bursters only connected and closed (--connect-only now). Their connections each sending a
+// request for the login page, as scripts do (--limits 1024,4096 --seconds 15, nginx 1.22 in the
+// same run): the probes 30 of 30 at both limits for both; the forms with one program 295 of 295
+// and no script reset for both; with four, ours 247 of 295 (83.7%) and none of 59 reset, nginx
+// 275 (93.2%) and 2 reset, where before the room kept only work begun ours answered 52.5% and
+// reset 22. The bench fails on a script reset or under 95% of the forms answered.
 //
 //   web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]
 //     --smoke        a quick check that it still runs (2 s at 1,024, no bound)
