@@ -182,7 +182,8 @@ class CVTelFolder final : public Ferovan::RowFolder<CVTelFolder, Item, VTelConta
   // The item menu's Properties, which the verbs do not name: the toolbar's button and Alt+Enter.
   static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureVTel;
-  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
+  // Several rows at once: Delete takes them all with one question.
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CVTelFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }

@@ -208,6 +208,41 @@ TEST_F(KeypadsWindowTest, AKeypadSetUpOnAHandsetHasARowThatOpensAndDeletes) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// Two rows taken by a click and a Ctrl+click go with one question that counts them. The first
+// keypad set up is its tenant's master, which stays while the others are there: the two others
+// are deleted.
+TEST_F(KeypadsWindowTest, TwoSelectedKeypadsAreDeletedWithOneQuestion) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const std::string master = make_handset(), second = make_handset(), third = make_handset();
+  ASSERT_FALSE(master.empty() || second.empty() || third.empty());
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_folder(w);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(w.list_rows().empty());
+  bool closed = false;
+  for (const std::string& number : {master, second, third}) ASSERT_TRUE(set_up(w, number, closed).empty()) << number;
+  ASSERT_EQ(stored().size(), 3u);
+  ASSERT_EQ(w.list_rows().size(), 3u) << ::testing::PrintToString(w.list_rows());
+
+  // The rows read alike (their tenant): clicked by their places, the master's first.
+  ASSERT_TRUE(w.click_list_row_at(1));
+  ASSERT_TRUE(w.click_list_row_at(2, "Ctrl"));
+  ASSERT_EQ(w.selected_rows().size(), 2u);
+  std::vector<std::string> questions;
+  w.handle_modal([&](ModalWindow& box) {
+    questions.push_back(box.box_text());
+    box.press("Ja");
+  });
+  ASSERT_TRUE(w.toolbar("Löschen")) << ::testing::PrintToString(w.toolbar_buttons());
+  EXPECT_EQ(questions, (std::vector<std::string>{"Möchten Sie die 2 VTln-Tastenfelder wirklich löschen?"}));
+  const std::vector<vs_vteldatinfo_t> left = stored();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(Number(left[0].egrnr), master);
+  EXPECT_EQ(w.list_rows().size(), 1u);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // A Setup that cannot be made says why in a box and leaves everything as it was: the system
 // refuses a handset that is a hunt group's member, and the sheet, before the system is asked,
 // a handset that carries a keypad in the only tenant that can be chosen.

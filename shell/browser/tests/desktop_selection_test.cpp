@@ -119,7 +119,7 @@ constexpr Kind kKinds[] = {
     {"frvhardware CHardwareFolder", true, kBoth},
     {"frvhardware CRahmenFolder", true, kBoth},
     {"frvhardware CBaugruppenFolder", true, kBoth},
-    {"frvkeypads CVTelFolder", false, kBoth},
+    {"frvkeypads CVTelFolder", true, kBoth},
     {"frvlan CNetFolder", true, kBoth},
     {"frvlan CIphwFolder", true, kBoth},
     {"frvlan CNcFolder", true, kBoth},
