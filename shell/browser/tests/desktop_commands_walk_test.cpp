@@ -115,6 +115,7 @@ constexpr Known kKnown[] = {
     // refused; filling a software subscriber's ports answers the database's bare refusal.
     {"Hardware > Rahmen 1", "Gesperrt", ""},
     {"DECT > Mobilteile", "Gesperrt", "reads back [-]"},
+    {"Rufnummernplan > ", "Gesperrt", "reads back [-]"},
     {"M4 WX-S0-8 > Leitung 1", "[Eigenschaften]", "OK without a change wrote"},
     {"Hardware > Rahmen 1 +1", "[Löschen]", "nicht erlaubt"},
     {"M17 WC1 > Anschluss", "Software-Teilnehmer", "Datenbank-View liefert False"},
@@ -534,6 +535,7 @@ class Walker {
     const std::string where = here.path + " > " + rows.front() + (rows.size() > 1 ? " +1" : "") + " [Eigenschaften]";
     // The sheet as it opens: every page shown, its fields by page, OK unchanged.
     std::vector<std::vector<ModalWindow::Field>> pages;
+    std::vector<std::vector<std::string>> buttons;  // per page
     std::vector<std::string> names;
     bool opened = false, refused = false, is_box = false;
     auto select = [&] {
@@ -565,6 +567,23 @@ class Walker {
       for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) {
         if (names.size() > 1) w.select_page(static_cast<int>(i));
         pages.push_back(w.fields());
+        // The page's own buttons, as Tab reaches them (the sheet's own left out).
+        std::vector<std::string> found;
+        for (int tab = 0; tab < 40; ++tab) {
+          const std::string focus = w.focused_field();
+          if (focus.rfind("button ", 0) == 0) {
+            const std::string caption = focus.substr(7);
+            if (contains(found, caption)) break;
+            found.push_back(caption);
+          }
+          w.press_key("Tab");
+        }
+        std::vector<std::string> own;
+        for (const std::string& b : found)
+          if (b != "OK" && b != "Abbrechen" && b != "Übernehmen" && b != "Hilfe" && b.find("Zurück") == std::string::npos &&
+              b.find("Weiter") == std::string::npos && w.button_enabled(b))
+            own.push_back(b);
+        buttons.push_back(own);
       }
       arm();
       if (!w.press_sheet("ok")) w.press("OK");
@@ -593,6 +612,22 @@ class Walker {
       notes.push_back(where + ": OK without a change said" + said);
     if (offline_ && prints_below(data_) != files) fault(where + ": OK without a change wrote the system's data");
     if (rows.size() > 1 || refused) return;
+    // Each button of each page once, the sheet then cancelled: what it says must name a cause.
+    for (size_t page = 0; page < buttons.size(); ++page)
+      for (const std::string& button : buttons[page]) {
+        const std::string page_name = page < names.size() ? names[page] : "1";
+        bool pressed = false;
+        open_sheet([&](ModalWindow& w) {
+          if (names.size() > 1) w.select_page(static_cast<int>(page));
+          arm();
+          pressed = w.press(button);
+          window_.forget_answers();
+          if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        });
+        std::vector<std::string> said = met_;
+        judge(where + " page " + page_name + " [" + button + "]", said);
+        if (pressed) here.commands.push_back(rows.front() + " [" + page_name + "] " + button);
+      }
     // Each field of each page on its own.
     for (size_t page = 0; page < pages.size(); ++page) {
       const std::string page_name = page < names.size() ? names[page] : "1";
@@ -828,6 +863,19 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
                 home_ + "/walk-file.csv");
   std::vector<std::string> path{system};
   if (road.online) walker.online();
+  // The folders of the other families list what hangs on terminals (numbers, parallel sets,
+  // keys): two analogue terminals on the analogue module's first ports, made as a person makes
+  // them there.
+  if (std::string(road.family) != "Hardware") {
+    std::vector<std::string> made;
+    for (const char* step : {"Hardware", "Rahmen 1", "M3"}) EXPECT_TRUE(window.double_click_list_row(step)) << step;
+    for (const char* port : {"Anschluss 1", "Anschluss 2"})
+      if (window.context_menu(port, "Neu > Endgerät > Analog")) made.push_back(port);
+    window.forget_answers();
+    for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+    EXPECT_EQ(made.size(), 2u) << ::testing::PrintToString(window.last_menu());
+    ASSERT_TRUE(window.title().find(system) != std::string::npos) << window.title();
+  }
   walker.walk(path, road.family);
 
   std::printf("\nCommands walk, release %u.%u %s, folders %s\n", road.major, road.minor,
