@@ -100,6 +100,12 @@ bool quiet_by_nature(const std::string& entry, bool empty_list) {
 // Check boxes that choose what a page shows (a filter of its list), not what the system holds.
 bool view_filter(const std::string& field) { return field == "Wichtige LM" || field == "Alle LM"; }
 
+// A field that shows the system's clock as it runs ("15:57:57"): it reads back a later second.
+bool running_clock(const std::string& value) {
+  return value.size() == 8 && value[2] == ':' && value[5] == ':' &&
+         std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) || c == ':'; });
+}
+
 // Findings the walk meets today in folders whose plug-ins are being worked on by others, or
 // that are still to be looked into: printed with their line, not failed on. Each is a folder's
 // part, the command or page, and a part of the finding's text; keep them narrow, so that what
@@ -636,7 +642,7 @@ class Walker {
       for (const ModalWindow::Field& f : pages[page]) {
         // A field is reached by its name: one whose name an earlier field of the page has is
         // left out, as are the filters of what the page shows.
-        if (!seen_names.insert(f.name).second || view_filter(f.name)) continue;
+        if (!seen_names.insert(f.name).second || view_filter(f.name) || running_clock(f.value)) continue;
         if (!f.enabled || (f.kind == "edit" && !f.editable)) continue;
         const std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
         std::optional<std::string> shown;
