@@ -153,6 +153,7 @@ class InstProgressPage final : public ProgressPage {
   explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {}
   bool on_init_dialog() override {
     ProgressPage::on_init_dialog();
+    set_range(205, 0, 0);  // the busy bar over the page until the end
     set_range(208, 0, 100);
     return true;
   }
