@@ -233,9 +233,9 @@ class KernelSockets : public RoomSockets {
 class RoomPicker {
  public:
   // `newcomers`: newcomers that have sent nothing may go too (else only idle ones).
-  RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, int64_t now,
-             RoomSockets& sockets, bool newcomers = true)
-      : held_(held), keep_(keep), now_(now), sockets_(sockets), newcomers_(newcomers) {}
+  RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, RoomSockets& sockets,
+             bool newcomers = true)
+      : held_(held), keep_(keep), sockets_(sockets), newcomers_(newcomers) {}
 
   // Closes one; false when none could go.
   bool close_one(unsigned& open) {
@@ -356,7 +356,6 @@ class RoomPicker {
 
   std::unordered_map<MHD_Connection*, Deadline>& held_;
   MHD_Connection* const keep_;
-  const int64_t now_;
   RoomSockets& sockets_;
   const bool newcomers_;
   bool walked_ = false;
@@ -380,17 +379,16 @@ unsigned make_room_with(RoomPicker& picker, unsigned& open, RoomBounds bounds) {
 }  // namespace
 
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
-                   MHD_Connection* keep, int64_t now_us, RoomSockets& sockets) {
+                   MHD_Connection* keep, RoomSockets& sockets) {
   if (open <= bounds.limit) return 0;
-  RoomPicker picker(held, keep, now_us, sockets);
+  RoomPicker picker(held, keep, sockets);
   return make_room_with(picker, open, bounds);
 }
 
 void Server::make_room(MHD_Connection* keep) {
   if (open_connections_ <= connection_limit_) return;  // (most calls: the room is not full)
   static KernelSockets sockets;
-  httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
-                     sockets);
+  httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, sockets);
   // Still past it: the deadline thread looks again soon (an answer its client takes now may be
   // left unread then).
   if (open_connections_ > connection_limit_) deadline_moved(now_ms() + kRoomLookAgain);
@@ -400,7 +398,7 @@ void Server::make_room(MHD_Connection* keep) {
 void Server::room_of_idle() {
   if (open_connections_ <= connection_limit_) return;
   static KernelSockets sockets;
-  RoomPicker picker(deadlines_, nullptr, now_us(), sockets, false);
+  RoomPicker picker(deadlines_, nullptr, sockets, false);
   make_room_with(picker, open_connections_, RoomBounds{connection_limit_, connection_slack_});
 }
 
@@ -474,7 +472,7 @@ unsigned Server::take_room(unsigned wanted, RoomFor asker) {
     if (room_wanted_) break;
     unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
     if (counted > connection_limit_) {
-      if (!picker) picker.emplace(deadlines_, nullptr, now_us(), sockets);
+      if (!picker) picker.emplace(deadlines_, nullptr, sockets);
       open_connections_ -= make_room_with(*picker, counted, RoomBounds{connection_limit_, connection_slack_});
     }
     // Past the room by as many as those closing leave of the bound.

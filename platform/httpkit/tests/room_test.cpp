@@ -70,7 +70,7 @@ TEST(Room, ItsBoundHoldsExactlyAtTheLimit) {
     SCOPED_TRACE(std::to_string(c.open) + " open");
     IdleRoom room(c.open);
     const unsigned closed =
-        httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, key_of(static_cast<int>(c.open)), 10'000'000, room.sockets);
+        httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, key_of(static_cast<int>(c.open)), room.sockets);
     EXPECT_EQ(closed, c.closed);
     EXPECT_EQ(room.open, c.open - c.closed);
     // The ones idle longest went, and never the newcomer.
@@ -113,7 +113,7 @@ TEST(Room, AConnectionHoldingWorkNeverGoesAndNewcomersGoAfterTheIdle) {
     held[key_of(1)].answered = true;
     c.make(held[key_of(1)], sockets);
     unsigned open = 3;
-    EXPECT_EQ(httpkit::make_room(held, open, RoomBounds{2, 2}, key_of(3), 10'000'000, sockets), 1u);
+    EXPECT_EQ(httpkit::make_room(held, open, RoomBounds{2, 2}, key_of(3), sockets), 1u);
     ASSERT_EQ(sockets.closed_.size(), 1u);
     EXPECT_EQ(sockets.closed_.begin()->first, c.goes);
     EXPECT_FALSE(sockets.closed_.begin()->second) << "reset";
@@ -123,7 +123,7 @@ TEST(Room, AConnectionHoldingWorkNeverGoesAndNewcomersGoAfterTheIdle) {
 TEST(Room, WithEveryConnectionHoldingWorkNoneGoes) {
   IdleRoom room(6);
   for (auto& [key, d] : room.held) d.in_request = d.whole = true;
-  EXPECT_EQ(httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, nullptr, 10'000'000, room.sockets), 0u);
+  EXPECT_EQ(httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, nullptr, room.sockets), 0u);
   EXPECT_EQ(room.open, 6u);
   EXPECT_TRUE(room.sockets.closed_.empty());
 }
@@ -174,9 +174,6 @@ int rank_of(const Connection& c) {
   if (holds_work(c)) return -1;
   return c.answered_once ? kIdle : kNewcomer;
 }
-
-// An idle one whose next request has come, its line not read by the server yet.
-bool begun_unseen(const Connection& c) { return c.phase == Phase::kIdle && (c.pending > 0 || c.taken); }
 
 enum class Step { kConnect,
                   kRequest,
@@ -503,7 +500,7 @@ class Driven {
     for (const Connection& k : model_)
       if (!k.shut && key_of(k.id) != keep && rank_of(k) >= 0) candidates.push_back(&k);
     sockets_.closed_.clear();
-    httpkit::make_room(held_, counted, bounds_, keep, now_, sockets_);
+    httpkit::make_room(held_, counted, bounds_, keep, sockets_);
     open_ = counted - incoming;
     std::ostringstream broke;
     std::vector<Connection*> victims;

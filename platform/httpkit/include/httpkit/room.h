@@ -76,9 +76,9 @@ struct RoomBounds {
 // taken from it beyond the requests ended), whole, in a handler's hands, or an answer not all sent
 // (sockets.unsent). Only these go: the one idle longest between requests, else the newcomer
 // waiting longest that has sent nothing. With none of them, nothing goes (the accept thread turns
-// the next newcomer away unread). `now_us` is the steady clock's time. Returns how many it closed.
+// the next newcomer away unread). Returns how many it closed.
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
-                   MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
+                   MHD_Connection* keep, RoomSockets& sockets);
 
 // A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
 // while its request is whole, answered or a body the library ends itself (an upload's, a form's
