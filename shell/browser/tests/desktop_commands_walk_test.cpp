@@ -147,6 +147,8 @@ constexpr Known kKnown[] = {
     {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
     {"Aktive Leistungsmerkmale > (background)", "[Öffnen]", "nothing a person sees"},
     {"Aktive Leistungsmerkmale > (background)", "[Explorer]", "nothing a person sees"},
+    // Automatic recording turned on with a number is taken by OK, yet not stored.
+    {"Schutz- und Sonderfunktionen", "Automatischer Mitschnitt", ""},
     // The book's import and the transfer wizard stop at the page of their file without a word
     // (the walk offers a file that is none of theirs).
     {"Telefonbuch, Kurzwahl", "[Importieren...]", "stopped"},
@@ -663,6 +665,19 @@ class Walker {
           arm();
           w.press_sheet("ok");
           kept = !w.open();
+          // Refused: the fields the change opened and left empty get a number (another
+          // terminal's), as a person reads the box, and OK once more.
+          if (!kept) {
+            bool filled = false;
+            for (const auto& g : w.fields())
+              if (g.kind == "edit" && g.editable && g.enabled && g.value.empty() && g.name != f.name)
+                filled = w.type_field(g.name, "11") || filled;
+            if (filled) {
+              arm();
+              w.press_sheet("ok");
+              kept = !w.open();
+            }
+          }
           if (!kept && !w.press_sheet("cancel")) w.press("Abbrechen");
         });
         if (!shown) continue;
@@ -678,6 +693,7 @@ class Walker {
             refusals.push_back(at + " -> " + *shown + ": " + boxes.substr(2));
           continue;
         }
+        if (names_no_cause(boxes)) fault(at + " -> " + *shown + ": a box without a cause on the way" + boxes);
         if (offline_ && prints_below(data_) == files_before) fault(at + " -> " + *shown + ": OK wrote nothing");
         // A change of the row's name shows it under its new name.
         if (!contains(window_.list_rows(), rows.front())) {
