@@ -790,6 +790,14 @@ class Walker {
           if (on.empty()) continue;
         }
         run(here, on, e);
+        // What a row's New makes is made on a second row too, so that its kind has two rows
+        // to be selected together.
+        if (on.size() == 1 && e.rfind("Neu", 0) == 0)
+          for (const std::string& r : rows)
+            if (r != on[0] && contains(window_.list_rows(), r) && contains(entries(r).first, e)) {
+              run(here, {r}, e);
+              break;
+            }
       }
     };
     each({rows[0]}, false);
