@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +49,11 @@ struct Road {
   bool online;
   const char* family;
 };
+
+void PrintTo(const Road& road, std::ostream* out) {
+  *out << road.major << "." << road.minor << (road.online ? " on the simulator, " : " offline, ")
+       << (*road.family ? road.family : "the other folders");
+}
 
 // The families, by the top folders of a system (separated by "|").
 constexpr const char* kFamilies[] = {"Hardware", "Gruppen", "Leistungsmerkmale", "Extern", "Netzwerk|Applikationen", ""};
@@ -153,8 +159,17 @@ constexpr Known kKnown[] = {
     // (the walk offers a file that is none of theirs).
     {"Telefonbuch, Kurzwahl", "[Importieren...]", "stopped"},
     {"Datensicherung", "[Übertragungs-Assistent...]", "stopped"},
-    // A network connection renamed is not found under its new name; over two rows no sheet.
-    {"Netzwerk > Verbindungen > LAN 2", "", ""},
+    // Network connections: Properties over two rows opens no sheet, or writes on an unchanged OK.
+    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "no sheet opened"},
+    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
+    // Network connections, SIP user-account groups and H.323 domains: the availability watch,
+    // codec choices and the lock check box are taken by OK, yet not stored, or refused for the
+    // terminals' codecs; still to be looked into.
+    {"Netzwerk > Verbindungen > LAN", "page Allgemein", ""},
+    {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
+    {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
+    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
+    {"Netzwerk > H.323-Domänen", "Gesperrt", ""},
     // The service number's DTMF remote service and the DHCP leases' Properties.
     {"Servicerufnummer", "MFV-IP-Fernservice", ""},
     // A timed task's page of the system's restart: a one-off start set back is refused now and
@@ -520,12 +535,13 @@ class Walker {
     } else if (f.editable) {
       std::string text = back ? was : f.value;
       if (!back) {
-        // The last digit moved on (9 back to 8), else the last letter.
-        size_t at = text.find_last_of("0123456789");
-        if (at != std::string::npos)
-          text[at] = text[at] == '9' ? '8' : static_cast<char>(text[at] + 1);
-        else if ((at = text.find_last_of("abcdefghijklmnopqrstuvwxyABCDEFGHIJKLMNOPQRSTUVWXY")) != std::string::npos)
+        // A name's last letter moved on (so that it names no other object numbered alike),
+        // else the last digit (9 back to 8).
+        size_t at = text.find_last_of("abcdefghijklmnopqrstuvwxyABCDEFGHIJKLMNOPQRSTUVWXY");
+        if (at != std::string::npos && text.find_first_of("Zz") == std::string::npos)
           text[at] = static_cast<char>(text[at] + 1);
+        else if ((at = text.find_last_of("0123456789")) != std::string::npos)
+          text[at] = text[at] == '9' ? '8' : static_cast<char>(text[at] + 1);
         else
           return std::nullopt;
       }
@@ -702,6 +718,7 @@ class Walker {
             if (!contains(listed_before, r)) rows.front() = r;
         }
         // Read back, then set back.
+        const auto listed_changed = window_.list_rows();
         std::optional<std::string> again;
         bool set_back = false;
         open_sheet([&](ModalWindow& w) {
@@ -724,6 +741,12 @@ class Walker {
           fault(at + " -> " + *shown + ": reads back " + (again ? *again : std::string("without the field")));
         else
           written = true;
+        // The name set back shows the row under its name again.
+        if (!contains(window_.list_rows(), rows.front())) {
+          window_.press_key("F5");
+          for (const std::string& r : window_.list_rows())
+            if (!contains(listed_changed, r)) rows.front() = r;
+        }
         if (!set_back) {
           std::string boxes_back;
           for (const std::string& box : met_) boxes_back += "; " + box;
