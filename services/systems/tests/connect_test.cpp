@@ -118,6 +118,9 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
     d.type(212, "wrong");
     d.click(ui::IDOK);
     EXPECT_TRUE(d.is_enabled(1));  // still open, OK and Cancel enabled again
+    // Back from the box the password is typed again: its field has the focus, its text selected.
+    EXPECT_EQ(d.focus(), 212);
+    EXPECT_EQ(d.ctl(212).selection, std::make_pair(0, -1));  // from the start to the end
     d.click(ui::IDCANCEL);
   });
   host_.expect_message("Cannot connect:\n\nLogin request rejected by system.", ui::IDOK);
