@@ -604,6 +604,28 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   EXPECT_EQ(efs().created_.size(), made);
 }
 
+// A drop whose transfer did not arrive whole, where the system then fails the look-up of the
+// half data version, says that failure in its box instead of passing over it; nothing is taken.
+TEST_F(FolderTest, AFailedLookUpAfterAFailedDropIsSaid) {
+  open();
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  const std::string file = archive("lost.qyb", {{"backup.ini", backup_ini("Lost")}, {"db.d01", "11"}});
+  com::ComPtr<shell::IDataObject> data;
+  FileListData::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::vector<std::string>{file});
+  server().on<&ITelvo::file_write>([this](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) {
+    efs().fail_on(versions().folder("Lost"));  // from now on the system answers nothing on it
+    return com::E_FAIL;
+  });
+  const shell::POINTL at{};
+  com::DWORD effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data.get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("A problem was encountered", ui::IDCANCEL);
+  host.expect_message("The telephone system refused the file operation.", ui::IDOK);
+  EXPECT_TRUE(com::FAILED(target->Drop(data.get(), 0, at, &effect)));
+}
+
 // The properties of several data versions show what they have in common.
 TEST_F(FolderTest, PropertiesOfSeveralVersions) {
   versions().add("Monday", 1, "same");
