@@ -59,8 +59,14 @@ class CSpmPage final : public ui::PropertyPage {
     set_text(IDC_SRNR, FieldText(kept_.record.srnr.tlnrnr, 4));
     limit_text(IDC_TIMEOUT, 2);
     set_text(IDC_TIMEOUT, std::to_string(kept_.record.timeout / 60));
-    if (version_ < 13) show(IDC_DTMF, false);
-    else set_check(IDC_DTMF, kept_.record.activemodem & 1);
+    if (version_ < 13) {
+      show(IDC_DTMF, false);
+    } else {
+      set_check(IDC_DTMF, kept_.record.activemodem & 1);
+      // A system that does not hold the remote service answers every bit set: the box shows it
+      // and cannot be changed, since a change would not be stored.
+      enable(IDC_DTMF, kept_.record.activemodem != -1);
+    }
     ready_ = true;
     return true;
   }
@@ -81,7 +87,7 @@ class CSpmPage final : public ui::PropertyPage {
     ServiceParameters edited = kept_;
     SetField(edited.record.srnr.tlnrnr, sizeof edited.record.srnr.tlnrnr, text(IDC_SRNR).substr(0, 4));
     edited.record.timeout = LeadingNumber(text(IDC_TIMEOUT)) * 60;
-    if (version_ >= 13)
+    if (version_ >= 13 && kept_.record.activemodem != -1)
       edited.record.activemodem = (edited.record.activemodem & ~1) | (check_state(IDC_DTMF) == 1 ? 1 : 0);
     ui::WaitCursor wait;
     try {

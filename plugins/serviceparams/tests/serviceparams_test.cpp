@@ -56,18 +56,23 @@ TEST_F(ServiceParamsTest, VerbsAreMatchedExactlyAndPrintDoesNothing) {
 
 // OK writes the service number and the time-out in whole minutes through the record of the
 // version's road; bits of activemodem other than bit 0 stay, and below 13 it is not touched.
+// A system that does not hold the remote service (every bit set) greys its box and keeps it.
 TEST_F(ServiceParamsTest, ThePropertiesSheetWritesTheRecordOfItsRoad) {
   struct Case {
     int version;
     const char* srnr;
     const char* minutes;
     bool click_dtmf;
-    int timeout, activemodem;
-  } cases[] = {{8, "123", "", false, 0, 5}, {5, "9", "2", false, 120, 5}, {13, "44", "3", true, 180, 4}};
+    int timeout, activemodem, read_activemodem = 5;
+  } cases[] = {{8, "123", "", false, 0, 5},
+               {5, "9", "2", false, 120, 5},
+               {13, "44", "3", true, 180, 4},
+               {13, "45", "3", false, 180, -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
+    SCOPED_TRACE(c.read_activemodem);
     online(c.version);
-    params.activemodem = 5;
+    params.activemodem = c.read_activemodem;
     params.timeout = 150;
     written.clear();
     auto f = folder();
@@ -78,6 +83,7 @@ TEST_F(ServiceParamsTest, ThePropertiesSheetWritesTheRecordOfItsRoad) {
       EXPECT_EQ(page.focus(), IDC_TIMEOUT);  // opened from the time-out row
       EXPECT_EQ(page.text(IDC_TIMEOUT), "2");
       EXPECT_EQ(page.ctl(IDC_DTMF).visible, c.version >= 13);
+      EXPECT_EQ(page.ctl(IDC_DTMF).enabled, c.read_activemodem != -1);
       page.type(IDC_SRNR, c.srnr);
       page.type(IDC_TIMEOUT, c.minutes);
       if (c.click_dtmf) page.click(IDC_DTMF);
