@@ -159,8 +159,7 @@ constexpr Known kKnown[] = {
     // (the walk offers a file that is none of theirs).
     {"Telefonbuch, Kurzwahl", "[Importieren...]", "stopped"},
     {"Datensicherung", "[Übertragungs-Assistent...]", "stopped"},
-    // Network connections: Properties over two rows opens no sheet, or writes on an unchanged OK.
-    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "no sheet opened"},
+    // Network connections: Properties over two rows writes on an unchanged OK.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
     // Network connections, SIP user-account groups and H.323 domains: the availability watch,
     // codec choices and the lock check box are taken by OK, yet not stored, or refused for the
@@ -170,7 +169,7 @@ constexpr Known kKnown[] = {
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
     {"Netzwerk > H.323-Domänen", "Gesperrt", ""},
-    // The service number's DTMF remote service and the DHCP leases' Properties.
+    // The service number's DTMF remote service.
     {"Servicerufnummer", "MFV-IP-Fernservice", ""},
     // A timed task's page of the system's restart: a one-off start set back is refused now and
     // then, for the second weekday another page of it leaves empty.
@@ -179,7 +178,6 @@ constexpr Known kKnown[] = {
     // device number or access code reads back as before right after OK.
     {"Simulator > Hardware > Rahmen 1", "page Endgerät", "reads back"},
     {"Simulator > Hardware > Rahmen 1", "page Mobilteil", "reads back"},
-    {"DHCP-Zuweisungen", "[Eigenschaften]", "no sheet opened"},
 };
 
 bool known(const std::string& line) {
