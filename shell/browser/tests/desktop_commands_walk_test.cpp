@@ -169,8 +169,6 @@ constexpr Known kKnown[] = {
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
     {"Netzwerk > H.323-Domänen", "Gesperrt", ""},
-    // The service number's DTMF remote service.
-    {"Servicerufnummer", "MFV-IP-Fernservice", ""},
     // A timed task's page of the system's restart: a one-off start set back is refused now and
     // then, for the second weekday another page of it leaves empty.
     {"Zeitaufträge", "page Systemneustart", "set back: refused"},
