@@ -650,6 +650,12 @@ class CWeckenIfPage final : public ui::PropertyPage {
     if (!dx.saving() || !ready_) return;
     ExchangeRange(dx, IDC_IF_FRAME, 1, 4);
     ExchangeRange(dx, IDC_IF_SLOT, 17, 19);
+    // A port of a module needs its module: without one the system could only refuse the place.
+    if (SelectedType() != VS_IFTYP_EGV24 && ctl(IDC_IF_MODULE).visible && ctl(IDC_IF_MODULE).cur_sel < 0) {
+      dx.prepare(IDC_IF_MODULE);
+      ui::message_box(handle(), load(IDS_NO_MODULE), load(IDS_NO_MODULE_CAPTION), ui::MB_OK | ui::MB_ICONWARNING);
+      dx.fail();
+    }
     if (SelectedType() != VS_IFTYP_EGV24) return;
     const std::string typed = text(IDC_IF_NUMBER);
     bool usable = false;

@@ -53,6 +53,8 @@ inline constexpr int IDS_ASSIGNED_CAPTION = 32784;
 inline constexpr int IDS_ASSIGNED_AS_COMPUTER = 32785;
 inline constexpr int IDS_MAXIMUM_CAPTION = 32786;
 inline constexpr int IDS_MAXIMUM = 32787;  // "%1!d!" the maximum
+inline constexpr int IDS_NO_MODULE = 32789;
+inline constexpr int IDS_NO_MODULE_CAPTION = 32790;
 
 // Menus and their commands (base 0x8000).
 inline constexpr int IDM_IF_BACKGROUND = 180;

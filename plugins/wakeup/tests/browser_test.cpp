@@ -159,4 +159,24 @@ TEST_F(WakeUpBrowserTest, AnOutputInterfaceIsAddedAndTakenOffAgain) {
   EXPECT_EQ(row_named(*browser, std::to_string(made)), -1);
 }
 
+// A port of a module with no module chosen (the system's own place has none here) is refused
+// on the page with its cause, before the system is asked, and nothing is written.
+TEST_F(WakeUpBrowserTest, ANewPortWithoutItsModuleIsRefusedOnThePage) {
+  BrowserApp app;
+  Browser* browser = open(app, true);
+  ASSERT_NE(browser, nullptr);
+  const size_t before = interfaces_in_database().size();
+  menu_command(*browser, kNew, [&] {
+    host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      ASSERT_EQ(page.ctl(IDC_IF_MODULE).cur_sel, -1);
+      host.expect_message("choose the module", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_EQ(page.focus(), IDC_IF_MODULE);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+  });
+  EXPECT_EQ(interfaces_in_database().size(), before);
+}
+
 }  // namespace
