@@ -106,11 +106,22 @@ TEST_F(WebTerminals, SipTelephoneIsCreatedReadAndChangedWhole) {
   change.language = static_cast<vs_language_t>(3);
   change.lines[0].sipuserid = kfgr_id_make(0);
   change.lines[8].sipuserid = kfgr_id_make(bob_);
+  EXPECT_EQ(v.statipaddr, 0);
+  change.statipaddr = static_cast<vs_bool_t>(1);
+  change.istemplate = 1;
   ASSERT_EQ(kfgr__vs_iphwinfo4_set(change).ok, 1u);
   auto again = kfgr__vs_iphwinfo4_get(id);
+  EXPECT_EQ(again.value.statipaddr, 1) << "the fixed address kept beside the template mark";
+  EXPECT_EQ(again.value.istemplate, 1);
   EXPECT_EQ(again.value.language, 3);
   EXPECT_EQ(kfgr_id_value(again.value.lines[0].sipuserid), 0u);
   EXPECT_EQ(kfgr_id_value(again.value.lines[8].sipuserid), bob_);
+
+  change = again.value;
+  change.statipaddr = vs_bool_t{};
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(change).ok, 1u);
+  EXPECT_EQ(kfgr__vs_iphwinfo4_get(id).value.statipaddr, 0) << "cleared again";
+  EXPECT_EQ(kfgr__vs_iphwinfo4_get(id).value.istemplate, 1);
 
   EXPECT_EQ(kfgr__vs_iphwinfo4_get(id + 1000).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_iphwinfo4_get(0).errorinfo.code, 20u);

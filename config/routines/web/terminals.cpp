@@ -96,7 +96,10 @@ void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
   rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dstoffset);
   put_u16(rec, DBX__A38601_TIMEZONE_OFFSET, static_cast<uint16_t>(v.timezone));
   rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodule);
-  rec[DBX__A38601_SPARE_OFFSET] = static_cast<uint8_t>((v.istemplate ? 1 : 0) | (v.phoneweb ? 2 : 0));
+  // Bit 2: a SIP telephone kept whole uses its fixed IP address (a MAC-table device keeps that in
+  // its entry).
+  const bool fixed = rec[DBX__A38601_OWN_OFFSET] && v.statipaddr;
+  rec[DBX__A38601_SPARE_OFFSET] = static_cast<uint8_t>((v.istemplate ? 1 : 0) | (v.phoneweb ? 2 : 0) | (fixed ? 4 : 0));
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, id_of(v.lines[i].sipuserid));
 }
 
@@ -113,6 +116,7 @@ void own_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
   ip_text(b.ipaddr, rec + DBX__A38601_IP_ADDRESS_OFFSET);
   b.voipinfo.ipaddr = b.ipaddr;
   settings_from(rec, v);
+  v.statipaddr = static_cast<vs_bool_t>((rec[DBX__A38601_SPARE_OFFSET] >> 2) & 1);
   v.linecount = sip_lines(b.voipinfo.hwtyp);
 }
 
