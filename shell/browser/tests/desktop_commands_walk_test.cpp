@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -106,6 +108,13 @@ bool quiet_by_nature(const std::string& entry, bool empty_list) {
 // Check boxes that choose what a page shows (a filter of its list), not what the system holds.
 bool view_filter(const std::string& field) { return field == "Wichtige LM" || field == "Alle LM"; }
 
+// The lock box of an object: cleared, it shows a release requested ([-]) until the system
+// carries the release out, and clearing a request that is clear already has nothing to store.
+bool lock_box(const std::string& field) { return field == "Gesperrt" || field == "gesperrt"; }
+bool release_requested(const std::string& field, const std::string& shown, const std::optional<std::string>& again) {
+  return lock_box(field) && shown == "[ ]" && again && *again == "[-]";
+}
+
 // A field that shows the system's clock as it runs ("15:57:57"): it reads back a later second.
 bool running_clock(const std::string& value) {
   return value.size() == 8 && value[2] == ':' && value[5] == ':' &&
@@ -122,31 +131,22 @@ struct Known {
   const char* text;
 };
 constexpr Known kKnown[] = {
-    // Hardware: the lock check box of a frame, module, line or terminal reads back "neither"
-    // after it was cleared; a line's unchanged OK writes; Delete of frame 1 is offered, then
-    // refused; filling a software subscriber's ports answers the database's bare refusal.
-    {"Hardware > Rahmen 1", "Gesperrt", ""},
-    {"DECT > Mobilteile", "Gesperrt", "reads back [-]"},
-    {"Rufnummernplan > ", "Gesperrt", "reads back [-]"},
+    // Hardware: a line's unchanged OK writes; filling a software subscriber's ports answers the
+    // database's bare refusal.
     {"M4 WX-S0-8 > Leitung 1", "[Eigenschaften]", "OK without a change wrote"},
-    {"Hardware > Rahmen 1 +1", "[Löschen]", "nicht erlaubt"},
     {"M17 WC1 > Anschluss", "Software-Teilnehmer", "Datenbank-View liefert False"},
-    // IP hardware: the lines' ring choices and the fixed address of a SIP telephone read back
-    // as before.
+    // IP hardware: the lines' ring choices read back as before (a SIP telephone's stored
+    // record keeps each line's user, no ring tone of its own).
     {"Netzwerk > IP-Hardware", "page Leitungen", ""},
-    {"Netzwerk > IP-Hardware", "Feste IP-Adresse verwenden", "reads back"},
     // SIP providers: choices of the codec, line-type and further pages read back as before.
     {"SIP extern > SIP-Provider", "page Codec", ""},
     {"SIP extern > SIP-Provider", "page Leitungsart", ""},
     {"SIP extern > SIP-Provider", "page Erweitert", ""},
-    // Q.SIG-IP: the lock check box and codec choices read back as before.
-    {"Extern > Q.SIG-IP", "gesperrt", ""},
+    // Q.SIG-IP: codec choices read back as before.
     {"Extern > Q.SIG-IP", "page Codec", ""},
     // Trunk groups: Partial Rerouting and the overflow group read back as before.
     {"Extern > Bündel", "Partial Rerouting", ""},
     {"Extern > Bündel", "Überlaufbündel", ""},
-    // A second wake-up output interface is refused with the service's bare answer.
-    {"Ausgabeschnittstellen", "Weckausgabe", "Ungültiger Schnittstellenparameter"},
     // The central numbers' background Properties and the active features' "alle", Öffnen and
     // Explorer of the folder shown show nothing.
     {"Zentrale Rufnummern", "(background) [Eigenschaften]", "nothing a person sees"},
@@ -155,10 +155,6 @@ constexpr Known kKnown[] = {
     {"Aktive Leistungsmerkmale > (background)", "[Explorer]", "nothing a person sees"},
     // Automatic recording turned on with a number is taken by OK, yet not stored.
     {"Schutz- und Sonderfunktionen", "Automatischer Mitschnitt", ""},
-    // The book's import and the transfer wizard stop at the page of their file without a word
-    // (the walk offers a file that is none of theirs).
-    {"Telefonbuch, Kurzwahl", "[Importieren...]", "stopped"},
-    {"Datensicherung", "[Übertragungs-Assistent...]", "stopped"},
     // Network connections: Properties over two rows writes on an unchanged OK.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
     // Network connections, SIP user-account groups and H.323 domains: the availability watch,
@@ -168,14 +164,14 @@ constexpr Known kKnown[] = {
     {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
-    {"Netzwerk > H.323-Domänen", "Gesperrt", ""},
-    // The service number's DTMF remote service.
-    {"Servicerufnummer", "MFV-IP-Fernservice", ""},
     // A timed task's page of the system's restart: a one-off start set back is refused now and
     // then, for the second weekday another page of it leaves empty.
     {"Zeitaufträge", "page Systemneustart", "set back: refused"},
     // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
     // device number or access code reads back as before right after OK.
+    // The same terminals' lock box cleared reads back locked there ([x]), met in every run of
+    // 6.2 on the simulator so far, never on 5.0 or 4.0.
+    {"Simulator > Hardware > Rahmen 1", "page Allgemein, Gesperrt ([x]) -> [ ]", "reads back [x]"},
     {"Simulator > Hardware > Rahmen 1", "page Endgerät", "reads back"},
     {"Simulator > Hardware > Rahmen 1", "page Mobilteil", "reads back"},
 };
@@ -198,6 +194,17 @@ Prints prints_below(const std::string& folder) {
     out[f.path().string()] = {static_cast<uintmax_t>(st.st_size),
                               static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
   }
+  return out;
+}
+
+// The files below the data folder that a write made, changed or removed (their names there).
+std::string written_files(const Prints& before, const Prints& after, const std::string& folder) {
+  std::string out;
+  auto name = [&](const std::string& path) { return " " + path.substr(std::min(path.size(), folder.size() + 1)); };
+  for (const auto& [path, print] : after)
+    if (!before.count(path) || before.at(path) != print) out += name(path);
+  for (const auto& [path, print] : before)
+    if (!after.count(path)) out += name(path);
   return out;
 }
 
@@ -286,7 +293,7 @@ class Walker {
     for (const std::string& box : said) {
       if (names_no_cause(box))
         fault(where + ": a box without a cause: " + box);
-      else if (box.rfind("[", 0) == 0 && !boxes)
+      else if (box.rfind("[", 0) == 0 && !boxes && box.find(", the page says: ") == std::string::npos)
         fault(where + ": " + box + ", nothing said");
       else if (!box.empty() && box.back() != '?' && box.rfind("left open: ", 0) != 0)
         refusals.push_back(where + ": " + box);
@@ -357,10 +364,34 @@ class Walker {
         arm();
         w.press("Einrichten");
       }
-      if (!w.sheet_button_enabled("next")) w.select_list_rows(1);
-      if (!w.sheet_button_enabled("next")) w.type_focused(file_);  // a page that asks for a file
+      // A page that works on its own (a file read on the window's clock) is waited for, until
+      // Next is offered or the page says why it goes no further and sends the person back.
+      const auto page_says_why = [&] {
+        for (const std::string& t : w.page_lines())
+          if (t.find("\u201EZur\u00FCck\u201C") != std::string::npos && t.find(file_) == std::string::npos) return t;
+        return std::string();
+      };
+      if (!w.sheet_button_enabled("next"))
+        w.wait_until([&] { return !w.open() || w.sheet_button_enabled("next") || !page_says_why().empty(); }, 3000);
+      if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.select_list_rows(1);
+      if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.type_focused(file_);  // a page that asks for a file
+      // A name the page takes only from its file dialog (its field read-only): chosen there.
+      if (!w.sheet_button_enabled("next") && page_says_why().empty() && w.button_enabled("Durchsuchen")) {
+        auto picked = std::make_shared<bool>(false);
+        window_.handle_modal([this, picked](ModalWindow& f) {
+          *picked = true;
+          f.type_focused(file_);
+          f.press_key("Return");
+          if (f.open()) f.press("Abbrechen");
+        });
+        w.press("Durchsuchen");
+        if (!*picked) window_.forget_answers();
+      }
       for (int attempt = 0; attempt < 3 && w.open() && w.current_page() == at; ++attempt) {
-        if (!w.sheet_button_enabled("next")) return "stopped at page " + std::to_string(page + 1);
+        if (!w.sheet_button_enabled("next")) {
+          const std::string says = page_says_why();
+          return "stopped at page " + std::to_string(page + 1) + (says.empty() ? "" : ", the page says: " + says);
+        }
         arm();
         w.press_sheet("next");
         if (!w.open() || w.current_page() != at) break;
@@ -632,7 +663,8 @@ class Walker {
       fault(where + ": OK without a change refused" + said);
     else if (!met_.empty())
       notes.push_back(where + ": OK without a change said" + said);
-    if (offline_ && prints_below(data_) != files) fault(where + ": OK without a change wrote the system's data");
+    if (offline_ && prints_below(data_) != files)
+      fault(where + ": OK without a change wrote the system's data:" + written_files(files, prints_below(data_), data_));
     if (rows.size() > 1 || refused) return;
     // Each button of each page once, the sheet then cancelled: what it says must name a cause.
     for (size_t page = 0; page < buttons.size(); ++page)
@@ -708,7 +740,8 @@ class Walker {
           continue;
         }
         if (names_no_cause(boxes)) fault(at + " -> " + *shown + ": a box without a cause on the way" + boxes);
-        if (offline_ && prints_below(data_) == files_before) fault(at + " -> " + *shown + ": OK wrote nothing");
+        if (offline_ && prints_below(data_) == files_before && !(lock_box(f.name) && f.value == "[-]" && *shown == "[ ]"))
+          fault(at + " -> " + *shown + ": OK wrote nothing");
         // A change of the row's name shows it under its new name.
         if (!contains(window_.list_rows(), rows.front())) {
           window_.press_key("F5");
@@ -735,7 +768,7 @@ class Walker {
         });
         // "Keine" chosen is shown as no entry once read back.
         const bool none = f.kind == "combo" && *shown == "Keine" && again && again->empty();
-        if (again != shown && !none)
+        if (again != shown && !none && !release_requested(f.name, *shown, again))
           fault(at + " -> " + *shown + ": reads back " + (again ? *again : std::string("without the field")));
         else
           written = true;
