@@ -164,9 +164,6 @@ constexpr Known kKnown[] = {
     {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
-    // A timed task's page of the system's restart: a one-off start set back is refused now and
-    // then, for the second weekday another page of it leaves empty.
-    {"Zeitaufträge", "page Systemneustart", "set back: refused"},
     // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
     // device number or access code reads back as before right after OK.
     // The same terminals' lock box cleared reads back locked there ([x]), met in every run of
@@ -764,6 +761,21 @@ class Walker {
           arm();
           w.press_sheet("ok");
           set_back = !w.open();
+          // Refused with a cause: a mode set back may need what the change cleared (the weekdays
+          // of a weekly task a one-off one replaced); as a person reads the box, the list it
+          // marks gets its next entry, and OK once more.
+          for (int tries = 0; !set_back && tries < 3; ++tries) {
+            std::string said;
+            for (const std::string& box : met_) said += box;
+            const std::string marked = w.focused_field();
+            const auto fields = w.fields();
+            const bool list = std::any_of(fields.begin(), fields.end(),
+                                          [&](const auto& g) { return g.kind == "combo" && g.name == marked; });
+            if (said.empty() || names_no_cause(said) || !list || !w.press_key("Down")) break;
+            arm();
+            w.press_sheet("ok");
+            set_back = !w.open();
+          }
           if (!set_back && !w.press_sheet("cancel")) w.press("Abbrechen");
         });
         // "Keine" chosen is shown as no entry once read back.
