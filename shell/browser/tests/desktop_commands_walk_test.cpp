@@ -131,8 +131,10 @@ struct Known {
   const char* text;
 };
 constexpr Known kKnown[] = {
-    // Hardware: a line's unchanged OK writes; filling a software subscriber's ports answers the
-    // database's bare refusal.
+    // Hardware: an S0 line's unchanged OK writes records of two of the database's tables here
+    // (among the lines, groups and terminals the walk made on that module before), while the
+    // same OK over a lone S0 line made by the service writes nothing; filling a software
+    // subscriber's ports answers the database's bare refusal. Both still to be looked into.
     {"M4 WX-S0-8 > Leitung 1", "[Eigenschaften]", "OK without a change wrote"},
     {"M17 WC1 > Anschluss", "Software-Teilnehmer", "Datenbank-View liefert False"},
     // IP hardware: the lines' ring choices read back as before (a SIP telephone's stored
