@@ -400,9 +400,12 @@ bool convert(vs_dectinfo2_t* d, const vs_dectinfo4_t* s) {
 }
 bool convert(vs_bndlinfoX_t* d, const vs_bndlinfo2_t* s) { *d = vs_bndlinfoX_t{}; d->bndlinfo2 = *s; return true; }
 bool convert(vs_bndlinfo2_t* d, const vs_bndlinfoX_t* s) { *d = s->bndlinfo2; return true; }
+// The stored record holds no automatic recording: it reads as unavailable, so that no change of
+// it is offered that could not be stored.
 bool convert(vs_aktlmschutzinfoX_t* d, const vs_aktlmschutzinfo_t* s) {
   *d = vs_aktlmschutzinfoX_t{};
   d->aktlmschutzinfo = *s;
+  d->mitschneiden = VS_TRISTATE_INDETERMINATE;
   return true;
 }
 bool convert(vs_aktlmschutzinfo_t* d, const vs_aktlmschutzinfoX_t* s) { *d = s->aktlmschutzinfo; return true; }

@@ -36,7 +36,7 @@ using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kProperties = 3, kAll = 4;
-constexpr int kMessageWithoutRinger = 249, kWaitingProtection = 250;
+constexpr int kMessageWithoutRinger = 249, kWaitingProtection = 250, kAutomaticRecording = 259;
 constexpr int kCallsRingerColumn = 6, kProtectionWaitingColumn = 4;
 
 class ActiveBrowserTest : public zlt::testing::ModuleTest {
@@ -214,7 +214,8 @@ TEST_F(ActiveBrowserTest, TwoTelephonesGetAMessageWithoutRingerAndLoseIt) {
 }
 
 // On the release-6.2 system the protection records travel through ITelvo15: a telephone's
-// call waiting protection switched in the dialog is what aktlmschutzinfoX_get reads.
+// call waiting protection switched in the dialog is what aktlmschutzinfoX_get reads; automatic
+// recording, which the system does not hold, is greyed.
 TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
   make_phones(zlt::testing::head_office_62_database(data_));
   BrowserApp app;
@@ -230,6 +231,7 @@ TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
   const bool was_on = list_of(*browser).item_text(row, kProtectionWaitingColumn) == "on";
   properties(*browser, {row}, [&](ui::PropertySheet& sheet) {
     EXPECT_TRUE(sheet.page(0).is_enabled(kWaitingProtection)) << sheet.page(0).text(202);
+    EXPECT_FALSE(sheet.page(0).is_enabled(kAutomaticRecording));
     sheet.page(0).click(kWaitingProtection);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
