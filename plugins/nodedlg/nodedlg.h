@@ -50,6 +50,7 @@ inline constexpr int IDS_MODULE_AT = 128;
 inline constexpr int IDS_RESTART = 133;
 inline constexpr int IDS_RESTART_CAPTION = 134;
 inline constexpr int IDS_MINUTES_RANGE = 144;
+inline constexpr int IDS_MINUTES_NEEDED = 145;
 
 inline constexpr int IDD_GENERAL = 107;
 inline constexpr int IDD_IP = 108;

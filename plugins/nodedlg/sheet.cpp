@@ -130,6 +130,12 @@ class GeneralPage final : public NcPage {
       std::snprintf(text, sizeof text, ui::load_string(IDS_MINUTES_RANGE).c_str(), static_cast<int>(kMaxMinutes));
       refuse(dx, IDC_MINUTES, text);
     }
+    // The box turned on with no minutes would be stored as off: the minutes are asked for.
+    if (!rec_.ttl && check_ == 1 && minutes == 0) {
+      char text[300];
+      std::snprintf(text, sizeof text, ui::load_string(IDS_MINUTES_NEEDED).c_str(), static_cast<int>(kMaxMinutes));
+      refuse(dx, IDC_MINUTES, text);
+    }
     const int sel = cur_sel(IDC_MODULE);
     if (sel >= 0 && owner_.version() >= 5 && !rec_.sbg)
       rec_.info.nc.sbg = owner_.module_of(frvtools::id_of(ctl(IDC_MODULE).items[static_cast<size_t>(sel)].data));

@@ -166,6 +166,11 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
       host.expect_message("availability monitoring as a number from 0 to 71582788", ui::IDOK);
       EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << minutes;
     }
+    for (const char* minutes : {"0", ""}) {  // turned on, yet no minutes: it would be stored as off
+      general.type(IDC_MINUTES, minutes);
+      host.expect_message("monitoring is switched on: please enter its minutes as a number from 1 to 71582788", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << minutes;
+    }
     general.type(IDC_MINUTES, "12x");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
