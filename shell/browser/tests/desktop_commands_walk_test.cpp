@@ -162,7 +162,6 @@ constexpr Known kKnown[] = {
     // Network connections, SIP user-account groups and H.323 domains: the availability watch,
     // codec choices and the lock check box are taken by OK, yet not stored, or refused for the
     // terminals' codecs; still to be looked into.
-    {"Netzwerk > Verbindungen > LAN", "page Allgemein", ""},
     {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
