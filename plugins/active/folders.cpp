@@ -598,7 +598,8 @@ class RootContainer final : public CPidlContainer {
   }
 };
 
-// The menu of root items, and of the root itself (whose commands do nothing).
+// The menu of root items; the root itself offers no commands (opening what is open already
+// would show nothing).
 class RootMenu final : public Ferovan::CItemMenu<RootMenu> {
  public:
   static constexpr Ferovan::MenuVerb kVerbs[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}};
@@ -608,7 +609,7 @@ class RootMenu final : public Ferovan::CItemMenu<RootMenu> {
   explicit RootMenu(bool background) : background_(background) {}
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
-    if (background_ && (flags & shell::CMF_DEFAULTONLY)) return S_OK;
+    if (background_) return S_OK;
     HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_ROOT, first,
                                        Ferovan::kMenuCommandBase);
     if (!background_ && com::SUCCEEDED(hr)) menu.set_default((flags & shell::CMF_EXPLORE) ? first : first + 1);

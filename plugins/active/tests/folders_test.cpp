@@ -320,6 +320,12 @@ TEST_F(ActiveTest, TheRootListsItsFourFoldersInOrderAndBindsThem) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Calls", "Protection and special functions", "Forwarding", "Central"}));
   EXPECT_EQ(cell(r.get(), items[3], 1), "Contains a description of the central settings.");
+  // The root's own menu offers nothing: opening it where it is shown would show nothing.
+  ComPtr<shell::IContextMenu> own;
+  ASSERT_EQ(r->CreateViewObject(0, shell::IContextMenu::iid, own.put_void()), S_OK);
+  ui::Menu offered;
+  EXPECT_TRUE(com::SUCCEEDED(own->QueryContextMenu(offered, 0, 1, 0x7FFF, 0)));
+  EXPECT_EQ(offered.count(), 0u);
 
   com::ULONG asked = shell::SFGAO_FOLDER;
   EXPECT_EQ(r->GetAttributesOf(1, &items[0], &asked), S_OK);
