@@ -108,6 +108,13 @@ bool quiet_by_nature(const std::string& entry, bool empty_list) {
 // Check boxes that choose what a page shows (a filter of its list), not what the system holds.
 bool view_filter(const std::string& field) { return field == "Wichtige LM" || field == "Alle LM"; }
 
+// A radio button named by a row's number (a codec priority "1" to "10"): it marks the row that
+// the page's Up and Down buttons move, nothing the system holds.
+bool row_chooser(const ModalWindow::Field& f) {
+  return f.kind == "radio" && !f.name.empty() && f.name.size() <= 2 &&
+         std::all_of(f.name.begin(), f.name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 // The lock box of an object: cleared, it shows a release requested ([-]) until the system
 // carries the release out, and clearing a request that is clear already has nothing to store.
 bool lock_box(const std::string& field) { return field == "Gesperrt" || field == "gesperrt"; }
@@ -149,14 +156,11 @@ constexpr Known kKnown[] = {
     // Trunk groups: Partial Rerouting and the overflow group read back as before.
     {"Extern > Bündel", "Partial Rerouting", ""},
     {"Extern > Bündel", "Überlaufbündel", ""},
-    // The central numbers' background Properties and the active features' "alle", Öffnen and
-    // Explorer of the folder shown show nothing.
+    // The central numbers' Properties opens the central-number dialog, a class not built yet: it
+    // fails without a box (the folder's test wants no box), and a new system lists no rows.
+    // The active features' "alle" was not met in this family's walks; still to be looked into.
     {"Zentrale Rufnummern", "(background) [Eigenschaften]", "nothing a person sees"},
     {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
-    {"Aktive Leistungsmerkmale > (background)", "[Öffnen]", "nothing a person sees"},
-    {"Aktive Leistungsmerkmale > (background)", "[Explorer]", "nothing a person sees"},
-    // Automatic recording turned on with a number is taken by OK, yet not stored.
-    {"Schutz- und Sonderfunktionen", "Automatischer Mitschnitt", ""},
     // Network connections: Properties over two rows writes on an unchanged OK.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
     // Network connections, SIP user-account groups and H.323 domains: the availability watch,
@@ -373,9 +377,15 @@ class Walker {
         w.wait_until([&] { return !w.open() || w.sheet_button_enabled("next") || !page_says_why().empty(); }, 3000);
       if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.select_list_rows(1);
       if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.type_focused(file_);  // a page that asks for a file
-      // A name the page takes only from its file dialog (its field read-only): chosen there.
+      // A name the page takes only from its file dialog (its field read-only): chosen there; the
+      // file is made (empty) first when nothing wrote it yet, for a dialog that takes only a file
+      // that is there.
       if (!w.sheet_button_enabled("next") && page_says_why().empty() && w.button_enabled("Durchsuchen")) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file_, ec))
+          if (std::FILE* made = std::fopen(file_.c_str(), "w")) std::fclose(made);
         auto picked = std::make_shared<bool>(false);
+        window_.forget_answers();  // an answer armed for a press that opened nothing
         window_.handle_modal([this, picked](ModalWindow& f) {
           *picked = true;
           f.type_focused(file_);
@@ -688,7 +698,7 @@ class Walker {
       for (const ModalWindow::Field& f : pages[page]) {
         // A field is reached by its name: one whose name an earlier field of the page has is
         // left out, as are the filters of what the page shows.
-        if (!seen_names.insert(f.name).second || view_filter(f.name) || running_clock(f.value)) continue;
+        if (!seen_names.insert(f.name).second || view_filter(f.name) || row_chooser(f) || running_clock(f.value)) continue;
         if (!f.enabled || (f.kind == "edit" && !f.editable)) continue;
         const std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
         std::optional<std::string> shown;
