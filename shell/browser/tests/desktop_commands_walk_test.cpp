@@ -151,9 +151,13 @@ constexpr Known kKnown[] = {
     {"SIP extern > SIP-Provider", "page Codec", ""},
     {"SIP extern > SIP-Provider", "page Leitungsart", ""},
     {"SIP extern > SIP-Provider", "page Erweitert", ""},
-    // Q.SIG-IP: codec choices read back as before.
+    // Q.SIG-IP: a codec of the Codec page turned on ("1": [ ] -> [x]) reads back off, offline
+    // and on the simulator; not yet traced to the page or the store.
     {"Extern > Q.SIG-IP", "page Codec", ""},
-    // Trunk groups: Partial Rerouting and the overflow group read back as before.
+    // Trunk groups: the Erweitert page's DSS1 call forwarding / Partial Rerouting turned on reads
+    // back off (offline and on the simulator); offline the overflow group's list opens empty on a
+    // group without one, and "Keine" chosen there writes nothing (whether the list should show
+    // "Keine" from the start is still to be looked into).
     {"Extern > Bündel", "Partial Rerouting", ""},
     {"Extern > Bündel", "Überlaufbündel", ""},
     // The central numbers' Properties opens the central-number dialog, a class not built yet: it
@@ -163,12 +167,13 @@ constexpr Known kKnown[] = {
     {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
     // Network connections: Properties over two rows writes on an unchanged OK.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
-    // Network connections, SIP user-account groups and H.323 domains: the availability watch,
-    // codec choices and the lock check box are taken by OK, yet not stored, or refused for the
-    // terminals' codecs; still to be looked into.
+    // Network connections and SIP user-account groups, codec pages: offline, a row's payload
+    // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
+    // codec the QZ5x terminals cannot use asks whether to keep it, which the walk answers No
+    // (refused). Still to be looked into.
     {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
-    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
+    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", "OK wrote nothing"},
     // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
     // device number or access code reads back as before right after OK.
     // The same terminals' lock box cleared reads back locked there ([x]), met in every run of
