@@ -108,6 +108,13 @@ bool quiet_by_nature(const std::string& entry, bool empty_list) {
 // Check boxes that choose what a page shows (a filter of its list), not what the system holds.
 bool view_filter(const std::string& field) { return field == "Wichtige LM" || field == "Alle LM"; }
 
+// A radio button named by a row's number (a codec priority "1" to "10"): it marks the row that
+// the page's Up and Down buttons move, nothing the system holds.
+bool row_chooser(const ModalWindow::Field& f) {
+  return f.kind == "radio" && !f.name.empty() && f.name.size() <= 2 &&
+         std::all_of(f.name.begin(), f.name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 // The lock box of an object: cleared, it shows a release requested ([-]) until the system
 // carries the release out, and clearing a request that is clear already has nothing to store.
 bool lock_box(const std::string& field) { return field == "Gesperrt" || field == "gesperrt"; }
@@ -131,8 +138,10 @@ struct Known {
   const char* text;
 };
 constexpr Known kKnown[] = {
-    // Hardware: a line's unchanged OK writes; filling a software subscriber's ports answers the
-    // database's bare refusal.
+    // Hardware: an S0 line's unchanged OK writes records of two of the database's tables here
+    // (among the lines, groups and terminals the walk made on that module before), while the
+    // same OK over a lone S0 line made by the service writes nothing; filling a software
+    // subscriber's ports answers the database's bare refusal. Both still to be looked into.
     {"M4 WX-S0-8 > Leitung 1", "[Eigenschaften]", "OK without a change wrote"},
     {"M17 WC1 > Anschluss", "Software-Teilnehmer", "Datenbank-View liefert False"},
     // IP hardware: the lines' ring choices read back as before (a SIP telephone's stored
@@ -142,28 +151,29 @@ constexpr Known kKnown[] = {
     {"SIP extern > SIP-Provider", "page Codec", ""},
     {"SIP extern > SIP-Provider", "page Leitungsart", ""},
     {"SIP extern > SIP-Provider", "page Erweitert", ""},
-    // Q.SIG-IP: codec choices read back as before.
+    // Q.SIG-IP: a codec of the Codec page turned on ("1": [ ] -> [x]) reads back off, offline
+    // and on the simulator; not yet traced to the page or the store.
     {"Extern > Q.SIG-IP", "page Codec", ""},
-    // Trunk groups: Partial Rerouting and the overflow group read back as before.
+    // Trunk groups: the Erweitert page's DSS1 call forwarding / Partial Rerouting turned on reads
+    // back off (offline and on the simulator); offline the overflow group's list opens empty on a
+    // group without one, and "Keine" chosen there writes nothing (whether the list should show
+    // "Keine" from the start is still to be looked into).
     {"Extern > Bündel", "Partial Rerouting", ""},
     {"Extern > Bündel", "Überlaufbündel", ""},
-    // The central numbers' background Properties and the active features' "alle", Öffnen and
-    // Explorer of the folder shown show nothing.
+    // The central numbers' Properties opens the central-number dialog, a class not built yet: it
+    // fails without a box (the folder's test wants no box), and a new system lists no rows.
+    // The active features' "alle" was not met in this family's walks; still to be looked into.
     {"Zentrale Rufnummern", "(background) [Eigenschaften]", "nothing a person sees"},
     {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
-    {"Aktive Leistungsmerkmale > (background)", "[Öffnen]", "nothing a person sees"},
-    {"Aktive Leistungsmerkmale > (background)", "[Explorer]", "nothing a person sees"},
-    // Automatic recording turned on with a number is taken by OK, yet not stored.
-    {"Schutz- und Sonderfunktionen", "Automatischer Mitschnitt", ""},
     // Network connections: Properties over two rows writes on an unchanged OK.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
-    // Network connections, SIP user-account groups and H.323 domains: the availability watch,
-    // codec choices and the lock check box are taken by OK, yet not stored, or refused for the
-    // terminals' codecs; still to be looked into.
-    {"Netzwerk > Verbindungen > LAN", "page Allgemein", ""},
+    // Network connections and SIP user-account groups, codec pages: offline, a row's payload
+    // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
+    // codec the QZ5x terminals cannot use asks whether to keep it, which the walk answers No
+    // (refused). Still to be looked into.
     {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
     {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
-    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", ""},
+    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", "OK wrote nothing"},
     // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
     // device number or access code reads back as before right after OK.
     // The same terminals' lock box cleared reads back locked there ([x]), met in every run of
@@ -372,9 +382,15 @@ class Walker {
         w.wait_until([&] { return !w.open() || w.sheet_button_enabled("next") || !page_says_why().empty(); }, 3000);
       if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.select_list_rows(1);
       if (!w.sheet_button_enabled("next") && page_says_why().empty()) w.type_focused(file_);  // a page that asks for a file
-      // A name the page takes only from its file dialog (its field read-only): chosen there.
+      // A name the page takes only from its file dialog (its field read-only): chosen there; the
+      // file is made (empty) first when nothing wrote it yet, for a dialog that takes only a file
+      // that is there.
       if (!w.sheet_button_enabled("next") && page_says_why().empty() && w.button_enabled("Durchsuchen")) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file_, ec))
+          if (std::FILE* made = std::fopen(file_.c_str(), "w")) std::fclose(made);
         auto picked = std::make_shared<bool>(false);
+        window_.forget_answers();  // an answer armed for a press that opened nothing
         window_.handle_modal([this, picked](ModalWindow& f) {
           *picked = true;
           f.type_focused(file_);
@@ -687,7 +703,7 @@ class Walker {
       for (const ModalWindow::Field& f : pages[page]) {
         // A field is reached by its name: one whose name an earlier field of the page has is
         // left out, as are the filters of what the page shows.
-        if (!seen_names.insert(f.name).second || view_filter(f.name) || running_clock(f.value)) continue;
+        if (!seen_names.insert(f.name).second || view_filter(f.name) || row_chooser(f) || running_clock(f.value)) continue;
         if (!f.enabled || (f.kind == "edit" && !f.editable)) continue;
         const std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
         std::optional<std::string> shown;
