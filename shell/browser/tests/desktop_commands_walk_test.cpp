@@ -165,7 +165,9 @@ constexpr Known kKnown[] = {
     // The active features' "alle" was not met in this family's walks; still to be looked into.
     {"Zentrale Rufnummern", "(background) [Eigenschaften]", "nothing a person sees"},
     {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
-    // Network connections: Properties over two rows writes on an unchanged OK.
+    // Network connections: OK unchanged says the terminals will restart, on one row or two (a
+    // page counts as changed as the sheet opens; not yet traced to the page), and over two rows
+    // it writes the system's data.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
     // Network connections and SIP user-account groups, codec pages: offline, a row's payload
     // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
