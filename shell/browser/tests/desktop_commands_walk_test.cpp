@@ -147,7 +147,10 @@ constexpr Known kKnown[] = {
     // IP hardware: the lines' ring choices read back as before (a SIP telephone's stored
     // record keeps each line's user, no ring tone of its own).
     {"Netzwerk > IP-Hardware", "page Leitungen", ""},
-    // SIP providers: choices of the codec, line-type and further pages read back as before.
+    // SIP providers: the server takes the provider's record of the later interface as the older
+    // one, so that the Erweitert page's own port, CLIR and CLIP modes and the Leitungsart page's
+    // DDI kind and header, fields of the later record alone, are dropped; the Codec page's
+    // first codec, packet size and VAD read back as before too (offline and on the simulator).
     {"SIP extern > SIP-Provider", "page Codec", ""},
     {"SIP extern > SIP-Provider", "page Leitungsart", ""},
     {"SIP extern > SIP-Provider", "page Erweitert", ""},
