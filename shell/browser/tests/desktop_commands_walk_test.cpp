@@ -154,9 +154,9 @@ constexpr Known kKnown[] = {
     {"SIP extern > SIP-Provider", "page Codec", ""},
     {"SIP extern > SIP-Provider", "page Leitungsart", ""},
     {"SIP extern > SIP-Provider", "page Erweitert", ""},
-    // Q.SIG-IP: a codec of the Codec page turned on ("1": [ ] -> [x]) reads back off, offline
-    // and on the simulator; not yet traced to the page or the store.
-    {"Extern > Q.SIG-IP", "page Codec", ""},
+    // Q.SIG-IP on 5.0: the Codec page's unnamed field #3, shown empty, takes "4" and OK, yet
+    // nothing is written and it reads back empty (offline and on the simulator); not traced yet.
+    {"Extern > Q.SIG-IP", "page Codec, #3", ""},
     // Trunk groups: the Erweitert page's DSS1 call forwarding / Partial Rerouting turned on reads
     // back off (offline and on the simulator); offline the overflow group's list opens empty on a
     // group without one, and "Keine" chosen there writes nothing (whether the list should show
