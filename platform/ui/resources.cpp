@@ -90,6 +90,20 @@ std::string load_string(ResourceRef module, int id) {
   return s ? s->text.in(language()) : std::string();
 }
 
+std::string with_inserts(std::string_view text, std::initializer_list<std::string> inserts) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : inserts.size();
+    if (text[i] == '%' && n < inserts.size()) {
+      out += inserts.begin()[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::shared_ptr<Menu> Menu::load(ResourceRef module, int menu_id) {
   const ModuleResources& res = resolve(module);
   auto rows = res.items_of(menu_id);

@@ -107,19 +107,8 @@ TreeNode* child_on_the_way(TreeNode& node, const std::vector<uint8_t>& want) {
 }  // namespace
 
 std::string host_text(HostText which, std::initializer_list<std::string> inserts) {
-  const std::string text =
-      platform::ui::load_string(platform::ui::ResourceRef{&zltbrowser_resources()}, static_cast<int>(which));
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : inserts.size();
-    if (text[i] == '%' && n < inserts.size()) {
-      out += inserts.begin()[n];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return platform::ui::with_inserts(
+      platform::ui::load_string(platform::ui::ResourceRef{&zltbrowser_resources()}, static_cast<int>(which)), inserts);
 }
 
 namespace {

@@ -42,6 +42,7 @@
 #include "platform/paths.h"
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
+#include "ui/resources.h"
 #include "platform/trace.h"
 
 namespace com = platform::com;
@@ -170,18 +171,7 @@ void close_fd(int& fd) {
 
 // The library's text `id` with %1, %2 ... replaced by `inserts`.
 std::string text_of(uint32_t id, std::initializer_list<std::string> inserts) {
-  const std::string text = frvtools::load_text(id);
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : inserts.size();
-    if (text[i] == '%' && n < inserts.size()) {
-      out += inserts.begin()[n];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return platform::ui::with_inserts(frvtools::load_text(id), inserts);
 }
 
 // Raises E_FAIL with `text` as its error object's description: the caller's box shows it.

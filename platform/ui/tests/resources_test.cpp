@@ -119,6 +119,19 @@ TEST_F(ResourcesTest, DialogsAreBuiltFromTheirTemplate) {
 
 // An access letter is the character after a single '&', in either case, "&&" being a '&'; the
 // letters that stand on more than one caption of a window are told with those captions.
+TEST(Inserts, EachMarkTakesItsInsertAndAMarkNamingNoneStays) {
+  const struct {
+    const char* text;
+    std::initializer_list<std::string> inserts;
+    const char* out;
+  } cases[] = {{"%1: %2.", {"a", "b"}, "a: b."},
+               {"%2 vor %1", {"x", "y"}, "y vor x"},
+               {"%3 und %1%", {"p"}, "%3 und p%"},
+               {"100 %", {"z"}, "100 %"},
+               {"", {"a"}, ""}};
+  for (const auto& c : cases) EXPECT_EQ(ui::with_inserts(c.text, c.inserts), c.out) << c.text;
+}
+
 TEST(AccessLetters, AreTheLetterAfterASingleAmpersandAndRepeatsAreTold) {
   const struct {
     const char* caption;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -124,5 +125,9 @@ const ModuleResources& resolve(ResourceRef ref);
 // Text of string `id` in the interface language; empty when the module has no such string.
 std::string load_string(ResourceRef module, int id);
 inline std::string load_string(int id) { return load_string(ResourceRef{}, id); }
+
+// `text` with each "%1" ... "%9" replaced by that insert of `inserts`; a mark naming no insert
+// stays as it stands.
+std::string with_inserts(std::string_view text, std::initializer_list<std::string> inserts);
 
 }  // namespace platform::ui
