@@ -186,14 +186,6 @@ class CHardwareContextMenu final : public Ferovan::CItemMenu<CHardwareContextMen
       const unsigned wanted = first + ((flags & shell::CMF_EXPLORE) ? kOffsetExplore : kOffsetOpen);
       for (size_t i = 0; i < menu.count(); ++i)
         if (menu.at(i).id == wanted) menu.at(i).is_default = true;
-      // Frame 1 holds the system's controller and is never deleted: Delete is greyed over it.
-      for (const CPidl& item : Items()) {
-        vs_rainfo2_t record{};
-        if (com::SUCCEEDED(CHardwarePidlContainer::GetFrameRecord(item.list(), record)) && record.ranr == 1) {
-          menu.enable(first - Ferovan::kMenuCommandBase + ID_DELETE, false);
-          break;
-        }
-      }
     }
     return hr;
   }

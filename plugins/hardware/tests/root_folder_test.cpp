@@ -174,33 +174,6 @@ TEST_F(RootFolderTest, DeleteAsksOnceAndDeletesEveryFrameOnlyAfterYes) {
   EXPECT_TRUE(items().empty());
 }
 
-// Frame 1 is never deleted: Delete is greyed over every selection that holds it, and offered
-// over any other.
-TEST_F(RootFolderTest, DeleteIsGreyedOverEverySelectionThatHoldsFrame1) {
-  online(10);
-  frames = {frame(11, 1), frame(12, 2), frame(13, 3)};
-  make_folder();
-  auto list = items();
-  ASSERT_EQ(list.size(), 3u);
-  const struct {
-    std::vector<size_t> selected;
-    bool offered;
-  } cases[] = {{{0}, false}, {{1}, true}, {{0, 2}, false}, {{2, 0}, false}, {{1, 2}, true}};
-  for (const auto& c : cases) {
-    std::vector<Ferovan::CPidl> selected;
-    for (size_t at : c.selected) selected.push_back(list[at]);
-    SCOPED_TRACE(::testing::PrintToString(c.selected));
-    ui::Menu popup;
-    ASSERT_TRUE(platform::com::SUCCEEDED(menu_of(selected)->QueryContextMenu(popup, 0, 0x1000, 0x1FFF, 0)));
-    const ui::MenuItem* remove = popup.find(0x1000 + (ID_DELETE - Ferovan::kMenuCommandBase));
-    ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(!remove->grayed, c.offered);
-    const ui::MenuItem* properties = popup.find(0x1000 + (ID_PROPERTIES - Ferovan::kMenuCommandBase));
-    ASSERT_NE(properties, nullptr);
-    EXPECT_FALSE(properties->grayed);
-  }
-}
-
 TEST_F(RootFolderTest, AFailedWriteKeepsTheFrameSheetOpenAndModified) {
   online(14);
   frames = {frame(11, 1, 4, 1, 2)};
