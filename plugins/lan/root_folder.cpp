@@ -198,12 +198,9 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
     const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, platform::ui::ResourceRef{&module_resources()},
                                              IDM_ROOT_ITEM, first, Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
-    // Properties is offered only where it opens a settings dialog: not for a built-in child, a
-    // registered root without a dialog (the DHCP leases), the H.323 root before version 8 or
-    // the SIP root from version 13 on.
-    if (!Items().empty()) {
+    if (!Items().empty() && version >= 13) {
       const CNetPidl item(Items().front().list());
-      if (CNetPidl::IsNetPidl(item.list()) && !HasSettingsDialog(item.Payload().clsid, version))
+      if (CNetPidl::IsNetPidl(item.list()) && item.Payload().clsid == kSipRoot)
         menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
     }
     const unsigned command = (flags & shell::CMF_EXPLORE) ? ID_EXPLORE : ID_OPEN;
@@ -221,12 +218,6 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
   }
 
  private:
-  static bool HasSettingsDialog(const CLSID& clsid, com::ULONG version) {
-    if (clsid == kH323Root) return version >= 8;
-    if (clsid == kSipRoot) return version < 13;
-    return clsid == kSipInternRoot;
-  }
-
   // The settings dialog of the first selected registered root.
   HRESULT Properties(HWND invoking) {
     if (Items().empty()) return com::S_FALSE;
