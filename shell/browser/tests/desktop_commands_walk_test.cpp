@@ -172,6 +172,14 @@ constexpr Known kKnown[] = {
     // page counts as changed as the sheet opens; not yet traced to the page), and over two rows
     // it writes the system's data.
     {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
+    // The network root's menu offers Properties over children it opens no settings for (the
+    // DHCP leases, a registered root), which then show nothing; a fix greying it there is still
+    // to be squared with the several-rows sheets of those children.
+    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "no sheet opened"},
+    {"DHCP-Zuweisungen", "[Eigenschaften]", "no sheet opened"},
+    // Delete over frame 1 is offered as the folder's menu gives it and refused by the service in
+    // words (frame 1 is never deleted).
+    {"Hardware > Rahmen 1 +1", "[Löschen]", "nicht erlaubt"},
     // Network connections and SIP user-account groups, codec pages: offline, a row's payload
     // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
     // codec the QZ5x terminals cannot use asks whether to keep it, which the walk answers No
