@@ -97,7 +97,7 @@ SPELLINGS = [
     ("-Wp,-include,{h}", BOTH), ("-Wp,-imacros,{h}", BOTH),
     ("-Xpreprocessor -include -Xpreprocessor {h}", BOTH), ("-Xpreprocessor -imacros -Xpreprocessor {h}", BOTH),
     ("@inner.rsp", BOTH), ("@outer.rsp", BOTH),  # a response file, and one nested in another
-    ("-specs={d}/forced.specs", ("g++",)),  # cc1plus's spec given an -include
+    ("-specs={d}/forced.driver", ("g++",)),  # a driver file of gcc that gives cc1plus an -include
     ("-Xclang -include -Xclang {h}", ("clang++",)),
     ("--config {d}/forced.cfg", ("clang++",)),
 ]
@@ -166,7 +166,7 @@ class PlantedCompiles(unittest.TestCase):
         self.write(header)
         os.makedirs(self.build, exist_ok=True)
         for name, text in (("inner.rsp", f'-O2\n-include "{header}"\n'), ("outer.rsp", "-Wall @inner.rsp\n"),
-                           ("forced.specs", f"*cc1plus:\n+ -include {header}\n"),
+                           ("forced.driver", f"*cc1plus:\n+ -include {header}\n"),
                            ("forced.cfg", f"-include {header}\n")):
             with open(os.path.join(self.build, name), "w", encoding="utf-8") as f:
                 f.write(text)
