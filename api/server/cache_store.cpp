@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "legacy.h"
 #include "platform/com/stream.h"
 #include "telvo/callframe.h"
 #include "telvo/registry_keys.h"
@@ -69,6 +70,25 @@ void CacheStore::StoreEgInfo2(const vs_eginfo2_t& rec) {
   put(eg_, rec.egid, rec);
   if (observer_) observer_('e', key_of(rec.egid));
   AddNameLocked(rec.username.tlnname, true);
+}
+
+// The later layouts hold every field of vs_eginfo2_t; the conversion allocates nothing.
+void CacheStore::StoreEgInfo2(const vs_eginfo3_t& rec) {
+  vs_eginfo2_t two{};
+  convert(&two, &rec);
+  StoreEgInfo2(two);
+}
+
+void CacheStore::StoreEgInfo2(const vs_eginfo4_t& rec) {
+  vs_eginfo2_t two{};
+  convert(&two, &rec);
+  StoreEgInfo2(two);
+}
+
+void CacheStore::StoreEgInfo2(const vs_eginfo5_t& rec) {
+  vs_eginfo2_t two{};
+  convert(&two, &rec);
+  StoreEgInfo2(two);
 }
 
 void CacheStore::AddTlnName(const char* name) {

@@ -29,6 +29,11 @@ class CacheStore {
   void StoreXltgInfo(const vs_xltginfo_t& rec);
   // Also adds the terminal's user name.
   void StoreEgInfo2(const vs_eginfo2_t& rec);
+  // A terminal record of a later layout is stored as its vs_eginfo2_t fields, so that what the
+  // later methods read and write is what the cache hands out.
+  void StoreEgInfo2(const vs_eginfo3_t& rec);
+  void StoreEgInfo2(const vs_eginfo4_t& rec);
+  void StoreEgInfo2(const vs_eginfo5_t& rec);
   // Inserts 16 characters (compared as text over at most 16); a new name sets the changed flag.
   void AddTlnName(const char* name);
 

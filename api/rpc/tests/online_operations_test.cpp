@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cache_store.h"
 #include "legacy.h"
 #include "operations_fixture.h"
 #include "peers/telsim_process.h"
@@ -361,6 +362,130 @@ TEST_F(OnlineOperations, ATelephoneIsOfferedTheSipUsersNoOtherTelephoneHas) {
   ComPtr<ITelvo15> later;
   ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
   sip_lines::run(later.get());
+}
+
+// A terminal read or written through a later record on the simulator of release 6.2: the
+// cache hands out the record the system answered, not the one an earlier list left there, as
+// the hardware folder reads its row back from the cache right after OK.
+TEST_F(OnlineOperations, LaterTerminalRecordsLeaveTheSystemsAnswerInTheCache) {
+  ITelvo10* o = open({"--mode", "routines", "--db", base_ + "/sim", "--versions", "10-15", "--release", "6.2",
+                      "--country", "49", "--language", "1", "--base", "10", "--systype", "1"});
+  ComPtr<ITelvo15> later;
+  ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
+  // An analogue terminal on the first port of the analogue module in slot 3, made as the
+  // hardware folder makes one.
+  vs_eginfo2_t first{};
+  {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(o->rainfo2list_get(&frames), S_OK);
+    ASSERT_GE(frames->vs_rainfo2list_t_len, 1u);
+    const vs_id_t frame = frames->vs_rainfo2list_t_val[0].raid;
+    free_copy_vs_rainfo2list_t(frames);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(o->bginfo3list_get(frame, &modules), S_OK);
+    vs_id_t analogue{};
+    for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i)
+      if (modules->vs_bginfo3list_t_val[i].ebplnr == 3) analogue = modules->vs_bginfo3list_t_val[i].bgid;
+    free_copy_vs_bginfo3list_t(modules);
+    vs_eginfo2_t* proposed = nullptr;
+    ASSERT_EQ(o->eg_default2(analogue, 1, static_cast<vs_egtyp_t>(13), &proposed), S_OK);
+    vs_eginfo2_t* made = nullptr;
+    ASSERT_EQ(o->eg_create2(proposed, &made), S_OK);
+    first = *made;
+    free_copy_vs_eginfo2_t(proposed);
+    free_copy_vs_eginfo2_t(made);
+  }
+  ComPtr<ITelvoCache2> cache;
+  ASSERT_EQ(CTelvoCache::create_instance(nullptr, ITelvoCache2::iid, cache.put_void()), S_OK);
+  const auto name_of = [](const vs_tlnname_t& n) { return std::string(n.tlnname, strnlen(n.tlnname, sizeof n.tlnname)); };
+  const auto cached_name = [&](const vs_id_t& id) {
+    vs_eginfo2_t* held = nullptr;
+    if (cache->eginfo2_get(id, &held) != S_OK || !held) return std::string("(none)");
+    const std::string name = name_of(held->username);
+    free_copy_vs_eginfo2_t(held);
+    return name;
+  };
+  const auto named = [](vs_tlnname_t& n, const char* text) {
+    std::memset(n.tlnname, 0, sizeof n.tlnname);
+    std::memcpy(n.tlnname, text, std::strlen(text));
+  };
+  const auto read5 = [&] {
+    vs_eginfo5_t* got = nullptr;
+    EXPECT_EQ(later->eginfo5_get(first.egid, &got), S_OK);
+    vs_eginfo5_t r = got ? *got : vs_eginfo5_t{};
+    free_copy_vs_eginfo5_t(got);
+    return r;
+  };
+  struct Row {
+    const char* what;
+    std::function<std::string()> call;  // the user name in the system's answer
+  };
+  const std::vector<Row> rows = {
+      {"eginfo5_set",
+       [&] {
+         vs_eginfo5_t r = read5();
+         named(r.username, "Fuenf");
+         vs_eginfo5_t* stored = nullptr;
+         EXPECT_EQ(later->eginfo5_set(&r, &stored), S_OK);
+         const std::string name = stored ? name_of(stored->username) : "";
+         free_copy_vs_eginfo5_t(stored);
+         return name;
+       }},
+      {"eginfo4_set",
+       [&] {
+         vs_eginfo4_t* got = nullptr;
+         EXPECT_EQ(later->eginfo4_get(first.egid, &got), S_OK);
+         vs_eginfo4_t r = got ? *got : vs_eginfo4_t{};
+         free_copy_vs_eginfo4_t(got);
+         named(r.username, "Vier");
+         vs_eginfo4_t* stored = nullptr;
+         EXPECT_EQ(later->eginfo4_set(&r, &stored), S_OK);
+         const std::string name = stored ? name_of(stored->username) : "";
+         free_copy_vs_eginfo4_t(stored);
+         return name;
+       }},
+      {"eginfo5_get", [&] { return name_of(read5().username); }},
+      {"eginfo4_get",
+       [&] {
+         vs_eginfo4_t* got = nullptr;
+         EXPECT_EQ(later->eginfo4_get(first.egid, &got), S_OK);
+         const std::string name = got ? name_of(got->username) : "";
+         free_copy_vs_eginfo4_t(got);
+         return name;
+       }},
+      {"eginfo3_get",
+       [&] {
+         vs_eginfo3_t* got = nullptr;
+         EXPECT_EQ(later->eginfo3_get(first.egid, &got), S_OK);
+         const std::string name = got ? name_of(got->username) : "";
+         free_copy_vs_eginfo3_t(got);
+         return name;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // What an earlier list left in the cache, older than the system's record.
+    vs_eginfo2_t stale = first;
+    named(stale.username, "Alt");
+    telvo::cache_store().StoreEgInfo2(stale);
+    const std::string answered = row.call();
+    ASSERT_FALSE(answered.empty());
+    EXPECT_NE(answered, "Alt");
+    EXPECT_EQ(cached_name(first.egid), answered);
+    EXPECT_EQ(cached_name(vs_id_t{}), answered) << "the latest terminal";
+  }
+  // The written name is the system's: a new connection reads it.
+  o_ = nullptr;
+  EXPECT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, o_.put_void()), S_OK);
+  TELVOSESSION2 s{};
+  std::strcpy(s.szHostName, "127.0.0.1");
+  s.dwTimeout = 2000;
+  s.uTelvoVersion = 10;
+  ASSERT_EQ(o_->OpenSession2(&s), S_OK);
+  vs_eginfo2_t* again = nullptr;
+  ASSERT_EQ(o_->eginfo2_get(first.egid, &again), S_OK);
+  EXPECT_EQ(name_of(again->username), "Vier");
+  free_copy_vs_eginfo2_t(again);
 }
 
 TEST_F(OnlineOperations, FailuresLeaveTheOutVariableAsItWas) {
