@@ -135,4 +135,38 @@ TEST_F(BookDeleteTest, ARefusedCallEndsTheDeleteThereAndKeepsTheEntriesBefore) {
   }
 }
 
+// The folder's loop shows the progress and asks for a cancel while a step answers false: a step
+// given time for every entry answers true in that same call, both when every entry went and when
+// a refused call ended the delete, so that a cancel then is not taken for one part way.
+TEST_F(BookDeleteTest, AStepThatEndsTheDeleteSaysSoItself) {
+  struct Case {
+    const char* what;
+    bool grouped;
+    bool refused;  // the third entry's key is one the system refuses
+    size_t deleted;
+  } cases[] = {
+      {"every entry, in write groups", true, false, 4},
+      {"every entry, a commit per call", false, false, 4},
+      {"a refused call, in write groups", true, true, 2},
+      {"a refused call, a commit per call", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<vs_tbeinfo_t> listed = add(4);
+    ASSERT_EQ(listed.size(), 4u);
+    std::vector<vs_tbeinfo_t> entries = listed;
+    if (c.refused) entries[2].tbetype = VS_TBETYPE_NONE;
+    BookDelete job(telvo_.get(), c.grouped ? group_.get() : nullptr, entries);
+    EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_TRUE(job.finished());
+    EXPECT_EQ(job.failure().has_value(), c.refused);
+    EXPECT_EQ(job.deleted(), c.deleted);
+    EXPECT_EQ(names().size(), 4 - c.deleted);
+    // What is left goes before the next case.
+    BookDelete rest(telvo_.get(), nullptr, std::vector<vs_tbeinfo_t>(listed.begin() + job.deleted(), listed.end()));
+    EXPECT_TRUE(rest.Step(Clock::now() + std::chrono::seconds(30)));
+    ASSERT_TRUE(names().empty());
+  }
+}
+
 }  // namespace book_delete_test
