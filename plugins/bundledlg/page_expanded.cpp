@@ -50,6 +50,12 @@ void add_firms(ui::Window& w, int id, const std::map<unsigned, vs_id_t>& firms) 
   AdjustComboDropHeight(c, w);
 }
 
+// Partial rerouting is kept for exchange lines on an S0 or S2M access alone: the system clears
+// it on every other trunk type, an MSN group's too, so the box is not offered there.
+bool partial_rerouting_kept(unsigned long version, vs_xltgtyp_t type) {
+  return version > 1 && (type == VS_XLTGTYP_S0AS || type == VS_XLTGTYP_S2MAS);
+}
+
 unsigned firm_of(const std::map<unsigned, vs_id_t>& firms, const vs_id_t& faid) {
   for (const auto& [number, id] : firms)
     if (frvtools::same_id(id, faid)) return number;
@@ -262,7 +268,7 @@ void CBndlPageSxx::FillControls() {
   FillLayers();
   add_firms(*this, IDC_S_FIRM, firms_);
   const vs_xltgtyp_t t = b.xltgtyp;
-  show(IDC_S_PARTIAL, !(v == 1 || (t != VS_XLTGTYP_S0AS && t != VS_XLTGTYP_S2MAS && t != VS_XLTGTYP_S0MSN)));
+  show(IDC_S_PARTIAL, partial_rerouting_kept(v, t));
   show(IDC_S_CRC4, !(v < 6 || (t != VS_XLTGTYP_S2MAS && t != VS_XLTGTYP_S2MFV)));
   loading_ = false;
 }
@@ -294,7 +300,9 @@ void CBndlPageSxx::ShowRecord() {
   else
     set_text(IDC_S_SWITCH, FieldText(d.swschalter2.swschalter2));
   set_text(IDC_S_TEI, std::to_string(d.tei));
-  if (v > 1) set_check(IDC_S_PARTIAL, d.partial_rerouting ? 1 : 0);
+  // The trunk type may have changed on the General page since the page was filled.
+  show(IDC_S_PARTIAL, partial_rerouting_kept(v, b.xltgtyp));
+  if (v > 1) set_check(IDC_S_PARTIAL, d.partial_rerouting && ctl(IDC_S_PARTIAL).visible ? 1 : 0);
   if (v >= 6) set_check(IDC_S_CRC4, b.reserve1 == VS_TRISTATE_ON ? 1 : 0);
   loading_ = false;
 }
@@ -423,7 +431,8 @@ bool CBndlPageSxx::on_kill_active() {
     const auto found = firms_.find(static_cast<unsigned>(ctl(IDC_S_FIRM).items[sel].data));
     if (found != firms_.end()) d.faid_default = found->second;
   }
-  if (v > 1) d.partial_rerouting = check_state(IDC_S_PARTIAL) == 1 ? vs_bool_true : vs_bool_false;
+  if (v > 1)
+    d.partial_rerouting = ctl(IDC_S_PARTIAL).visible && check_state(IDC_S_PARTIAL) == 1 ? vs_bool_true : vs_bool_false;
   vs_bndlinfoX_t r = *Sheet()->Bndl().Get(true);
   if (cur_sel(IDC_S_LAYER) >= 0) {
     d.fvlayer = FrvGetFvlayerFromString(text(IDC_S_LAYER).c_str());
@@ -445,7 +454,7 @@ bool CBndlPageSxx::on_command(int id, unsigned code) {
   if ((code == ui::EN_CHANGE && (id == IDC_S_SWITCH || id == IDC_S_TEI)) ||
       (code == ui::CBN_SELCHANGE && (id == IDC_S_PROTOCOL || id == IDC_S_PROTOCOLEX || id == IDC_S_KONFIG ||
                                      id == IDC_S_FIRM || id == IDC_S_LAYER || id == IDC_S_MODE || id == IDC_S_AMTSBER)) ||
-      (code == ui::BN_CLICKED && id == IDC_S_CRC4)) {
+      (code == ui::BN_CLICKED && (id == IDC_S_CRC4 || id == IDC_S_PARTIAL))) {
     set_modified(true);
     return true;
   }

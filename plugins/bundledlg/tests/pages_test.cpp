@@ -94,8 +94,8 @@ TEST_F(PagesTest, AnMsnGroupWithATeiBelowTheMinimumCannotBeLeft) {
   EXPECT_EQ(sxx3.back().tei, 6u);
 }
 
-// Partial rerouting and CRC4 are shown for the versions and trunk types that have them; an S0
-// tie line on version 5 offers all eight layers.
+// Partial rerouting and CRC4 are shown for the versions and trunk types that have them (an MSN
+// group keeps no partial rerouting); an S0 tie line on version 5 offers all eight layers.
 TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
   const struct {
     int version;
@@ -108,6 +108,7 @@ TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
       {15, VS_XLTGTYP_S2MAS, true, true, 1},
       {5, VS_XLTGTYP_S0FV, false, false, 8},
       {15, VS_XLTGTYP_S0FV, false, false, 4},
+      {15, VS_XLTGTYP_S0MSN, false, false, 0},
   };
   for (const auto& c : cases) {
     online(c.version);
@@ -122,6 +123,41 @@ TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
               }),
               S_FALSE);
   }
+}
+
+// Partial rerouting follows the access type chosen on the General page: an S0 exchange line made
+// an MSN group no longer offers it and sends it off, and made an exchange line again offers it,
+// marks the page changed when clicked and sends it on.
+TEST_F(PagesTest, PartialReroutingIsOfferedOnlyWhereTheSystemKeepsIt) {
+  constexpr int IDC_G_ANTYP = 215;
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0AS);
+  digital.partial_rerouting = vs_bool_true;
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ui::PropertyPage& general = s.page(0);
+              general.select(IDC_G_ANTYP, general.ctl(IDC_G_ANTYP).find_string_exact("MSN extern"));
+              ASSERT_TRUE(s.select_page(2));
+              EXPECT_FALSE(s.page(2).ctl(IDC_S_PARTIAL).visible);
+              EXPECT_TRUE(s.press(SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_FALSE(sxx3.empty());
+  EXPECT_EQ(sxx3.back().partial_rerouting, vs_bool_false);
+
+  stored = trunk_group(VS_XLTGTYP_S0AS);
+  digital.partial_rerouting = vs_bool_false;
+  sxx3.clear();
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(2));
+              ui::PropertyPage& p = s.page(2);
+              ASSERT_TRUE(p.ctl(IDC_S_PARTIAL).visible);
+              p.click(IDC_S_PARTIAL);
+              EXPECT_TRUE(p.modified());
+              EXPECT_TRUE(s.press(SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_FALSE(sxx3.empty());
+  EXPECT_EQ(sxx3.back().partial_rerouting, vs_bool_true);
 }
 
 // The pages as an English reader meets them: the access's words whole on the general page and
