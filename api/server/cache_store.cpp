@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t kNameSize = 16;
 
+thread_local unsigned t_held_feeds = 0;
+
 uint32_t key_of(const vs_id_t& id) {
   uint32_t k;
   std::memcpy(&k, id.id, sizeof k);
@@ -39,6 +41,9 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
+HeldFeeds::HeldFeeds() { ++t_held_feeds; }
+HeldFeeds::~HeldFeeds() { --t_held_feeds; }
+
 bool CacheStore::NameLess::operator()(std::string_view a, std::string_view b) const {
   // As strncmp over the first 16 characters: the names held and looked up end before any NUL,
   // so their common length decides by its bytes, and then the shorter name comes first.
@@ -48,24 +53,28 @@ bool CacheStore::NameLess::operator()(std::string_view a, std::string_view b) co
 }
 
 void CacheStore::StoreFpInfo(const vs_fpinfo_t& rec) {
+  if (t_held_feeds != 0) return;
   std::lock_guard lock(mutex_);
   put(fp_, rec.fpid, rec);
   if (observer_) observer_('f', key_of(rec.fpid));
 }
 
 void CacheStore::StoreRpPortInfo(const vs_rpportinfo_t& rec) {
+  if (t_held_feeds != 0) return;
   std::lock_guard lock(mutex_);
   put(rpport_, rec.rpportid, rec);
   if (observer_) observer_('r', key_of(rec.rpportid));
 }
 
 void CacheStore::StoreXltgInfo(const vs_xltginfo_t& rec) {
+  if (t_held_feeds != 0) return;
   std::lock_guard lock(mutex_);
   put(xltg_, rec.xltgid, rec);
   if (observer_) observer_('x', key_of(rec.xltgid));
 }
 
 void CacheStore::StoreEgInfo2(const vs_eginfo2_t& rec) {
+  if (t_held_feeds != 0) return;
   std::lock_guard lock(mutex_);
   put(eg_, rec.egid, rec);
   if (observer_) observer_('e', key_of(rec.egid));
@@ -92,6 +101,7 @@ void CacheStore::StoreEgInfo2(const vs_eginfo5_t& rec) {
 }
 
 void CacheStore::AddTlnName(const char* name) {
+  if (t_held_feeds != 0) return;
   std::lock_guard lock(mutex_);
   AddNameLocked(name, true);
 }

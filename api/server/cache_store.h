@@ -89,6 +89,17 @@ class CacheStore {
   FeedObserver observer_;
 };
 
+// While one lives on a thread, the store takes nothing from that thread's copies. An operation
+// served over an older method of the same object makes the copy of its converted answer under
+// one: the older method's copy fed the cache with that record already.
+class HeldFeeds {
+ public:
+  HeldFeeds();
+  ~HeldFeeds();
+  HeldFeeds(const HeldFeeds&) = delete;
+  HeldFeeds& operator=(const HeldFeeds&) = delete;
+};
+
 // The module's one store. It lives until the process ends and its destructor never touches
 // the registry: the names are saved by the last cache object and by ShutdownModule.
 CacheStore& cache_store();

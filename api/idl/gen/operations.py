@@ -21,6 +21,11 @@ For the chain ITelvo to ITelvo15 it writes:
 `adapt <slot>` rows serve a newer method over an older one of the same object, converting
 with the converters of api/server/legacy.h like the legacy rows do the other way round.
 
+With --feeds <copy_feeds.tsv>, a legacy or adapt row whose answer and whose successor's answer
+both feed the cache makes the copy of its converted answer under telvo::HeldFeeds: the
+successor's copy fed the cache already, so that the record is stored once, as the other class
+stores it.
+
 `older <slot>` rows are served like `legacy <slot>` by the classes of interface versions 1 to 4,
 whose clients still call the older method, and answer E_NOTIMPL in the later classes.
 
@@ -33,7 +38,7 @@ without a connection fails with E_FAIL and an error object and never reaches the
 departures of single rows come from <telvo.ops>.
 
 usage: operations.py <telvo.slots> <telvo.x> <telvo.ops> <out inc> <out test> [--served <header>]
-                     <Class>=<column>=<out cpp>...
+                     [--feeds <copy_feeds.tsv>] <Class>=<column>=<out cpp>...
 """
 import argparse
 import os
@@ -43,7 +48,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import idl  # noqa: E402
 from interfaces import cpp_param, param_names  # noqa: E402
 import program  # noqa: E402
-from copies import copy_name  # noqa: E402
+from copies import copy_name, read_feeds  # noqa: E402
 
 FIXED = {'E_NOTIMPL': 'E_NOTIMPL', 'S_OK': 'S_OK', 'S_FALSE': 'S_FALSE'}
 HEAD = '// Generated from api/idl/telvo.slots by api/idl/gen/operations.py; do not edit.'
@@ -265,6 +270,8 @@ def served_level(ifaces, column, ops, lib):
 method_name_of_slot = {}
 slot_by_number = {}
 LIB = None
+# The result types whose copies feed the cache (--feeds).
+FED = set()
 # Adapters that answer a failed allocation with E_OUTOFMEMORY rather than E_FAIL.
 OUT_OF_MEMORY = {4, 100, 442, 446, 644, 645}
 # Adapters whose own conversion can fail for want of memory with that code as well.
@@ -355,7 +362,13 @@ def legacy_body(op, target, call_prefix=''):
         b.append('  for (u_int k = 0; k < count; ++k) whole = convert(&elements[k], &%s%s_val[k]) && whole;' % (nacc, nlist))
         b.append('  %s%s_len = count;' % (oacc, olist))
         b.append('  %s%s_val = elements.data();' % (oacc, olist))
-    b.append('  %s* const made = whole ? %s(&old) : nullptr;' % (old, copy_name(old)))
+    if old in FED and new in FED:
+        b.append('  %s* const made = whole ? [&] {' % old)
+        b.append('    const HeldFeeds held;  // %s fed the cache with this record' % copy_name(new))
+        b.append('    return %s(&old);' % copy_name(old))
+        b.append('  }() : nullptr;')
+    else:
+        b.append('  %s* const made = whole ? %s(&old) : nullptr;' % (old, copy_name(old)))
     if olist is None:
         b.append('  release(&old);')
     else:
@@ -384,8 +397,11 @@ def main():
     ap.add_argument('out_inc')
     ap.add_argument('out_test')
     ap.add_argument('--served')
+    ap.add_argument('--feeds')
     ap.add_argument('classes', nargs='+')
     a = ap.parse_args()
+    if a.feeds:
+        FED.update(read_feeds(a.feeds))
     ifaces = idl.parse_slots(a.slots)
     slots = chain_slots(ifaces)
     lib = idl.parse(a.idl)
@@ -416,6 +432,7 @@ def main():
              '// The operations of %s: every slot but the session methods and the rows' % name,
              '// written by hand (api/idl/telvo.ops).',
              '#include <vector>', '',
+             '#include "cache_store.h"',
              '#include "legacy.h"',
              '#include "operations.h"', '',
              'namespace telvo {', '']
