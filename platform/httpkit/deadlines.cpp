@@ -75,8 +75,7 @@ Deadline* Server::deadline_of(MHD_Connection* connection) {
 
 void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known) {
   // What it has sent so far is read (or waits in its socket): bytes taken after this are its
-  // next request's; an answer still in the socket's queue has not been taken by its client (its
-  // window is shut). Asked of the kernel before the lock that every connection's steps take, and
+  // next request's. Asked of the kernel before the lock that every connection's steps take, and
   // only while the room may need it.
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   const int fd = info ? info->connect_fd : -1;
@@ -93,7 +92,6 @@ void Server::arm_deadline(MHD_Connection* connection, uint64_t bytes, bool known
       if (!asked && idle_watch_) socket = idle_socket(deadline.fd);
       deadline.idle_known = asked || idle_watch_;
       deadline.taken_idle = socket.taken;
-      if (socket.unsent) deadline.unread = true;
     }
     if (idle_watch_ && open_connections_ < connection_limit_ / 4) idle_watch_ = false;
     const int64_t now = now_us();
@@ -129,7 +127,6 @@ void Server::ask_idle_sockets() {
     if (deadline.idle_known || deadline.fd < 0 || deadline.shut) continue;
     deadline.idle_known = true;
     const IdleSocket socket = idle_socket(deadline.fd);
-    if (socket.unsent) deadline.unread = true;
     deadline.taken_idle = socket.taken;
     // Bytes that arrived after it went idle are its next request's, also when the library has
     // taken them already: it has a request then, as it would have been seen going idle. (A

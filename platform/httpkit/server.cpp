@@ -112,12 +112,11 @@ IdleSocket idle_socket(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
   if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-      length < offsetof(tcp_info, tcpi_notsent_bytes) + sizeof info.tcpi_notsent_bytes)
+      length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
     return state;
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
   state.taken = received(info) - static_cast<uint64_t>(std::max(0, waiting));
-  state.unsent = info.tcpi_notsent_bytes > 0;
   state.quiet_us = int64_t(info.tcpi_last_data_recv) * 1000;
   return state;
 }

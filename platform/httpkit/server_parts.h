@@ -51,11 +51,10 @@ int left_unread(int fd);
 // (0 when unknown).
 uint64_t taken(int fd);
 // What a connection's socket holds when it goes idle after an answer, in two calls: the bytes
-// the server has taken so far (as taken()), whether some of its answer is still unsent and the
-// microseconds since the client's latest byte arrived (as quiet_us()).
+// the server has taken so far (as taken()) and the microseconds since the client's latest byte
+// arrived (as quiet_us()).
 struct IdleSocket {
   uint64_t taken = 0;
-  bool unsent = false;
   int64_t quiet_us = 0;
 };
 IdleSocket idle_socket(int fd);

@@ -310,7 +310,6 @@ class Driven {
         k.since_us = now_;
         d.since_us = now_;
         d.answered = true;
-        d.unread = k.unsent > 0;
         d.taken_idle = sockets_.taken_[k.id];
         // Its requests ended so far: all it took but those of its write the library still holds.
         if (k.buffered == 0) d.ended_bytes = sockets_.taken_[k.id];

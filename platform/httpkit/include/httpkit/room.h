@@ -22,7 +22,6 @@ struct Deadline {
   bool whole = false;          // its request has arrived whole: never closed for room until answered
   bool in_request = false;     // a request line has arrived and its answer is not sent yet
   bool answered = false;       // an answer of it has ended (so it is not a newcomer)
-  bool unread = false;         // an answer sent earlier was still in the socket's queue
   int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
   bool watched = false;        // the deadline thread learns when its client ends its side
   int64_t since_us = 0;        // idle since (between requests), the request's start, or its answer's
