@@ -308,7 +308,7 @@ class TftpPage final : public NcPage {
     int index = list_text_.empty() ? -1 : ctl(IDC_TFTP).find_string(list_text_);
     if (index < 0) index = 0;
     if (!ctl(IDC_TFTP).items.empty()) set_cur_sel(IDC_TFTP, index);
-    ServerSelected();
+    ServerSelected(false);
   }
   bool on_apply() override {
     if (!update_data(true)) return false;
@@ -317,7 +317,7 @@ class TftpPage final : public NcPage {
     return true;
   }
   bool on_command(int id, unsigned code) override {
-    if (id == IDC_TFTP && code == ui::CBN_SELCHANGE) ServerSelected();
+    if (id == IDC_TFTP && code == ui::CBN_SELCHANGE) ServerSelected(true);
     return false;
   }
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
@@ -327,8 +327,9 @@ class TftpPage final : public NcPage {
 
  private:
   // A server of the system shows its own address, fixed; "External" lets the user type one.
-  // Either way the page counts as changed (also when the list is filled on first showing).
-  void ServerSelected() {
+  // A server the person chose marks the page changed; the one shown as the list is filled on
+  // first showing does not, so that a sheet left as it opened writes nothing.
+  void ServerSelected(bool chosen) {
     const int sel = cur_sel(IDC_TFTP);
     const uintptr_t id = sel >= 0 ? ctl(IDC_TFTP).items[static_cast<size_t>(sel)].data : 0;
     selected_ = id;
@@ -343,10 +344,7 @@ class TftpPage final : public NcPage {
     }
     enable(IDC_TFTP_IP, id == 0);
     enable(IDC_TFTP_IP_LABEL, id == 0);
-    const bool was_loading = loading_;
-    loading_ = false;
-    mark_changed();
-    loading_ = was_loading;
+    if (chosen) mark_changed();
   }
 
   uint32_t address_ = 0;

@@ -107,6 +107,67 @@ TEST_F(NcDialogTest, AMergedSheetLeftAsItOpenedWritesNothing) {
   EXPECT_EQ(db[2].ttl, 5);
 }
 
+// Every page looked at, then OK, over one component and over two that differ in their
+// monitoring time and TFTP address, on an online system with a TFTP server of its own: no
+// restart notice and no write (the TFTP page, filling its list as it is first shown, counts as
+// unchanged). The server then chosen on the TFTP page is written to both, after the notice.
+TEST_F(NcDialogTest, EveryPageLookedAtAndOkWritesNothingUntilATftpServerIsChosen) {
+  for (const std::vector<uint32_t>& ids : {std::vector<uint32_t>{1}, std::vector<uint32_t>{1, 2}}) {
+    SCOPED_TRACE(ids.size());
+    online(10);
+    server_->on<&ITelvo3::tftpidlist_get>([](vs_tftpidlist_t** out) {
+      auto* list = task_copy(vs_tftpidlist_t{});
+      list->vs_tftpidlist_t_len = 1;
+      list->vs_tftpidlist_t_val = task_copy(id_of(6));
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo3::tftpinfo_get>([](vs_id_t id, vs_tftpinfo_t** out) {
+      vs_tftpinfo_t t{};
+      t.tftpid = id;
+      put(t.name.tftpname, "Controller TFTP");
+      put(t.ipaddr.ipaddr, "10.0.0.6");
+      return *out = task_copy(t), S_OK;
+    });
+    db.clear();
+    written.clear();
+    db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    db[2] = component(2, "Branch", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    db[2].ttl = 9;
+    put(db[2].tftpipadr.ipaddr, "10.0.0.7");
+    for (uint32_t id : {1u, 2u}) db[id].codecinfo_extern.codec = db[id].codecinfo_intern.codec;  // no QZ5x question
+    auto look_at_every_page = [](ui::PropertySheet& sheet) {
+      for (int page = 0; page < sheet.page_count(); ++page) ASSERT_TRUE(sheet.select_page(page));
+      EXPECT_FALSE(sheet.apply_enabled());
+    };
+    auto d = dialog(ids);
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      look_at_every_page(sheet);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_TRUE(written.empty()) << written.size();
+    EXPECT_EQ(db[2].ttl, 9);
+    EXPECT_EQ(text(db[2].tftpipadr.ipaddr), "10.0.0.7");
+
+    d = dialog(ids);
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      look_at_every_page(sheet);
+      ui::PropertyPage& tftp = sheet.page(sheet.page_count() - 2);
+      tftp.select(IDC_TFTP, tftp.ctl(IDC_TFTP).find_string_exact("Controller TFTP"));
+      EXPECT_TRUE(sheet.apply_enabled());
+      host.expect_message("The change of properties require the restart", ui::IDOK);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_EQ(written, ids);
+    for (uint32_t id : ids) {
+      EXPECT_EQ(key_of(db[id].tftpid), 6u);
+      EXPECT_EQ(text(db[id].tftpipadr.ipaddr), "10.0.0.6");
+    }
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
 // A write that fails on the second of three keeps the sheet open with the change: a second OK
 // writes only what is still owed, and after Cancel the results hold what the server returned.
 TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {
