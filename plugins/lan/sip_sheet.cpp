@@ -366,9 +366,11 @@ class SipPhoneLinesPage : public ui::PropertyPage {
     KeepUnofferedUsers();
     return PropertyPage::on_init_dialog();
   }
+  // The system keeps each line's user alone, no ring tone of its own: a line rings with the
+  // telephone's ring tone (the Settings page's). Each ring-tone box shows "Global" greyed, and
+  // the lines' ring tones are sent as read.
   bool on_set_active() override {
     const unsigned n = std::min(record_.linecount, 9u);
-    const bool rings = record_.voipinfo.hwtyp != 36 && record_.voipinfo.hwtyp != 47;
     for (unsigned i = 0; i < 9; ++i) {
       const int label = 120 + static_cast<int>(i), user = 104 + static_cast<int>(i), ring = kRingIds[i];
       const bool used = i < n;
@@ -383,16 +385,12 @@ class SipPhoneLinesPage : public ui::PropertyPage {
         set_cur_sel(user, selected);
         auto& tones = ctl(ring);
         tones.reset_content();
-        int tone = -1;  // a tone not in the list is shown as none and kept
-        for (int v = -1; v <= 5; ++v) {
-          tones.add_string(FrvEnumText(FrvGetStringFromRingTone, v));
-          if (v == record_.lines[i].ringtone) tone = v + 1;
-        }
-        set_cur_sel(ring, tone);
+        for (int v = -1; v <= 5; ++v) tones.add_string(FrvEnumText(FrvGetStringFromRingTone, v));
+        set_cur_sel(ring, 0);
       }
       enable(label, used);
       enable(user, used);
-      enable(ring, used && rings);
+      enable(ring, false);
     }
     return true;
   }
@@ -402,13 +400,12 @@ class SipPhoneLinesPage : public ui::PropertyPage {
       const int sel = cur_sel(104 + static_cast<int>(i));
       if (sel < 0 || static_cast<size_t>(sel) >= users_.size()) continue;
       record_.lines[i].sipuserid = users_[static_cast<size_t>(sel)].id;
-      if (cur_sel(kRingIds[i]) >= 0) record_.lines[i].ringtone = FrvGetRingToneFromString(text(kRingIds[i]).c_str());
     }
     return true;
   }
   bool on_command(int id, unsigned code) override {
     if (code != ui::CBN_SELCHANGE) return false;
-    if ((id >= 104 && id <= 112) || std::find(std::begin(kRingIds), std::end(kRingIds), id) != std::end(kRingIds)) {
+    if (id >= 104 && id <= 112) {
       set_modified();
       return true;
     }

@@ -1268,16 +1268,17 @@ TEST_F(IphwTest, TheSipPhoneGeneralPageWritesTheKeyModuleChosenAndTheAddressType
 
 // The Lines page offers the telephone's SIP users; a used line's user it is not offered (one
 // another telephone has) is read and shown all the same, so that OK without a change writes
-// nothing; a user left on a line beyond the count is not read. The changed record is written
-// once with the ring tone chosen (the first entry too), a tone the list cannot show kept, and a
-// later page holding what that write returned writes nothing more.
+// nothing; a user left on a line beyond the count is not read. The system keeps no ring tone of
+// a line: each used line's box shows the telephone's own ("Global") greyed, and the changed record
+// is written once with the lines' ring tones as read; a later page holding what that write
+// returned writes nothing more.
 TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   objects = {iphw(2, 37, "Desk")};
   objects[0].linecount = 4;
   objects[0].lines[0].sipuserid = id_of(99);  // not offered
   objects[0].lines[1].sipuserid = id_of(11);
   objects[0].lines[1].ringtone = 2;
-  objects[0].lines[2].ringtone = 9;           // no user; a tone the list does not hold
+  objects[0].lines[2].ringtone = 9;           // no user; a tone the list does not hold either
   objects[0].lines[3].sipuserid = id_of(1);   // not offered
   objects[0].lines[4].sipuserid = id_of(97);  // beyond the line count
   serve(11);
@@ -1337,7 +1338,6 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(read, (std::set<uint32_t>{1, 99})) << "the unoffered users of the used lines alone";
   host.expect_message("", ui::IDOK);  // the failed type list
-  std::string no_tone;
   host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 3);
     ASSERT_TRUE(sheet.select_page(2));
@@ -1346,12 +1346,12 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
     EXPECT_EQ(lines.text(105), "201, anna");
     EXPECT_EQ(lines.text(106), lines.ctl(106).items.at(0).text) << "a line without a user";
     EXPECT_EQ(lines.text(107), "298, dora");
-    EXPECT_EQ(lines.text(138), "2");
-    EXPECT_EQ(lines.text(139), "") << "a tone the list does not hold";
+    for (int ring : {135, 138, 139, 140, 141}) {
+      EXPECT_EQ(lines.text(ring), ring == 141 ? "" : "Global") << ring;
+      EXPECT_FALSE(lines.is_enabled(ring)) << ring;
+    }
     EXPECT_FALSE(lines.is_enabled(108));  // line 5 is not used
     lines.select(104, 2);
-    lines.select(138, 0);
-    no_tone = lines.text(138);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
@@ -1361,8 +1361,8 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   EXPECT_EQ(key_of(sent[0].lines[0].sipuserid), 13u);
   EXPECT_EQ(key_of(sent[0].lines[1].sipuserid), 11u);
   EXPECT_EQ(key_of(sent[0].lines[3].sipuserid), 1u);
-  EXPECT_EQ(FrvEnumText(FrvGetStringFromRingTone, sent[0].lines[1].ringtone), no_tone) << "the first entry chosen";
-  EXPECT_EQ(sent[0].lines[2].ringtone, 9) << "kept";
+  EXPECT_EQ(sent[0].lines[1].ringtone, 2) << "as read";
+  EXPECT_EQ(sent[0].lines[2].ringtone, 9) << "as read";
   EXPECT_EQ(host.pending(), 0u);
 }
 
