@@ -474,6 +474,24 @@ TEST_F(OnlineOperations, LaterTerminalRecordsLeaveTheSystemsAnswerInTheCache) {
     EXPECT_EQ(cached_name(first.egid), answered);
     EXPECT_EQ(cached_name(vs_id_t{}), answered) << "the latest terminal";
   }
+  // A lock cleared: the cache holds the state the system answered (a release requested), not
+  // the lock an earlier list showed.
+  {
+    vs_eginfo2_t locked = first;
+    locked.status.btzus = VS_BTZUS_GESPERRT;
+    telvo::cache_store().StoreEgInfo2(locked);
+    vs_eginfo5_t r = read5();
+    r.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    vs_eginfo5_t* stored = nullptr;
+    ASSERT_EQ(later->eginfo5_set(&r, &stored), S_OK);
+    const vs_btzus_t answered = stored->status.btzus;
+    free_copy_vs_eginfo5_t(stored);
+    EXPECT_EQ(answered, VS_BTZUS_FREIGABE);
+    vs_eginfo2_t* held = nullptr;
+    ASSERT_EQ(cache->eginfo2_get(first.egid, &held), S_OK);
+    EXPECT_EQ(held->status.btzus, answered);
+    free_copy_vs_eginfo2_t(held);
+  }
   // The written name is the system's: a new connection reads it.
   o_ = nullptr;
   EXPECT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, o_.put_void()), S_OK);
