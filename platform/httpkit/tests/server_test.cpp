@@ -2490,3 +2490,213 @@ TEST_F(ServerTest, QuirksOfAHeadAndTheRequestAfterThem) {
     EXPECT_EQ(r.raw.find("[/next][][]") != std::string::npos, c.next_answered) << r.raw;
   }
 }
+
+namespace {
+
+// A connection to 127.0.0.1:`port` whose receive buffer is far smaller than the answers of the
+// tests below: its client's kernel takes a little of one, and the rest waits in the server's.
+int reading_little(unsigned port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int buffer = 64 * 1024;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  const sockaddr_in to = loopback(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The queues of the server's end of the client's connection `fd`, as the kernel lists them: the
+// bytes it has still to send and those it has not read (-1 each when it is not listed).
+struct Queues {
+  long sending = -1, unread = -1;
+};
+Queues server_queues(unsigned port, int fd) {
+  sockaddr_in mine{};
+  socklen_t length = sizeof mine;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &length);
+  char local[8], remote[8];
+  std::snprintf(local, sizeof local, ":%04X", port);
+  std::snprintf(remote, sizeof remote, ":%04X", ntohs(mine.sin_port));
+  std::ifstream table("/proc/net/tcp");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream words(line);
+    std::string slot, ours, theirs, state, queues;
+    words >> slot >> ours >> theirs >> state >> queues;
+    if (ours.size() > 5 && theirs.size() > 5 && ours.substr(ours.size() - 5) == local &&
+        theirs.substr(theirs.size() - 5) == remote) {
+      const size_t colon = queues.find(':');
+      return Queues{std::stol(queues.substr(0, colon), nullptr, 16), std::stol(queues.substr(colon + 1), nullptr, 16)};
+    }
+  }
+  return Queues{};
+}
+
+// Whether `holds` comes true within ten seconds.
+bool within_10s(const std::function<bool()>& holds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    ::poll(nullptr, 0, 1);
+  }
+  return true;
+}
+
+// Whether the server has handed an answer of `bytes` or more to the kernel whole, its client
+// `fd` reading nothing: what the client's kernel holds of it and what the server's still has to
+// send make it up.
+bool answer_in_kernel(unsigned port, int fd, size_t bytes) {
+  return within_10s([&] {
+    int queued = 0;
+    const long sending = server_queues(port, fd).sending;
+    return ::ioctl(fd, FIONREAD, &queued) == 0 && sending >= 0 && size_t(queued) + size_t(sending) >= bytes;
+  });
+}
+
+// Reads `count` answers pipelined on `fd` (each its head and Content-Length bytes), waiting up to
+// ten seconds for each piece; fewer when the connection ends or nothing more comes.
+std::vector<Response> read_answers(int fd, size_t count) {
+  std::vector<Response> answers;
+  std::string raw;
+  std::vector<char> buffer(1 << 16);
+  while (answers.size() < count) {
+    if (const size_t head_end = raw.find("\r\n\r\n"); head_end != std::string::npos) {
+      Response r;
+      r.status = std::atoi(raw.c_str() + raw.find(' ') + 1);
+      for (size_t line = raw.find("\r\n") + 2; line < head_end;) {
+        const size_t next = raw.find("\r\n", line);
+        const std::string field = raw.substr(line, next - line);
+        std::string name = field.substr(0, field.find(':'));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t value = field.find_first_not_of(' ', name.size() + 1);
+        r.headers[name] = value == std::string::npos ? "" : field.substr(value);
+        line = next + 2;
+      }
+      const size_t end = head_end + 4 + std::strtoul(r.headers["content-length"].c_str(), nullptr, 10);
+      if (raw.size() >= end) {
+        r.raw = raw.substr(0, end);
+        r.body = raw.substr(head_end + 4, end - head_end - 4);
+        raw.erase(0, end);
+        answers.push_back(std::move(r));
+        continue;
+      }
+    }
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, 10000) != 1) break;
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    raw.append(buffer.data(), static_cast<size_t>(n));
+  }
+  return answers;
+}
+
+}  // namespace
+
+// Requests pipelined behind an answer their client does not take yet, from a client whose
+// receive buffer is far smaller than that answer (the server's kernel takes it whole, the
+// client's a little of it): "/mid" answers it, "/" counts the pages it answers.
+class HeldBehindTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    server_.chain().define("/mid", [this](Request& r, const std::string&) {
+      r.write_block(mid_.data(), mid_.size());
+      return 1;
+    });
+    server_.chain().define("/", [this](Request& r, const std::string&) {
+      ++pages_;
+      r.write("page");
+      return 1;
+    });
+    // (Asked of each request as it comes whole, on its polling thread.)
+    server_.set_lock_free([this](const Request& r) {
+      if (r.path() == "/") page_whole_ = true;
+      return false;
+    });
+  }
+  std::string ask_text(const char* target) const {
+    return std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  }
+  // "/mid" asked and "/" behind it in one write on a connection that reads nothing yet; the
+  // server holds "/" whole (and the answer before it is in the kernel).
+  void ask_behind_unread(int& fd) {
+    fd = reading_little(port_);
+    ASSERT_GE(fd, 0);
+    send_text(fd, ask_text("/mid") + ask_text("/"));
+    ASSERT_TRUE(answer_in_kernel(port_, fd, mid_.size())) << "the answer did not reach the kernel whole";
+    ASSERT_TRUE(within_10s([this] { return page_whole_.load(); })) << "the request behind it never came whole";
+  }
+
+  const std::string mid_ = std::string(512 << 10, 'm');
+  std::atomic<int> pages_{0};
+  std::atomic<bool> page_whole_{false};
+};
+
+// The request behind is not carried out while its client leaves the answer before it unread;
+// once the client takes that answer, it is answered at once by the handler thread that went to
+// sleep meanwhile.
+TEST_F(HeldBehindTest, ARequestHeldBehindAnUnreadAnswerIsAnsweredOnceTheClientTakesIt) {
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  int fd = -1;
+  ASSERT_NO_FATAL_FAILURE(ask_behind_unread(fd));
+  EXPECT_EQ(pages_, 0) << "the request behind the unread answer was carried out";
+  const auto reading = std::chrono::steady_clock::now();
+  const std::vector<Response> answers = read_answers(fd, 2);
+  ASSERT_EQ(answers.size(), 2u) << "the request behind was never answered";
+  EXPECT_EQ(answers[0].body, mid_);
+  EXPECT_EQ(answers[1].body, "page");
+  EXPECT_LT(std::chrono::steady_clock::now() - reading, std::chrono::seconds(5));
+  ::close(fd);
+}
+
+// At the server's close the request held behind is answered 503 and not carried out; its answer
+// says the connection ends, and the connection ends after it: the client reads the answer before
+// it whole, then the refusal, then the end.
+TEST_F(HeldBehindTest, ARequestHeldBehindAnUnreadAnswerAtTheCloseIsRefusedAndTheConnectionEnds) {
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  int fd = -1;
+  ASSERT_NO_FATAL_FAILURE(ask_behind_unread(fd));
+  serving_.stop();
+  const std::vector<Response> answers = read_answers(fd, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, mid_);
+  EXPECT_EQ(answers[1].status, 503);
+  EXPECT_EQ(answers[1].headers.count("connection") ? answers[1].headers.at("connection") : "", "close");
+  EXPECT_TRUE(closed(fd)) << "the connection was kept after the refusal";
+  EXPECT_EQ(pages_, 0) << "the request refused at the close was carried out";
+  ::close(fd);
+}
+
+// Past the limit a connection whose client has not taken its answer yet holds work and stays;
+// once its client has taken it, it is idle and goes for room within moments (the room is looked
+// at again while the server is past it), not at its inactivity time-out. The request begun on
+// the newcomer let in beside it is answered.
+TEST_F(HeldBehindTest, PastTheLimitAnAnswerTakenLateMakesRoomOnceTaken) {
+  httpkit::ServerSettings settings;
+  settings.max_connections = 1;
+  settings.poll_threads = 1;
+  settings.connection_timeout_s = 60;
+  start(settings);
+  const int slow = reading_little(port_);
+  ASSERT_GE(slow, 0);
+  send_text(slow, ask_text("/mid"));
+  ASSERT_TRUE(answer_in_kernel(port_, slow, mid_.size())) << "the answer did not reach the kernel whole";
+  // The newcomer begins a request, which the server takes: it is past the limit now.
+  const int begun = httptest::connect_to(port_);
+  ASSERT_GE(begun, 0);
+  const std::string head = ask_text("/");
+  send_text(begun, head.substr(0, head.size() - 2));
+  ASSERT_TRUE(within_10s([&] { return server_queues(port_, begun).unread == 0; })) << "the newcomer was not taken in";
+  const std::vector<Response> answers = read_answers(slow, 1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].body, mid_);
+  EXPECT_TRUE(closed(slow)) << "the connection idle past the limit was kept";
+  send_text(begun, "\r\n");
+  EXPECT_EQ(httptest::read_one(begun).body, "page");
+  ::close(slow);
+  ::close(begun);
+}
