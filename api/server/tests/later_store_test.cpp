@@ -216,5 +216,124 @@ TEST_F(LaterStoreRows, SipProviderKeepsItsDisplayInSystem) {
   account_matches(a);
 }
 
+// What only the later records of a SIP provider carry (the switches past their 64th character,
+// the trunk kind and user-agent mode, the DDI, port, CLIR and CLIP settings) is stored as
+// written: made as a tie line and changed through version 15, read back by another session;
+// a change through version 11 or 10 keeps what its record lacks; deleting the provider takes it
+// along, so that a provider made later under the same id reads as a plain SIP trunk.
+TEST_F(LaterStoreRows, SipProviderKeepsWhatOnlyTheLaterRecordsCarry) {
+  vs_sipproviderinfo3_t* proposal = nullptr;
+  ASSERT_EQ(o_->sipproviderinfo3_default(&proposal), S_OK) << take_error().description;
+  vs_sipproviderinfo3_t p = *proposal;
+  free_copy_vs_sipproviderinfo3_t(proposal);
+  EXPECT_EQ(p.uamode, 0xFFFFFFFFu) << "a proposal has no user-agent mode";
+  std::strcpy(p.name.sipprovidername, "Querverbindung Sued");
+  p.trunktype = 1;
+  p.uamode = 1;
+  p.dditype = 3;
+  p.authentication = 1;
+  p.keepalive = 25;
+  std::memset(p.swschalter.swschalter, 'S', sizeof p.swschalter.swschalter);
+  vs_sipproviderinfo3_t* made = nullptr;
+  ASSERT_EQ(o_->sipprovider3_create(&p, &made), S_OK) << take_error().description;
+  const vs_id_t pid = made->id;
+  EXPECT_EQ(made->trunktype, 1u);
+  free_copy_vs_sipproviderinfo3_t(made);
+
+  vs_sipproviderinfo3_t change = provider3(pid);
+  EXPECT_EQ(change.trunktype, 1u) << "a tie line read back as a SIP trunk";
+  EXPECT_EQ(change.uamode, 1u);
+  EXPECT_EQ(change.dditype, 3u);
+  EXPECT_EQ(change.keepalive, 25u);
+  EXPECT_EQ(std::memcmp(change.swschalter.swschalter, p.swschalter.swschalter, sizeof p.swschalter.swschalter), 0);
+  change.ownport = 5062;
+  change.clirmode = 3;
+  change.clipheaderused = 2;
+  change.clipnoscrmode = 1;
+  std::strcpy(change.clipnoscrvalue.value, "sip:+4930");
+  change.ddiheaderused = 4;
+  std::strcpy(change.ddiheadervalue.servername, "X-DDI");
+  change.prefixbaselength = 7;
+  change.swschalter.swschalter[100] = 'T';
+  vs_sipproviderinfo3_t* answered = nullptr;
+  ASSERT_EQ(o_->sipproviderinfo3_set(&change, &answered), S_OK) << take_error().description;
+  EXPECT_EQ(first_difference(*answered, change), -1) << "the answer is the provider as stored";
+  free_copy_vs_sipproviderinfo3_t(answered);
+
+  // Another session reads what the first wrote.
+  const auto other = [&](const std::function<void(ITelvo15*)>& look) {
+    ComPtr<ITelvo10> second = offline(base_ + "/db", kTelvoClassIds[14].offline);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->OpenSession2(nullptr), S_OK);
+    look(static_cast<ITelvo15*>(second.get()));
+    second->CloseSession();
+  };
+  other([&](ITelvo15* t) {
+    vs_sipproviderinfo3_t* got = nullptr;
+    ASSERT_EQ(t->sipproviderinfo3_get(pid, &got), S_OK) << take_error().description;
+    EXPECT_EQ(first_difference(*got, change), -1) << "first byte not stored (offset)";
+    free_copy_vs_sipproviderinfo3_t(got);
+  });
+
+  // Version 11 and 10 write their own fields and keep the rest.
+  vs_sipproviderinfo2_t* two = nullptr;
+  ASSERT_EQ(o_->sipproviderinfo2_get(pid, &two), S_OK);
+  EXPECT_EQ(two->uamode, 1u);
+  vs_sipproviderinfo2_t change2 = *two;
+  free_copy_vs_sipproviderinfo2_t(two);
+  change2.authentication = 0;
+  change2.swschalter.swschalter[0] = 'A';
+  vs_sipproviderinfo2_t* answered2 = nullptr;
+  ASSERT_EQ(o_->sipproviderinfo2_set(&change2, &answered2), S_OK) << take_error().description;
+  free_copy_vs_sipproviderinfo2_t(answered2);
+  vs_sipproviderinfo_t* one = nullptr;
+  ASSERT_EQ(o10_->sipproviderinfo_get(pid, &one), S_OK);
+  vs_sipproviderinfo_t change1 = *one;
+  free_copy_vs_sipproviderinfo_t(one);
+  change1.timeout = 700;
+  vs_sipproviderinfo_t* answered1 = nullptr;
+  ASSERT_EQ(o10_->sipproviderinfo_set(&change1, &answered1), S_OK) << take_error().description;
+  free_copy_vs_sipproviderinfo_t(answered1);
+  change.authentication = 0;
+  change.swschalter.swschalter[0] = 'A';
+  change.timeout = 700;
+  other([&](ITelvo15* t) {
+    vs_sipproviderinfo3_t* got = nullptr;
+    ASSERT_EQ(t->sipproviderinfo3_get(pid, &got), S_OK) << take_error().description;
+    EXPECT_EQ(first_difference(*got, change), -1) << "first byte lost (offset)";
+    free_copy_vs_sipproviderinfo3_t(got);
+  });
+
+  // The search of version 15 gives the same record.
+  vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
+  vs_cookie_t* cookie = nullptr;
+  ASSERT_EQ(o_->sipprovidersearch_begin(&all, &cookie), S_OK);
+  vs_sipprovidersearchinfo3listinfo_t* batch = nullptr;
+  ASSERT_EQ(o_->sipprovidersearch_next3(cookie, 10, &batch), S_OK) << take_error().description;
+  bool listed = false;
+  for (u_int i = 0; i < batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_len; ++i)
+    if (std::memcmp(batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_val[i].id.id, pid.id, 4) == 0)
+      listed = first_difference(batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_val[i], change) == -1;
+  EXPECT_TRUE(listed);
+  free_copy_vs_sipprovidersearchinfo3listinfo_t(batch);
+  EXPECT_EQ(o_->sipprovidersearch_end(cookie), S_OK);
+  free_copy_vs_cookie_t(cookie);
+
+  // Deleted and made anew through version 10: nothing of the tie line is left.
+  ASSERT_EQ(o10_->sipprovider_delete(pid), S_OK) << take_error().description;
+  vs_sipproviderinfo_t* fresh = nullptr;
+  ASSERT_EQ(o10_->sipproviderinfo_default(&fresh), S_OK) << take_error().description;
+  vs_sipproviderinfo_t* again = nullptr;
+  ASSERT_EQ(o10_->sipprovider_create(fresh, &again), S_OK) << take_error().description;
+  free_copy_vs_sipproviderinfo_t(fresh);
+  EXPECT_EQ(std::memcmp(again->id.id, pid.id, 4), 0) << "the id comes back from the free pool";
+  const vs_sipproviderinfo3_t plain = provider3(again->id);
+  free_copy_vs_sipproviderinfo_t(again);
+  EXPECT_EQ(plain.trunktype, 0u);
+  EXPECT_EQ(plain.uamode, 0xFFFFFFFFu);
+  EXPECT_EQ(plain.ownport, 0u);
+  EXPECT_EQ(plain.swschalter.swschalter[100], 0);
+}
+
 }  // namespace
 }  // namespace telvo_test

@@ -1,7 +1,8 @@
 // Records of the later service interfaces that no older record holds (SIP user groups, the
 // internal SIP settings, download over the air, the SIP part of SIP users, codec definition
-// flags, the codec tables of network components): each is kept whole, as the service exchanges
-// it, in one record of family 388 keyed by (kind, object id). The helpers below run inside the caller's transaction.
+// flags, the codec tables of network components, the later fields of SIP providers): each is
+// kept whole, as the service exchanges it, in one record of family 388 keyed by (kind, object
+// id). The helpers below run inside the caller's transaction.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ enum Kind : uint32_t {
   kCodecDef = 5,   // the switched-on flag of a codec definition, id the codec number
   kPinNumber = 6,  // vs_apppinrnr_t without its label, id the application type 3
   kCodecRows = 7,  // the two codec tables of a network component, id the component's
+  kProvider = 8,   // what only the later records of a SIP provider carry, id the provider's
 };
 constexpr size_t kImageSize = DBX__R38801_LATER_DATA_SIZE - DBX__A38801_IMAGE_OFFSET;
 
