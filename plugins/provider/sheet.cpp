@@ -717,7 +717,8 @@ bool ProSheet::SaveData() {
       collect_general(record);
       record_due = true;
     }
-    if (marked[kCodec]) {
+    // The codec page keeps its own change mark (the page is shared with other sheets).
+    if (marked[kCodec] || (codec_page && codec_page->changed())) {
       // A page that could not be filled completely has nothing of its own to write.
       if (codec_page && codec_page->loaded()) {
         codecs.info = codec_page->ReadCodecInfo();

@@ -404,4 +404,66 @@ TEST_F(ProviderBrowserTest, TheSameOnTheRelease62SystemGoesThroughTheLaterRecord
   create_rename_delete({"Branch offices", "Head office 6.2 (offline)", "Network", "External SIP"}, true);
 }
 
+// On the release-6.2 system a trunk's settings that only the later records carry and its first
+// codec are changed in its sheet: the own port and CLIR mode of the Extended page, the DDI type
+// and header of the Trunk Type page and the packet size on the Codec page, all written by one
+// OK and read back by a second program.
+TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheFirstCodec) {
+  constexpr int IDC_PACKET_1 = 170, IDC_OWN_PORT = 268, IDC_CLIR = 274, IDC_DDI_TYPE = 248, IDC_DDI_HEADER = 252;
+  constexpr int kCodecPage = 1, kExtendedPage = 2, kTrunkTypePage = 4;
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "Network", "External SIP"});
+  ASSERT_NE(browser, nullptr);
+  choose(*browser, kNewTrunk, [&] {
+    host.expect_sheet("SIP Trunk Wizard", [](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(1).type(IDC_NAME, "sip-later");
+      while (w.active_index() < w.page_count() - 1) ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+  });
+  const Stored* made = named(providers(true), "sip-later");
+  ASSERT_NE(made, nullptr);
+  vs_id_t id{};
+  std::memcpy(id.id, &made->id, 4);
+
+  list_of(*browser).user_select(row_named(*browser, "sip-later"));
+  choose(*browser, kProperties, [&] {
+    host.expect_sheet("Properties", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kCodecPage));
+      ui::PropertyPage& codec = sheet.page(kCodecPage);
+      codec.select(IDC_PACKET_1, codec.ctl(IDC_PACKET_1).find_string_exact("30"));
+      ASSERT_TRUE(sheet.select_page(kExtendedPage));
+      ui::PropertyPage& extended = sheet.page(kExtendedPage);
+      extended.type(IDC_OWN_PORT, "5062");
+      extended.select(IDC_CLIR, 3);  // after the empty entry: the third mode
+      ASSERT_TRUE(sheet.select_page(kTrunkTypePage));
+      ui::PropertyPage& trunk = sheet.page(kTrunkTypePage);
+      trunk.select(IDC_DDI_TYPE, 1);    // prefix binding
+      trunk.select(IDC_DDI_HEADER, 1);  // TO
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+
+  zlt::testing::in_offline_session_of<telvo::ITelvo10>(
+      zlt::testing::head_office_62_database(data_), 15, [&](telvo::ITelvo10* server) {
+        com::ComPtr<telvo::ITelvo15> t15;
+        ASSERT_EQ(server->QueryInterface(telvo::ITelvo15::iid, t15.put_void()), S_OK);
+        vs_sipproviderinfo3_t* r = nullptr;
+        ASSERT_EQ(t15->sipproviderinfo3_get(id, &r), S_OK);
+        EXPECT_EQ(r->ownport, 5062u);
+        EXPECT_EQ(r->clirmode, 3u);
+        EXPECT_EQ(r->dditype, 1u);
+        EXPECT_EQ(r->ddiheaderused, 1u);
+        com::CoTaskMemFree(r);
+        vs_codecinfo_arg_t arg{id, static_cast<vs_codeccontext_t>(5)};
+        vs_codectable_t* table = nullptr;
+        ASSERT_EQ(t15->codectable_get(&arg, &table), S_OK);
+        EXPECT_EQ(table->codecinfo[0].codec, VS_VOIPCODEC_G711);
+        EXPECT_EQ(table->codecinfo[0].packetsize, 30);
+        com::CoTaskMemFree(table);
+      });
+}
+
 }  // namespace
