@@ -411,6 +411,11 @@ void CodecPage::do_data_exchange(ui::DataExchange& dx) {
   oblig() = static_cast<vs_tristate_t>(oblig_check_);
 }
 
-bool CodecPage::on_apply() { return update_data(true); }
+// The current page was checked (and its question asked) when OK or Apply left it; the others are
+// checked here.
+bool CodecPage::on_apply() {
+  if (sheet() && sheet()->active_page() == this) return true;
+  return update_data(true);
+}
 
 }  // namespace frvnodedlg

@@ -435,6 +435,42 @@ TEST_F(NcDialogTest, TheCodecRulesRefuseTheirCases) {
   }
 }
 
+// Below version 15 a table without G.711 A-law or G.729 asks once, on OK on its page, whether
+// to keep it: Yes writes the table; No keeps the sheet open and writes nothing.
+TEST_F(NcDialogTest, ACodecTableTheQz5xTerminalsCannotUseAsksOnce) {
+  online(14, true, true);
+  std::vector<vs_ncinfo4_t> writes;
+  server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+    return *out = task_copy(ToNcInfo4(FromNcInfo3(db[key_of(id)]))), S_OK;
+  });
+  server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
+    writes.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+  server_->on<&ITelvo13::codecsearch_next>(
+      [](vs_cookie_t*, unsigned, vs_codecsearchinfo_t** out) { return *out = task_copy(vs_codecsearchinfo_t{}), S_OK; });
+  server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  for (const int answer : {ui::IDNO, ui::IDYES}) {
+    SCOPED_TRACE(answer == ui::IDYES ? "Yes" : "No");
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIntCodec));
+      ui::PropertyPage& page = sheet.page(kIntCodec);
+      page.select(IDC_CODEC, page.ctl(IDC_CODEC).find_string_exact("G.723-5.3"));
+      host.expect_message("incompatible with the QZ5x terminals", answer);
+      EXPECT_EQ(sheet.press(ui::SheetButton::Ok), answer == ui::IDYES);
+      EXPECT_EQ(host.pending(), 0u);
+      if (answer == ui::IDNO) EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    d->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].codecinfo_intern[0].codec, 2);
+}
+
 // A codec page that cannot be filled shows the error, and OK leaves that codec table as the
 // system holds it while the other fields are written.
 TEST_F(NcDialogTest, ACodecPageThatCouldNotBeFilledIsLeftOutOfTheWrite) {
