@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "frvbase/error.h"
 #include "frvtools/system.h"
@@ -308,6 +314,66 @@ TEST_F(WebConfigTest, AStartNotConfirmedIsSaidAndTheNextTriesTheSamePortAgain) {
   EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_NE(frvtools::testing::last_web_server_pid(), first);
   EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once confirmed";
+  platform::remove_tree(scratch);
+}
+
+// A start that cannot make its channel to the program (the process is out of descriptors) fails
+// and removes the folder of its close signal, and that folder is no longer the record's: a folder
+// made later under the same name (another's) is left alone when the web configurators end.
+TEST_F(WebConfigTest, AStartOutOfDescriptorsLeavesNoFolderAndForgetsItsName) {
+  const std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  // The start makes its folder in one of the test's own, watched for the name it takes.
+  const std::string folders = scratch + "/tmp";
+  ASSERT_TRUE(platform::make_directories(folders));
+  const struct TmpDir {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    explicit TmpDir(const std::string& dir) { ::setenv("TMPDIR", dir.c_str(), 1); }
+    ~TmpDir() {
+      if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+  } tmp_dir(folders);
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folders.c_str(), IN_CREATE), 0);
+  frvtools::testing::reset_web_servers(free_port());
+  use(kSystemA);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+
+  // Two descriptors left: the close signal takes one, and the socket pair finds the other alone.
+  std::vector<int> free_numbers;
+  for (int fd = 0; free_numbers.size() < 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) free_numbers.push_back(fd);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(free_numbers[1]) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const HRESULT started = thrown([] { FrvStartWebServer(); });
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(started, com::E_FAIL);
+  EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1) << "a program was started";
+
+  std::string made;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n = ::read(watch, events, sizeof events), at = 0; n > 0 && at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    if ((event->mask & IN_ISDIR) && event->len && std::string(event->name).rfind("webs", 0) == 0) made = event->name;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  ::close(watch);
+  ASSERT_FALSE(made.empty()) << "the start made no folder";
+  const std::filesystem::path theirs = std::filesystem::path(folders) / made;
+  EXPECT_FALSE(std::filesystem::exists(theirs)) << "the failed start left its folder";
+  ASSERT_TRUE(platform::make_directories(theirs.string()));
+  std::ofstream(theirs / "kept") << "another's";
+  FrvEndWebServers();
+  EXPECT_TRUE(std::filesystem::exists(theirs / "kept")) << "ending removed another's folder of the failed start's name";
   platform::remove_tree(scratch);
 }
 
