@@ -477,8 +477,9 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
 }
 
 // Starts frvsignond as start_manager does, on a kernel that gives no process descriptors (the
-// call that makes one fails with ENOSYS in the manager); its exit status.
-int start_manager_without_process_descriptors() {
+// call that makes one fails with ENOSYS in the manager); with `not_ours`, every process the
+// manager asks about is one it may not signal (the asking kill fails with EPERM). Its exit status.
+int start_manager_without_process_descriptors(bool not_ours) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -486,6 +487,10 @@ int start_manager_without_process_descriptors() {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),  // the signal (its low half)
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, not_ours ? SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA) : SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -500,68 +505,82 @@ int start_manager_without_process_descriptors() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+pid_t ManagerPid(const std::string& folder);
+
 // Without process descriptors a program's end is told by its process's state: one that lives on
 // after its channel to the manager closed keeps its logon (clients coming and going, a sweep
-// each, find it), and once it is killed both its logins are logged out and the manager ends.
+// each, find it), also when its process is one the manager may not signal; once it is killed
+// both its logins are logged out and the manager ends (where the manager may not signal it, it
+// cannot tell the end, and is ended by the test).
 TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEndedOneIsLoggedOut) {
-  peers::LoginPeer peer({.password = "S3cr3t!"});
-  ASSERT_EQ(start_manager_without_process_descriptors(), 0);
-  int to_parent[2];
-  ASSERT_EQ(::pipe(to_parent), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  const struct Reaped {
-    pid_t& pid;
-    ~Reaped() {
-      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+  for (const bool not_ours : {false, true}) {
+    SCOPED_TRACE(not_ours ? "a process the manager may not signal" : "the user's own process");
+    peers::LoginPeer peer({.password = "S3cr3t!"});
+    ASSERT_EQ(start_manager_without_process_descriptors(not_ours), 0);
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const struct Reaped {
+      pid_t& pid;
+      ~Reaped() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } reaped{child};
+    if (child == 0) {
+      HRESULT results[2] = {E_FAIL, E_FAIL};
+      ComPtr<IConnectionManager3> manager;
+      CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+      ConnectionDescriptor d = descriptor(peer.port());
+      d.dwFlags = 1;  // with the alive thread
+      ComPtr<IUnknown> unknown;
+      if (manager) manager->GetConnection3(&d, unknown.put());
+      auto c4 = unknown.as<IConnection4>();
+      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+      if (c4) results[0] = c4->Login2(&credentials);
+      if (c4) results[1] = c4->Login2(&credentials);
+      // Its channels to the manager end (only they: the others are shared with the test).
+      for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_un peer_address{};
+        socklen_t size = sizeof peer_address;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
+            peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
+          ::shutdown(fd, SHUT_RDWR);
+      }
+      (void)!::write(to_parent[1], results, sizeof results);
+      for (;;) ::pause();
     }
-  } reaped{child};
-  if (child == 0) {
+    ::close(to_parent[1]);
     HRESULT results[2] = {E_FAIL, E_FAIL};
-    ComPtr<IConnectionManager3> manager;
-    CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
-    ConnectionDescriptor d = descriptor(peer.port());
-    d.dwFlags = 1;  // with the alive thread
-    ComPtr<IUnknown> unknown;
-    if (manager) manager->GetConnection3(&d, unknown.put());
-    auto c4 = unknown.as<IConnection4>();
-    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
-    if (c4) results[0] = c4->Login2(&credentials);
-    if (c4) results[1] = c4->Login2(&credentials);
-    // Its channels to the manager end (only they: the others are shared with the test).
-    for (int fd = 3; fd < 1024; ++fd) {
-      sockaddr_un peer_address{};
-      socklen_t size = sizeof peer_address;
-      if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
-          peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
-        ::shutdown(fd, SHUT_RDWR);
+    ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
+    ::close(to_parent[0]);
+    ASSERT_EQ(results[0], S_OK);
+    ASSERT_EQ(results[1], S_FALSE);
+    for (int round = 0; round < 3; ++round) {
+      ComPtr<IConnectionManager3> manager;
+      ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+      ComPtr<IConnection> listed;
+      ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
+      ConnectionState state{};
+      ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
+      EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
     }
-    (void)!::write(to_parent[1], results, sizeof results);
-    for (;;) ::pause();
+    EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    child = 0;
+    if (not_ours) {
+      const pid_t manager = ManagerPid(folder());
+      ASSERT_GT(manager, 0);
+      ASSERT_EQ(::kill(manager, SIGTERM), 0);
+      EXPECT_TRUE(manager_ended()) << "the manager did not end at SIGTERM";
+      continue;
+    }
+    EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
+    const auto m = peer.messages_after(3);
+    ASSERT_EQ(m.size(), 3u);  // login, password, logout
+    EXPECT_EQ(m[2].type, 5u);
   }
-  ::close(to_parent[1]);
-  HRESULT results[2] = {E_FAIL, E_FAIL};
-  ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
-  ::close(to_parent[0]);
-  ASSERT_EQ(results[0], S_OK);
-  ASSERT_EQ(results[1], S_FALSE);
-  for (int round = 0; round < 3; ++round) {
-    ComPtr<IConnectionManager3> manager;
-    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
-    ComPtr<IConnection> listed;
-    ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
-    ConnectionState state{};
-    ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
-    EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
-  }
-  EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  child = 0;
-  EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
-  const auto m = peer.messages_after(3);
-  ASSERT_EQ(m.size(), 3u);  // login, password, logout
-  EXPECT_EQ(m[2].type, 5u);
 }
 
 TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
