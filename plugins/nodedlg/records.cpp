@@ -159,7 +159,7 @@ NcInfoX Distribute(const NcInfoX& own, const NcCommonInfo& common) {
   const vs_ncinfo2_t& c = common.info.nc;
   if (!common.name) out.nc.name = c.name;
   if (!common.sbg) out.nc.sbg = c.sbg;
-  out.nc.ttl = c.ttl;
+  if (!common.ttl) out.nc.ttl = c.ttl;
   if (!common.dns1) out.nc.dns1 = c.dns1;
   if (!common.dns2) out.nc.dns2 = c.dns2;
   if (!common.dname) out.nc.dname = c.dname;

@@ -61,9 +61,13 @@ class GeneralPage final : public NcPage {
   explicit GeneralPage(CNcSheet& sheet) : NcPage(sheet, IDD_GENERAL) {}
 
   void Collect(NcCommonInfo& common, bool& restart) override {
-    restart = restart || rec_.info.nc.ttl != common.info.nc.ttl;
+    // Components that differ in their monitoring time keep their own unless it was set here.
+    if (!rec_.ttl || monitoring_set_) {
+      restart = restart || common.ttl || rec_.info.nc.ttl != common.info.nc.ttl;
+      common.info.nc.ttl = rec_.info.nc.ttl;
+      common.ttl = 0;
+    }
     common.info.nc.name = rec_.info.nc.name;
-    common.info.nc.ttl = rec_.info.nc.ttl;
     common.info.nc.sbg = rec_.info.nc.sbg;
   }
 
@@ -151,6 +155,8 @@ class GeneralPage final : public NcPage {
   }
 
   bool on_command(int id, unsigned code) override {
+    if (!loading_ && ((id == IDC_MINUTES && code == ui::EN_CHANGE) || (id == IDC_MONITORING && code == ui::BN_CLICKED)))
+      monitoring_set_ = true;
     if ((id == IDC_NAME || id == IDC_MINUTES) && code == ui::EN_CHANGE) mark_changed();
     if (id == IDC_MODULE && code == ui::CBN_SELCHANGE) mark_changed();
     if (id == IDC_MONITORING && code == ui::BN_CLICKED) {
@@ -171,6 +177,7 @@ class GeneralPage final : public NcPage {
   std::string name_, label_, minutes_;
   int check_ = 0;
   bool list_filled_ = false;
+  bool monitoring_set_ = false;  // the person typed the minutes or clicked the box
 };
 
 class IpPage final : public NcPage {

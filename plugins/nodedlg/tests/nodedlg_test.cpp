@@ -27,7 +27,9 @@ TEST(NcRecordTest, MergeFlagsTheFieldsThatDifferAndDistributeKeepsThem) {
   EXPECT_EQ(text(out.nc.name.ncname), "Branch");        // various: untouched
   EXPECT_EQ(text(out.nc.netmask.ipaddr), "255.255.0.0");
   EXPECT_EQ(text(out.nc.dns1.ipaddr), "10.0.0.2");      // common: written
-  EXPECT_EQ(out.nc.ttl, 3);                              // the monitoring time always
+  EXPECT_EQ(out.nc.ttl, 9);                             // various monitoring time: its own
+  common.ttl = 0;                                       // set on the General page
+  EXPECT_EQ(Distribute(b, common).nc.ttl, 3);
 
   EXPECT_FALSE(NothingWritable(common));
   common.dhcp = common.dns1 = common.dns2 = common.defgw = common.dname = common.tftp = common.sbg = 1;
@@ -166,6 +168,40 @@ TEST_F(NcDialogTest, EveryPageLookedAtAndOkWritesNothingUntilATftpServerIsChosen
     }
     EXPECT_EQ(host.pending(), 0u);
   }
+}
+
+// Two components with their own monitoring times: a DNS server typed over both leaves each its
+// own time; minutes typed on the General page are given to both.
+TEST_F(NcDialogTest, AMonitoringTimeTheComponentsDifferInIsWrittenOnlyWhenSetOnTheGeneralPage) {
+  online(10, true, /*offline=*/true);
+  db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[2] = component(2, "Branch", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].ttl = 0;
+  db[2].ttl = 5;
+  auto d = dialog({1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kDns));
+    sheet.page(kDns).set_ip(IDC_DNS1, {10, 0, 0, 9});
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(written, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(text(db[2].dns1.ipaddr), "10.0.0.9");
+  EXPECT_EQ(db[1].ttl, 0);
+  EXPECT_EQ(db[2].ttl, 5);
+
+  d = dialog({1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(kGeneral);
+    EXPECT_EQ(general.check_state(IDC_MONITORING), 2);  // various
+    for (int click = 0; click < 3 && general.check_state(IDC_MONITORING) != 1; ++click) general.click(IDC_MONITORING);
+    general.type(IDC_MINUTES, "7");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(db[1].ttl, 7);
+  EXPECT_EQ(db[2].ttl, 7);
+  EXPECT_EQ(host.pending(), 0u);
 }
 
 // A write that fails on the second of three keeps the sheet open with the change: a second OK
