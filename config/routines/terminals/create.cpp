@@ -697,8 +697,9 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_default2(vs_id_t bgid, uint32_t annr, vs
   char start[5] = {};
   if (image) std::memcpy(start, image->bytes + kfgr_image::kStartNumber, 4);
   if (!start[0]) std::memcpy(start, "100", 3);
+  // No free number of the start number's digits is the maximum reached (14); a failed view 11.
   kfgr_result_t<kfgr_rnr_text_t> nr = kfgr_rnr_find_free_all(start);
-  if (!nr.ok) return kfgr_status_set_error(r, 11), r;
+  if (!nr.ok) return kfgr_status_set_error(r, nr.errorinfo.code == 14 ? 14 : 11), r;
   uint8_t tenant_nr = 1;
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma(&tenant_nr, firma, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;

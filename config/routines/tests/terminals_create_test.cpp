@@ -604,4 +604,24 @@ TEST_F(Create, AHandsetIsProposedOnlyWhereTheFramesCountersHaveRoom) {
   kfgr_eg_counters_forget();
 }
 
+// The proposal's call number counts up from the start number within its digits; once every
+// number of them is taken, the proposal says that no more can be made (14), not that a view
+// failed (11), for a system telephone as for a software subscriber.
+TEST_F(Create, AProposalWithoutAFreeCallNumberSaysTheMaximumIsReached) {
+  kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+  ASSERT_NE(image, nullptr);
+  char* start = reinterpret_cast<char*>(image->bytes + kfgr_image::kStartNumber);
+  char saved[4];
+  std::memcpy(saved, start, 4);
+  std::memcpy(start, "98\0\0", 4);
+  auto first = kfgr__vs_eg_default2(id(digital_id_), 1, static_cast<vs_egtyp_t>(1));
+  ASSERT_EQ(first.ok, 1u) << first.errorinfo.code;
+  EXPECT_EQ(std::string(first.value.rnr.tlnrnr, strnlen(first.value.rnr.tlnrnr, 4)), "98");
+  ASSERT_EQ(kfgr__vs_eg_create2(first.value).ok, 1u);
+  ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 2, 1, "99")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_eg_default2(id(digital_id_), 3, static_cast<vs_egtyp_t>(1)).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_eg_default2(id(controller_id_), 7, VS_EGTYP_KEYTEL_SW).errorinfo.code, 14u);
+  std::memcpy(start, saved, 4);
+}
+
 }  // namespace
