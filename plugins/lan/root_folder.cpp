@@ -189,6 +189,8 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
     return table;
   }
   static const platform::ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
+  // Alt+Enter in the list runs Properties as the menu offers it (the entry has no verb).
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
 
   HRESULT QueryContextMenu(platform::ui::Menu& menu, uint32_t index, uint32_t first, uint32_t,
                            uint32_t flags) override {
@@ -198,11 +200,11 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
     const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, platform::ui::ResourceRef{&module_resources()},
                                              IDM_ROOT_ITEM, first, Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
-    if (!Items().empty() && version >= 13) {
-      const CNetPidl item(Items().front().list());
-      if (CNetPidl::IsNetPidl(item.list()) && item.Payload().clsid == kSipRoot)
-        menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
-    }
+    // Properties is offered only where it opens a settings dialog: over a selection that holds
+    // a registered root with one (not a built-in child, the DHCP leases, the H.323 root before
+    // version 8 or the SIP root from version 13 on).
+    if (!Items().empty() && !WithSettings(version))
+      menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
     const unsigned command = (flags & shell::CMF_EXPLORE) ? ID_EXPLORE : ID_OPEN;
     menu.set_default(first + (command - Ferovan::kMenuCommandBase));
     return hr;
@@ -218,11 +220,29 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
   }
 
  private:
-  // The settings dialog of the first selected registered root.
+  static bool HasSettingsDialog(const CLSID& clsid, com::ULONG version) {
+    if (clsid == kH323Root) return version >= 8;
+    if (clsid == kSipRoot) return version < 13;
+    return clsid == kSipInternRoot;
+  }
+  // The first selected item whose root has a settings dialog, whatever the order the rows were
+  // selected in; none when no selected root has one.
+  const Ferovan::CPidl* WithSettings(com::ULONG version) const {
+    for (const Ferovan::CPidl& item : Items()) {
+      const CNetPidl net(item.list());
+      if (CNetPidl::IsNetPidl(net.list()) && net.IsRegistered() && HasSettingsDialog(net.Payload().clsid, version))
+        return &item;
+    }
+    return nullptr;
+  }
+
+  // The settings dialog of the first selected registered root that has one; with none, that of
+  // the first selected item (a built-in child has none: E_FAIL).
   HRESULT Properties(HWND invoking) {
     if (Items().empty()) return com::S_FALSE;
     try {
-      const CNetPidl item(Items().front().list());
+      const Ferovan::CPidl* chosen = WithSettings(frvtools::telvo_version());
+      const CNetPidl item(chosen ? chosen->list() : Items().front().list());
       if (!item.IsRegistered()) return E_FAIL;
       const CLSID clsid = item.Clsid();
       if (clsid == kH323Root) {

@@ -20,6 +20,7 @@
 #include "ferovan/dialog_classes.h"
 #include "frvtools/testing/row_cells.h"
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/item_menu.h"
 #include "frvtools/addresses.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -357,7 +358,9 @@ TEST_F(LanTest, TheVersionWindowAndTheOfflineRuleChooseTheRegisteredRoots) {
 }
 
 // Properties: a built-in child has none; the SIP root opens its settings dialog; the H.323
-// root's dialog exists from version 8; from version 13 the SIP root's command is greyed.
+// root's dialog exists from version 8; from version 13 the SIP root's command is greyed. The
+// menu offers it only over a selection that holds a root with a dialog, and opens that root's
+// dialog in whatever order the rows were selected.
 TEST_F(LanTest, PropertiesOpenTheRegisteredRootsSettingsDialog) {
   register_the_roots();
   system(12);
@@ -372,20 +375,56 @@ TEST_F(LanTest, PropertiesOpenTheRegisteredRootsSettingsDialog) {
   EXPECT_EQ(invoke(menu(folder_.get(), {items_[2]}).get(), ID_PROPERTIES), S_FALSE);
   EXPECT_EQ(h323->count("DoModal"), 1u);
   EXPECT_EQ(invoke(menu(folder_.get(), {items_[4]}).get(), ID_PROPERTIES), S_OK);  // nothing to show
+  // A built-in child selected first: the SIP root's dialog all the same.
+  EXPECT_EQ(invoke(menu(folder_.get(), {items_[0], items_[3]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(sip->count("DoModal"), 2u);
+  EXPECT_EQ(h323->count("DoModal"), 1u);
 
-  ui::Menu shown;
-  auto m = menu(folder_.get(), {items_[3]});
-  ASSERT_TRUE(com::SUCCEEDED(m->QueryContextMenu(shown, 0, 100, 200, 0)));
-  EXPECT_FALSE(shown.find(100 + 15)->grayed);
+  auto greyed = [&](std::vector<size_t> rows, uint32_t flags = 0) {
+    std::vector<LPCITEMIDLIST> selected;
+    for (size_t r : rows) selected.push_back(items_[r]);
+    ui::Menu shown;
+    EXPECT_TRUE(com::SUCCEEDED(menu(folder_.get(), selected)->QueryContextMenu(shown, 0, 100, 200, flags)));
+    return shown.find(100 + 15)->grayed;
+  };
+  const struct {
+    std::vector<size_t> rows;
+    bool greyed;
+  } cases[] = {
+      {{0}, true},  // built-in children
+      {{1}, true},
+      {{2}, false},  // H.323
+      {{3}, false},  // SIP
+      {{4}, true},   // a root without a dialog
+      {{0, 1}, true},
+      {{0, 3}, false},
+      {{3, 0}, false},
+      {{4, 0}, true},
+      {{1, 2}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(greyed(c.rows), c.greyed) << ::testing::PrintToString(c.rows);
+  // Alt+Enter in the list finds the same entry, which names no verb.
+  ComPtr<Ferovan::IFrvMenuCommands> commands;
+  ASSERT_EQ(menu(folder_.get(), {items_[3]})->QueryInterface(Ferovan::IFrvMenuCommands::iid, commands.put_void()), S_OK);
+  uint32_t properties = 0;
+  EXPECT_EQ(commands->GetPropertiesCommand(&properties), S_OK);
+  EXPECT_EQ(properties, 15u);
   TearDown();
   SetUp();
   register_the_roots();
   system(13);
-  list(folder_.get());
+  ASSERT_EQ(list(folder_.get()), (std::vector<std::string>{"Connections", "IP hardware", "DHCP Leases", "SIP", "Other"}));
+  EXPECT_TRUE(greyed({2}));  // the DHCP leases have no settings
+  EXPECT_TRUE(greyed({3}, shell::CMF_EXPLORE));
   ui::Menu later;
   ASSERT_TRUE(com::SUCCEEDED(menu(folder_.get(), {items_[3]})->QueryContextMenu(later, 0, 100, 200, shell::CMF_EXPLORE)));
-  EXPECT_TRUE(later.find(100 + 15)->grayed);
   EXPECT_TRUE(later.find(100 + 1)->is_default);  // "Explorer" in a window with a tree
+  TearDown();
+  SetUp();
+  register_the_roots();
+  system(7);
+  ASSERT_EQ(list(folder_.get())[2], "H.323");
+  EXPECT_TRUE(greyed({2}));  // its dialog exists from version 8
 }
 
 TEST_F(LanTest, ChildrenSortByNameWithoutCaseAndAOneItemListComesFirst) {

@@ -313,6 +313,10 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
 
   // The sheet of `row` alone, its fields read and the sheet cancelled; whether one opened.
   auto alone = [&](const std::string& row, SheetFields* fields) {
+    // A row whose own menu offers no Properties has no sheet of its own (a built-in child of the
+    // network root beside a registered root, whose sheet the pair's Properties opens).
+    window.click_list_row(row);
+    if (!contains(window.menu_of(row), properties)) return false;
     const size_t at = window.modals().size();
     window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
       if (!w.box_text().empty()) return void(w.press("OK"));
