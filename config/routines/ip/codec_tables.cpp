@@ -1,7 +1,8 @@
 // Codec tables of the later interfaces (ten rows, row 0 the first priority) over the stored codec
-// settings, the network components in the record of the later interfaces (their two codec
-// settings as such tables), and the codec definitions of the system: a fixed table of the codecs
-// the system knows, with the switched-on flag of each kept in the later-data record of kind 5.
+// settings (a SIP provider's whole table kept beside them), the network components in the record
+// of the later interfaces (their two codec settings as such tables), and the codec definitions of
+// the system: a fixed table of the codecs the system knows, with the switched-on flag of each
+// kept in the later-data record of kind 5.
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -121,7 +122,13 @@ vs_cookie_t cookie_at(uint32_t kind, uint32_t next) {
 
 }  // namespace
 
+namespace {
+kfgr_result_t<vs_codectable_t> sip_codec_table_get(vs_codecinfo_arg_t arg);
+kfgr_result_t<vs_codectable_t> sip_codec_table_set(const vs_codectable_t& in);
+}  // namespace
+
 kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_get(vs_codecinfo_arg_t arg) {
+  if (arg.context == VS_CODECCONTEXT_SIP) return sip_codec_table_get(arg);
   return as_table(kfgr__vs_codecinfo_get(arg));
 }
 
@@ -130,11 +137,12 @@ kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_default(vs_codecinfo_arg_t ar
 }
 
 // The stored settings hold one codec: a table whose rows after the first are filled is refused
-// (field index 1) rather than cut.
+// (field index 1) rather than cut. A SIP provider keeps its whole table (below).
 kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_set(vs_codectable_t in) {
   kfgr_result_t<vs_codectable_t> r;
   r.value = in;
   const vs_codecinfo2_t& first = in.codecinfo[0];
+  if (first.context == VS_CODECCONTEXT_SIP) return sip_codec_table_set(in);
   for (uint32_t i = 1; i < kRows; ++i)
     if (!row_empty(in.codecinfo[i])) return kfgr_status_set_error_at(r, kBadInput, 1), r;
   if (row_empty(first)) return kfgr_status_set_error_at(r, kBadInput, 0), r;
@@ -359,3 +367,54 @@ kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_set(vs_ncinfo4_t in) {
     return kfgr_status_set_error_at(r, code, field), r;
   return write_component([&] { return kfgr__vs_ncinfo3_set(older); }, tables);
 }
+
+// ---- the codec table of a SIP provider -----------------------------------------------------
+
+namespace {
+
+// The provider's channels hold row 0; the whole table is kept beside them in the later-data
+// record of the provider, and is not used once an older interface replaced row 0.
+struct SipStoredTable {
+  uint32_t rows[kRows][4];
+};
+
+kfgr_result_t<vs_codectable_t> sip_codec_table_get(vs_codecinfo_arg_t arg) {
+  const auto stored = kfgr__vs_codecinfo_get(arg);
+  kfgr_result_t<vs_codectable_t> r = as_table(stored);
+  if (!stored.ok) return r;
+  SipStoredTable kept{};
+  const uint32_t res = kfgr::later::read(kfgr::later::kProviderCodecRows, id_of(arg.id), kept);
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
+  copy_table(stored.value, res == DBV_OK ? kept.rows : nullptr, r.value.codecinfo);
+  return r;
+}
+
+// A table that is no valid priority list is refused as an invalid codec choice; row 0 is
+// written to the channels with the provider's obligatory flag, the table beside it, in one
+// transaction.
+kfgr_result_t<vs_codectable_t> sip_codec_table_set(const vs_codectable_t& in) {
+  kfgr_result_t<vs_codectable_t> r;
+  r.value = in;
+  const vs_codecinfo2_t& first = in.codecinfo[0];
+  if (!table_valid(in.codecinfo)) return kfgr_status_set_error_at(r, kBadCodec, 0), r;
+  const auto current = kfgr__vs_codecinfo_get(vs_codecinfo_arg_t{first.id, first.context});
+  if (!current.ok) return static_cast<kfgr_status_t&>(r) = current, r;
+  SipStoredTable kept{};
+  for (uint32_t i = 0; i < kRows && !row_empty(in.codecinfo[i]); ++i) {
+    const vs_codecinfo2_t& row = in.codecinfo[i];
+    kept.rows[i][0] = static_cast<uint32_t>(row.codec);
+    kept.rows[i][1] = static_cast<uint32_t>(row.packetsize);
+    kept.rows[i][2] = static_cast<uint32_t>(row.vad);
+    kept.rows[i][3] = row.payloadtype;
+  }
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  const auto set = kfgr__vs_codecinfo_set(stored_codec(in.codecinfo, current.value.oblig));
+  if (!set.ok) return static_cast<kfgr_status_t&>(r) = set, r;
+  if (kfgr::later::write(kfgr::later::kProviderCodecRows, id_of(first.id), kept) != DBV_OK)
+    return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  return sip_codec_table_get(vs_codecinfo_arg_t{first.id, first.context});
+}
+
+}  // namespace

@@ -656,7 +656,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipprovider_delete(vs_id_t id_in) {
     if (!d.ok) st = d.errorinfo.code;
   }
   if (!st && dbv380__01_del_sip_provider(&id, client()) != DBV_OK) st = kViewFailed;
-  if (!st && kfgr::later::erase(kfgr::later::kProvider, id) != DBV_OK) st = kViewFailed;
+  if (!st && (kfgr::later::erase(kfgr::later::kProvider, id) != DBV_OK ||
+              kfgr::later::erase(kfgr::later::kProviderCodecRows, id) != DBV_OK))
+    st = kViewFailed;
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();

@@ -489,4 +489,65 @@ TEST_F(Ip, HundredAndFirstAccountIsRefused) {
   EXPECT_EQ(kfgr__vs_sipaccountinfo_set(existing.value).ok, 1u);
 }
 
+// A provider's codec table is kept whole: its first row in the channels, every row with its
+// packet size, VAD and payload type read back; a first row an older interface changed leaves
+// that row alone in the table; a table that is no priority list is refused as an invalid codec
+// choice and changes nothing; deleting the provider takes the table along.
+TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
+  const uint32_t pid = create_provider("Carrier");
+  const vs_codecinfo_arg_t arg{trunktest::make_id(pid), VS_CODECCONTEXT_SIP};
+  auto t = kfgr__vs_codectable_get(arg);
+  ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
+  vs_codectable_t table = t.value;
+  const struct {
+    vs_voipcodec_t codec;
+    int packet;
+    uint32_t payload;
+  } rows[] = {{VS_VOIPCODEC_G729, 30, 18}, {VS_VOIPCODEC_G711, 20, 8}, {static_cast<vs_voipcodec_t>(10), 20, 101}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    table.codecinfo[i].codec = rows[i].codec;
+    table.codecinfo[i].packetsize = rows[i].packet;
+    table.codecinfo[i].payloadtype = rows[i].payload;
+  }
+  auto set = kfgr__vs_codectable_set(table);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto back = kfgr__vs_codectable_get(arg);
+  ASSERT_EQ(back.ok, 1u);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.value.codecinfo[i].codec, rows[i].codec);
+    EXPECT_EQ(back.value.codecinfo[i].packetsize, rows[i].packet);
+    EXPECT_EQ(back.value.codecinfo[i].payloadtype, rows[i].payload);
+  }
+  EXPECT_EQ(back.value.codecinfo[3].codec, VS_VOIPCODEC_NONE);
+  auto first = kfgr__vs_codecinfo_get(arg);
+  ASSERT_EQ(first.ok, 1u);
+  EXPECT_EQ(first.value.codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(first.value.packetsize, 30);
+
+  vs_codectable_t twice = back.value;
+  twice.codecinfo[2].codec = VS_VOIPCODEC_G729;
+  auto refused = kfgr__vs_codectable_set(twice);
+  EXPECT_EQ(refused.ok, 0u);
+  EXPECT_EQ(refused.errorinfo.code, 440u);
+  EXPECT_EQ(kfgr__vs_codectable_get(arg).value.codecinfo[2].payloadtype, 101u);
+
+  vs_codecinfo_t older = first.value;
+  older.codec = VS_VOIPCODEC_G711;
+  older.packetsize = 30;
+  ASSERT_EQ(kfgr__vs_codecinfo_set(older).ok, 1u);
+  back = kfgr__vs_codectable_get(arg);
+  EXPECT_EQ(back.value.codecinfo[0].codec, VS_VOIPCODEC_G711);
+  EXPECT_EQ(back.value.codecinfo[0].packetsize, 30);
+  EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE);
+
+  ASSERT_EQ(kfgr__vs_codectable_set(table).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(pid)).ok, 1u);
+  const uint32_t again = create_provider("Carrier");
+  ASSERT_EQ(again, pid) << "the id comes back from the free pool";
+  back = kfgr__vs_codectable_get(arg);
+  ASSERT_EQ(back.ok, 1u);
+  EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE) << "the deleted provider's table was kept";
+}
+
 }  // namespace

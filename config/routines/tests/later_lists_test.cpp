@@ -116,12 +116,17 @@ TEST_F(LaterLists, CodecTablesAreTheStoredCodecSettings) {
   EXPECT_EQ(d.value.codecinfo[0].codec, VS_VOIPCODEC_G711);
   EXPECT_EQ(d.value.codecinfo[0].payloadtype, 8u);
   EXPECT_EQ(d.value.codecinfo[1].codec, VS_VOIPCODEC_NONE);
-  // A table stands for the one stored codec: a second codec row is refused rather than cut.
+  // A table that is no priority list (a codec twice, no first codec) is refused as an invalid
+  // codec choice; a H.323 table stands for the one stored codec: a second row is refused.
   vs_codectable_t t = d.value;
   t.codecinfo[1] = t.codecinfo[0];
-  EXPECT_EQ(kfgr__vs_codectable_set(t).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_codectable_set(t).errorinfo.code, 440u);
   t = d.value;
   t.codecinfo[0].codec = VS_VOIPCODEC_NONE;
+  EXPECT_EQ(kfgr__vs_codectable_set(t).errorinfo.code, 440u);
+  t = kfgr__vs_codectable_get(vs_codecinfo_arg_t{id(0), VS_CODECCONTEXT_H323DOM}).value;
+  t.codecinfo[1] = t.codecinfo[0];
+  t.codecinfo[1].codec = VS_VOIPCODEC_G729;
   EXPECT_EQ(kfgr__vs_codectable_set(t).errorinfo.code, 12u);
   // The stored settings' own answers pass through: a new database's H.323 settings hold the
   // factory codec; there is no provider 99.

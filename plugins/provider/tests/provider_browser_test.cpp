@@ -404,12 +404,12 @@ TEST_F(ProviderBrowserTest, TheSameOnTheRelease62SystemGoesThroughTheLaterRecord
   create_rename_delete({"Branch offices", "Head office 6.2 (offline)", "Network", "External SIP"}, true);
 }
 
-// On the release-6.2 system a trunk's settings that only the later records carry and its first
-// codec are changed in its sheet: the own port and CLIR mode of the Extended page, the DDI type
-// and header of the Trunk Type page and the packet size on the Codec page, all written by one
-// OK and read back by a second program.
-TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheFirstCodec) {
-  constexpr int IDC_PACKET_1 = 170, IDC_OWN_PORT = 268, IDC_CLIR = 274, IDC_DDI_TYPE = 248, IDC_DDI_HEADER = 252;
+// On the release-6.2 system a trunk's settings that only the later records carry and its codecs
+// are changed in its sheet: the own port and CLIR mode of the Extended page, the DDI type and
+// header of the Trunk Type page, the first codec's packet size and a second codec on the Codec
+// page, all written by one OK and read back by a second program.
+TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheCodecTable) {
+  constexpr int IDC_PACKET_1 = 170, IDC_CODEC_2 = 171, IDC_OWN_PORT = 268, IDC_CLIR = 274, IDC_DDI_TYPE = 248, IDC_DDI_HEADER = 252;
   constexpr int kCodecPage = 1, kExtendedPage = 2, kTrunkTypePage = 4;
   BrowserApp app;
   Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "Network", "External SIP"});
@@ -433,6 +433,7 @@ TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheFirstCodec) {
       ASSERT_TRUE(sheet.select_page(kCodecPage));
       ui::PropertyPage& codec = sheet.page(kCodecPage);
       codec.select(IDC_PACKET_1, codec.ctl(IDC_PACKET_1).find_string_exact("30"));
+      codec.select(IDC_CODEC_2, codec.ctl(IDC_CODEC_2).find_string_exact("G.729"));
       ASSERT_TRUE(sheet.select_page(kExtendedPage));
       ui::PropertyPage& extended = sheet.page(kExtendedPage);
       extended.type(IDC_OWN_PORT, "5062");
@@ -462,6 +463,8 @@ TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheFirstCodec) {
         ASSERT_EQ(t15->codectable_get(&arg, &table), S_OK);
         EXPECT_EQ(table->codecinfo[0].codec, VS_VOIPCODEC_G711);
         EXPECT_EQ(table->codecinfo[0].packetsize, 30);
+        EXPECT_EQ(table->codecinfo[1].codec, VS_VOIPCODEC_G729);
+        EXPECT_EQ(table->codecinfo[2].codec, VS_VOIPCODEC_NONE);
         com::CoTaskMemFree(table);
       });
 }
