@@ -2,8 +2,10 @@
 // with five IP-trunk channels on free ports 187 to 240 of one controller module. Creation,
 // change and deletion are each one all-or-nothing write.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
+#include "../sip/later_data.h"
 #include "ip.h"
 
 using namespace kfgr::ip;
@@ -447,6 +449,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_qsigip_delete(vs_id_t id_in) {
     auto d = kfgr__vs_bndl_delete(id_in);
     if (!d.ok) st = kQsigNotDeleted;
   }
+  // The connection's codec list goes with it: a later connection of the same id starts without.
+  if (!st && kfgr::later::erase(kfgr::later::kQsigRows, id) != DBV_OK) st = kViewFailed;
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
@@ -686,4 +690,147 @@ kfgr_result_t<vs_bool_t> kfgr__vs_qsigipsearch_end(vs_cookie_t) {
   // Closing holds nothing to free; the answer is false whatever the cookie, as callers expect.
   r.value = vs_bool_false;
   return r;
+}
+
+// ---- connections in the record of the later interfaces -------------------------------------
+
+namespace {
+
+constexpr uint32_t kBadCodec = 440;  // "The selection of the codec is invalid."
+constexpr uint32_t kRows = 10;
+constexpr uint32_t kMaxPayloadType = 127;
+static_assert(offsetof(vs_qsigipinfo3_t, codecinfo) == offsetof(vs_qsigipinfo2_t, codecinfo),
+              "vs_qsigipinfo2_t and vs_qsigipinfo3_t share their head");
+
+// A connection's codec list as the later interfaces give it: per row the codec, packet size,
+// voice activity flag and payload type. The stored settings hold row 0 (without its payload
+// type); the whole list is kept beside them in the later-data record of the connection. A list
+// whose row 0 is no longer the stored codec (an older interface changed it) is not used.
+struct KeptRows {
+  uint32_t rows[kRows][4];
+};
+
+bool row_empty(const vs_codecinfo2_t& row) { return row.codec == VS_VOIPCODEC_NONE; }
+
+// A codec of the system's codec definitions (1 to 10): the four the stored settings know at one
+// of their packet sizes, the others (G.711 mu-law, G.726, DTMF) at any packet size.
+bool row_codec_known(const vs_codecinfo2_t& row) {
+  const auto codec = static_cast<uint32_t>(row.codec);
+  if (codec >= 1 && codec <= 4) return packet_allowed(codec, row.packetsize);
+  return codec >= 5 && codec <= 10 && row.packetsize >= 0;
+}
+
+// The later record of a stored connection, with its kept rows. 0 or 11.
+uint32_t later_connection(const vs_qsigipinfo2_t& c, vs_qsigipinfo3_t& out) {
+  out = vs_qsigipinfo3_t{};
+  std::memcpy(static_cast<void*>(&out), &c, offsetof(vs_qsigipinfo2_t, codecinfo));
+  vs_codecinfo2_t& first = out.codecinfo[0];
+  first.id = c.codecinfo.id;
+  first.context = c.codecinfo.context;
+  first.codec = c.codecinfo.codec;
+  first.packetsize = c.codecinfo.packetsize;
+  first.vad = c.codecinfo.vad;
+  KeptRows kept{};
+  const uint32_t res = kfgr::later::read(kfgr::later::kQsigRows, id_of(c.qsigipid), kept);
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) return kViewFailed;
+  if (kept.rows[0][0] != static_cast<uint32_t>(first.codec) ||
+      kept.rows[0][1] != static_cast<uint32_t>(first.packetsize) || kept.rows[0][2] != static_cast<uint32_t>(first.vad))
+    return 0;
+  for (uint32_t i = 0; i < kRows && kept.rows[i][0] != VS_VOIPCODEC_NONE; ++i) {
+    vs_codecinfo2_t& row = out.codecinfo[i];
+    row.id = first.id;
+    row.context = first.context;
+    row.codec = static_cast<vs_voipcodec_t>(kept.rows[i][0]);
+    row.packetsize = static_cast<int>(kept.rows[i][1]);
+    row.vad = static_cast<vs_tristate_t>(kept.rows[i][2]);
+    row.payloadtype = kept.rows[i][3];
+  }
+  return 0;
+}
+
+kfgr_result_t<vs_qsigipinfo3_t> as_later(const kfgr_result_t<vs_qsigipinfo2_t>& in) {
+  kfgr_result_t<vs_qsigipinfo3_t> r;
+  static_cast<kfgr_status_t&>(r) = in;
+  if (!in.ok) return r;
+  if (uint32_t code = later_connection(in.value, r.value)) kfgr_status_set_error(r, code);
+  return r;
+}
+
+// The older record of a later one with the obligatory flag `oblig` (the later record carries
+// none), and the rows to keep; 0, or the refusal of a list the system cannot work with: row 0
+// without a codec, a row that is no codec of the system's, a codec twice, a payload type above
+// 127, or a row after the first empty one. Row 0 is checked further as the stored codec.
+uint32_t older_connection(const vs_qsigipinfo3_t& in, vs_tristate_t oblig, vs_qsigipinfo2_t& out, KeptRows& kept) {
+  if (row_empty(in.codecinfo[0])) return kBadCodec;
+  bool ended = false;
+  kept = KeptRows{};
+  for (uint32_t i = 0; i < kRows; ++i) {
+    const vs_codecinfo2_t& row = in.codecinfo[i];
+    if (row_empty(row)) {
+      ended = true;
+      continue;
+    }
+    if (ended || !row_codec_known(row) || static_cast<uint32_t>(row.vad) > 2 ||
+        row.payloadtype > kMaxPayloadType)
+      return kBadCodec;
+    for (uint32_t j = 0; j < i; ++j)
+      if (in.codecinfo[j].codec == row.codec) return kBadCodec;
+    kept.rows[i][0] = static_cast<uint32_t>(row.codec);
+    kept.rows[i][1] = static_cast<uint32_t>(row.packetsize);
+    kept.rows[i][2] = static_cast<uint32_t>(row.vad);
+    kept.rows[i][3] = row.payloadtype;
+  }
+  out = vs_qsigipinfo2_t{};
+  std::memcpy(static_cast<void*>(&out), &in, offsetof(vs_qsigipinfo2_t, codecinfo));
+  const vs_codecinfo2_t& first = in.codecinfo[0];
+  out.codecinfo.id = first.id;
+  out.codecinfo.context = first.context;
+  out.codecinfo.codec = first.codec;
+  out.codecinfo.packetsize = first.packetsize;
+  out.codecinfo.vad = first.vad;
+  out.codecinfo.oblig = oblig;
+  return 0;
+}
+
+// Writes the older record with `write` and the rows beside it, in one transaction.
+template <class Write>
+kfgr_result_t<vs_qsigipinfo3_t> write_connection(const Write& write, const KeptRows& kept) {
+  kfgr_result_t<vs_qsigipinfo3_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  const kfgr_result_t<vs_qsigipinfo2_t> written = write();
+  if (!written.ok) return as_later(written);
+  if (kfgr::later::write(kfgr::later::kQsigRows, id_of(written.value.qsigipid), kept) != DBV_OK)
+    return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  return as_later(written);
+}
+
+}  // namespace
+
+kfgr_result_t<vs_qsigipinfo3_t> kfgr__vs_qsigipinfo3_default(vs_qsigipinfo2_default_arg_t arg) {
+  return as_later(kfgr__vs_qsigipinfo2_default(arg));
+}
+
+kfgr_result_t<vs_qsigipinfo3_t> kfgr__vs_qsigipinfo3_get(vs_id_t id) { return as_later(kfgr__vs_qsigipinfo2_get(id)); }
+
+kfgr_result_t<vs_qsigipinfo3_t> kfgr__vs_qsigip_create3(vs_qsigipinfo3_t in) {
+  kfgr_result_t<vs_qsigipinfo3_t> r;
+  vs_qsigipinfo2_t older;
+  KeptRows kept;
+  if (uint32_t code = older_connection(in, VS_TRISTATE_OFF, older, kept)) return kfgr_status_set_error(r, code), r;
+  return write_connection([&] { return kfgr__vs_qsigip_create2(older); }, kept);
+}
+
+// The connection keeps its stored obligatory flag.
+kfgr_result_t<vs_qsigipinfo3_t> kfgr__vs_qsigipinfo3_set(vs_qsigipinfo3_t in) {
+  kfgr_result_t<vs_qsigipinfo3_t> r;
+  const auto stored = kfgr__vs_qsigipinfo2_get(in.qsigipid);
+  if (!stored.ok) return as_later(stored);
+  vs_qsigipinfo2_t older;
+  KeptRows kept;
+  if (uint32_t code = older_connection(in, stored.value.codecinfo.oblig, older, kept))
+    return kfgr_status_set_error(r, code), r;
+  return write_connection([&] { return kfgr__vs_qsigipinfo2_set(older); }, kept);
 }

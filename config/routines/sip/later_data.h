@@ -24,6 +24,7 @@ enum Kind : uint32_t {
   kPinNumber = 6,  // vs_apppinrnr_t without its label, id the application type 3
   kCodecRows = 7,  // the two codec tables of a network component, id the component's
   kProvider = 8,   // what only the later records of a SIP provider carry, id the provider's
+  kQsigRows = 9,   // the codec list of a Q.SIG-over-IP connection, id the connection's
   // the codec table of a SIP provider, id the provider's
   kProviderCodecRows = 10,
 };

@@ -268,6 +268,101 @@ TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList
   EXPECT_EQ(kfgr__vs_qsigipbw2_get(by_count).errorinfo.code, 12u);
 }
 
+// The later record's codec list (rows with their payload types) is kept as given beside the
+// stored first codec and read back by a new session; the stored obligatory flag stays; lists
+// the system cannot work with are refused and change nothing; an older interface that replaces
+// the first codec leaves that codec alone in the list, and a deleted connection's list does not
+// come back with a later connection of the same id.
+TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
+  auto shown = [](const vs_qsigipinfo3_t& r) {
+    std::string out;
+    for (const vs_codecinfo2_t& row : r.codecinfo)
+      if (row.codec != VS_VOIPCODEC_NONE)
+        out += std::to_string(row.codec) + "/" + std::to_string(row.packetsize) + "/" + std::to_string(row.vad) + "/" +
+               std::to_string(row.payloadtype) + ";";
+    return out;
+  };
+  auto row = [](vs_codecinfo2_t& r, uint32_t codec, int packet, uint32_t payload) {
+    r.codec = static_cast<vs_voipcodec_t>(codec);
+    r.packetsize = packet;
+    r.payloadtype = payload;
+  };
+  vs_qsigipinfo2_t older = proposal("Later");
+  auto d = kfgr__vs_qsigipinfo3_default({});
+  ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+  vs_qsigipinfo3_t in = d.value;
+  std::memcpy(&in, &older, offsetof(vs_qsigipinfo3_t, codecinfo));
+  EXPECT_EQ(in.codecinfo[0].codec, older.codecinfo.codec) << "the default's first row is the older default's";
+  row(in.codecinfo[0], VS_VOIPCODEC_G729, 20, 18);
+  row(in.codecinfo[1], VS_VOIPCODEC_G711, 30, 8);
+  row(in.codecinfo[2], 10, 20, 101);  // DTMF
+  in.codecinfo[1].vad = VS_TRISTATE_ON;
+  auto made = kfgr__vs_qsigip_create3(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_id_t id = made.value.qsigipid;
+  EXPECT_EQ(shown(made.value), "4/20/0/18;1/30/1/8;10/20/0/101;");
+  reopen();
+  vs_qsigipinfo3_t read = kfgr__vs_qsigipinfo3_get(id).value;
+  EXPECT_EQ(shown(read), "4/20/0/18;1/30/1/8;10/20/0/101;");
+  EXPECT_EQ(read.codecinfo[2].context, VS_CODECCONTEXT_QSIGIP);
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_get(id).value.codecinfo.codec, VS_VOIPCODEC_G729);
+
+  // Reordered, a payload type changed and shortened; the obligatory flag set through the older
+  // record stays.
+  vs_qsigipinfo2_t stored = kfgr__vs_qsigipinfo2_get(id).value;
+  stored.codecinfo.oblig = VS_TRISTATE_ON;
+  ASSERT_EQ(kfgr__vs_qsigipinfo2_set(stored).ok, 1u);
+  read = kfgr__vs_qsigipinfo3_get(id).value;
+  std::swap(read.codecinfo[0], read.codecinfo[1]);
+  read.codecinfo[1].payloadtype = 19;
+  read.codecinfo[2].codec = VS_VOIPCODEC_NONE;
+  auto set = kfgr__vs_qsigipinfo3_set(read);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  reopen();
+  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "1/30/1/8;4/20/0/19;");
+  stored = kfgr__vs_qsigipinfo2_get(id).value;
+  EXPECT_EQ(stored.codecinfo.codec, VS_VOIPCODEC_G711);
+  EXPECT_EQ(stored.codecinfo.oblig, VS_TRISTATE_ON);
+
+  // Refusals change nothing.
+  struct Case {
+    const char* what;
+    void (*spoil)(vs_qsigipinfo3_t&);
+  };
+  const Case cases[] = {
+      {"a codec twice", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].codec = r.codecinfo[0].codec; }},
+      {"a codec after an empty row", [](vs_qsigipinfo3_t& r) { r.codecinfo[3].codec = VS_VOIPCODEC_G723_53; }},
+      {"no first codec", [](vs_qsigipinfo3_t& r) { r.codecinfo[0].codec = VS_VOIPCODEC_NONE; }},
+      {"a codec the system does not know", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(77); }},
+      {"a packet size the codec does not take", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].packetsize = 25; }},
+      {"a payload type above 127", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].payloadtype = 128; }},
+  };
+  for (const Case& c : cases) {
+    vs_qsigipinfo3_t bad = kfgr__vs_qsigipinfo3_get(id).value;
+    std::memcpy(bad.name.qsigipname, "Spoilt", 6);
+    c.spoil(bad);
+    EXPECT_EQ(kfgr__vs_qsigipinfo3_set(bad).errorinfo.code, 440u) << c.what;
+  }
+  EXPECT_EQ(std::string(kfgr__vs_qsigipinfo2_get(id).value.name.qsigipname, 5), "Later");
+  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "1/30/1/8;4/20/0/19;");
+
+  // The older record's first codec replaced: the list is that codec.
+  stored.codecinfo.codec = VS_VOIPCODEC_G723_53;
+  ASSERT_EQ(kfgr__vs_qsigipinfo2_set(stored).ok, 1u);
+  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "2/30/1/0;");
+
+  // Deleted and made again: one codec, as given.
+  read = kfgr__vs_qsigipinfo3_get(id).value;
+  row(read.codecinfo[1], VS_VOIPCODEC_G729, 20, 18);
+  ASSERT_EQ(kfgr__vs_qsigipinfo3_set(read).ok, 1u);
+  ASSERT_EQ(kfgr__vs_qsigip_delete(id).ok, 1u);
+  std::memcpy(older.name.qsigipname, "Again", 5);
+  const uint32_t again = create(older);
+  ASSERT_NE(again, 0u);
+  const vs_qsigipinfo3_t remade = kfgr__vs_qsigipinfo3_get(trunktest::make_id(again)).value;
+  EXPECT_EQ(remade.codecinfo[1].codec, VS_VOIPCODEC_NONE) << shown(remade);
+}
+
 TEST_F(Qsig, ListComesInBatchesOfTen) {
   // Two connections per module pass: 12 connections take the IP ports of the seeded controllers
   // only as far as they go, so the list is checked against what was made.

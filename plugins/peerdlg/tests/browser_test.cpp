@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -156,6 +157,60 @@ TEST_F(QsigipBrowserTest, OnARelease62SystemTheChangeGoesThroughTheLaterRecord) 
     EXPECT_EQ(now->codecinfo[0].codec, VS_VOIPCODEC_G729);
     EXPECT_EQ(now->codecinfo[0].packetsize, 20);
     com::CoTaskMemFree(now);
+  });
+}
+
+// On a release-6.2 system the Codec page's priority list is stored whole: a second codec with
+// the packet size and payload type the page gives it is read back by a second program and shown
+// again by the sheet.
+TEST_F(QsigipBrowserTest, OnARelease62SystemTheWholeCodecListIsStored) {
+  const std::string db = zlt::testing::head_office_62_database(data_);
+  unsigned bundle = 0;
+  vs_id_t id{};
+  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
+    bundle = make_connection(server);
+    id = connection_of(server, bundle);
+  });
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "External", "Q.SIG-IP"});
+  ASSERT_NE(browser, nullptr);
+  const std::string row_text = "Q.SIG-IP (" + std::to_string(bundle) + ")";
+  auto open_sheet = [&](const std::function<void(ui::PropertySheet&)>& script) {
+    zlt::testing::list_of(*browser).user_select(zlt::testing::row_named(*browser, row_text));
+    host.expect_popup(kProperties);
+    host.expect_sheet("Properties of " + row_text, script);
+    ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  std::string packet;
+  open_sheet([&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& codec = sheet.page(1);
+    const int g729 = codec.ctl(155).find_string_exact("G.729");
+    ASSERT_GE(g729, 0);
+    codec.select(155, g729);
+    packet = codec.text(171);
+    EXPECT_EQ(codec.text(182), "18") << "the codec's payload type";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_FALSE(packet.empty());
+  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
+    vs_qsigipinfo3_t* now = nullptr;
+    ASSERT_EQ(server->qsigipinfo3_get(id, &now), S_OK);
+    EXPECT_EQ(now->codecinfo[0].codec, VS_VOIPCODEC_G711);
+    EXPECT_EQ(now->codecinfo[1].codec, VS_VOIPCODEC_G729);
+    EXPECT_EQ(std::to_string(now->codecinfo[1].packetsize), packet);
+    EXPECT_EQ(now->codecinfo[1].payloadtype, 18u);
+    EXPECT_EQ(now->codecinfo[2].codec, VS_VOIPCODEC_NONE);
+    com::CoTaskMemFree(now);
+  });
+  open_sheet([&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& codec = sheet.page(1);
+    EXPECT_EQ(codec.text(155), "G.729");
+    EXPECT_EQ(codec.text(171), packet);
+    EXPECT_EQ(codec.text(182), "18");
+    sheet.press(ui::SheetButton::Cancel);
   });
 }
 
