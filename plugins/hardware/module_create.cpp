@@ -47,6 +47,7 @@ unsigned PortCapacity(const ModuleKey& key) {
 template <class Record>
 bool AskPortablePart(HWND window, Record& r) {
   CNewPortablePartDialog dialog;
+  dialog.ipei_needed = r.record.egtyp == VS_EGTYP_PP_QZ42;
   dialog.access_code = std::string(r.eginfodect_field().ac.ac, strnlen(r.eginfodect_field().ac.ac, 8));
   if (dialog.do_modal(window) != ui::IDOK) return false;
   fill(r.eginfodect_field().ipui.ipui, dialog.ipei);

@@ -516,7 +516,7 @@ bool CNewPortablePartDialog::on_init_dialog() {
 
 void CNewPortablePartDialog::do_data_exchange(ui::DataExchange& dx) {
   dx.text(312, ipei);
-  FRV_DDV_ipei(&dx, ipei, true);
+  FRV_DDV_ipei(&dx, ipei, !ipei_needed);
   dx.text(317, access_code);
   FRV_DDV_ac(&dx, access_code);
   dx.text(427, name);

@@ -46,6 +46,9 @@ class CNewPortablePartDialog : public platform::ui::Dialog {
  public:
   CNewPortablePartDialog();
   std::string ipei, access_code, name;
+  // The handset's type takes no IPEI the system would build from its handset number: an empty
+  // one is refused here, where the system would refuse the handset without saying why.
+  bool ipei_needed = false;
 
  protected:
   bool on_init_dialog() override;

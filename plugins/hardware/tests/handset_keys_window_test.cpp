@@ -216,6 +216,57 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
   }
 }
 
+// The new handset's dialog left with its IPEI empty: a GAP handset is made (the system numbers
+// it), a Clarifon 42, which the system does not number so, is refused in the dialog in words and
+// made once an IPEI is typed; a second program reads each back.
+TEST_F(HandsetKeysTest, TheNewHandsetsDialogAsksForTheIpeiOnlyWhereTheSystemNeedsOne) {
+  struct Case {
+    const char* type;
+    bool refused_empty;
+  } const cases[] = {{"PP (GAP)", false}, {"Clarifon 42", true}};
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<std::string> before;
+    for (const vs_eginfo2_t& h : handsets()) before.push_back(handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr));
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    open_controller(w);
+    if (HasFatalFailure()) return;
+    std::string box;
+    bool closed_empty = false, closed = false;
+    w.handle_modal([&](ModalWindow& m) {
+      w.handle_modal([&](ModalWindow& b) {
+        box = b.box_text();
+        b.press("OK");
+      });
+      m.press("OK");
+      closed_empty = !m.open();
+      if (!closed_empty) {
+        ASSERT_TRUE(m.type_field("IPEI:", "120000000005*"));
+        m.press("OK");
+      }
+      closed = !m.open();
+    });
+    ASSERT_TRUE(w.context_menu("Anschluss 9", std::string("Neu > Endgerät > ") + c.type))
+        << ::testing::PrintToString(w.last_menu());
+    w.forget_answers();
+    EXPECT_EQ(closed_empty, !c.refused_empty);
+    EXPECT_EQ(!box.empty(), c.refused_empty) << box;
+    if (c.refused_empty) EXPECT_EQ(box, "Sie müssen einen Wert vorgeben.");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+    std::string stored = "(no handset)";
+    for (const vs_eginfo2_t& h : handsets())
+      if (std::find(before.begin(), before.end(), handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr)) == before.end())
+        stored = handset_text(h.eginfodect2.ipui.ipui, sizeof h.eginfodect2.ipui.ipui);
+    if (c.refused_empty)
+      EXPECT_EQ(stored, "120000000005*");
+    else
+      EXPECT_NE(stored, "(no handset)");
+  }
+}
+
 }  // namespace
 
 namespace {
