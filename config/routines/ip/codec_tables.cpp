@@ -405,7 +405,8 @@ kfgr_result_t<vs_codectable_t> sip_codec_table_set(const vs_codectable_t& in) {
     kept.rows[i][0] = static_cast<uint32_t>(row.codec);
     kept.rows[i][1] = static_cast<uint32_t>(row.packetsize);
     kept.rows[i][2] = static_cast<uint32_t>(row.vad);
-    kept.rows[i][3] = row.payloadtype;
+    // G.711, G.723 and G.729 are sent with their own payload type, whatever the row says.
+    kept.rows[i][3] = row.codec >= VS_VOIPCODEC_G711 && row.codec <= 5 ? payload_type(row.codec) : row.payloadtype;
   }
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;

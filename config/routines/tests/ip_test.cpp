@@ -490,7 +490,7 @@ TEST_F(Ip, HundredAndFirstAccountIsRefused) {
 }
 
 // A provider's codec table is kept whole: its first row in the channels, every row with its
-// packet size, VAD and payload type read back; a first row an older interface changed leaves
+// packet size, VAD and payload type read back (G.711, G.723 and G.729 with their own); a first row an older interface changed leaves
 // that row alone in the table; a table that is no priority list is refused as an invalid codec
 // choice and changes nothing; deleting the provider takes the table along.
 TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
@@ -499,15 +499,16 @@ TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
   auto t = kfgr__vs_codectable_get(arg);
   ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
   vs_codectable_t table = t.value;
+  // A codec with a payload type of its own keeps it whatever the row says (G.729 given none).
   const struct {
     vs_voipcodec_t codec;
     int packet;
-    uint32_t payload;
-  } rows[] = {{VS_VOIPCODEC_G729, 30, 18}, {VS_VOIPCODEC_G711, 20, 8}, {static_cast<vs_voipcodec_t>(10), 20, 101}};
+    uint32_t given, payload;
+  } rows[] = {{VS_VOIPCODEC_G729, 30, 0, 18}, {VS_VOIPCODEC_G711, 20, 8, 8}, {static_cast<vs_voipcodec_t>(10), 20, 101, 101}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     table.codecinfo[i].codec = rows[i].codec;
     table.codecinfo[i].packetsize = rows[i].packet;
-    table.codecinfo[i].payloadtype = rows[i].payload;
+    table.codecinfo[i].payloadtype = rows[i].given;
   }
   auto set = kfgr__vs_codectable_set(table);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;

@@ -464,6 +464,7 @@ TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheCodecTable) {
         EXPECT_EQ(table->codecinfo[0].codec, VS_VOIPCODEC_G711);
         EXPECT_EQ(table->codecinfo[0].packetsize, 30);
         EXPECT_EQ(table->codecinfo[1].codec, VS_VOIPCODEC_G729);
+        EXPECT_EQ(table->codecinfo[1].payloadtype, 18u);  // its own, which the page offers no box for
         EXPECT_EQ(table->codecinfo[2].codec, VS_VOIPCODEC_NONE);
         com::CoTaskMemFree(table);
       });
