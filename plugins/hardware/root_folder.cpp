@@ -226,26 +226,40 @@ HRESULT CHardwareContextMenu::Delete(HWND invoking) {
     std::snprintf(caption, sizeof caption, "%s", ui::load_string(IDS_DELETE_MANY_CAPTION).c_str());
   }
   if (ui::message_box(invoking, text, caption, ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES) return S_FALSE;
+  // The frames deleted go from the list also when a later one fails (frame 1 is refused by the
+  // system): the list shows what the system holds.
+  std::vector<const CPidl*> gone;
+  HRESULT result = S_OK;
   try {
     frvtools::TelvoSession session;
     for (const CPidl& item : items) {
       vs_rainfo2_t record{};
-      if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(item.list(), record))) return E_FAIL;
+      if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(item.list(), record))) {
+        result = E_FAIL;
+        break;
+      }
       const HRESULT hr = session.telvo()->ra_delete(record.raid);
       frvtools::check_call(hr);
-      if (hr != S_OK) return E_FAIL;
-      if (com::FAILED(CHardwarePidlContainer::RemoveFrameItem(item.list()))) return E_FAIL;
+      if (hr != S_OK) {
+        result = E_FAIL;
+        break;
+      }
+      gone.push_back(&item);
+      if (com::FAILED(CHardwarePidlContainer::RemoveFrameItem(item.list()))) {
+        result = E_FAIL;
+        break;
+      }
     }
-    session.end();
+    if (result == S_OK) session.end();
   } catch (const ComError& e) {
     FrvReportError(0, e);
-    return e.error();
+    result = e.error();
   }
   ComPtr<Ferovan::IFrvShellChangeNotify> notify;
-  if (Folder()) Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
+  if (!gone.empty() && Folder()) Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
   if (notify)
-    for (const CPidl& item : items) notify->OnChange(static_cast<int32_t>(shell::SHCNE_RMDIR), item.list(), nullptr);
-  return S_OK;
+    for (const CPidl* item : gone) notify->OnChange(static_cast<int32_t>(shell::SHCNE_RMDIR), item->list(), nullptr);
+  return result;
 }
 
 // The folder's background menu: "New Frame...".

@@ -2,6 +2,7 @@
 // sheet, the frame setup wizard and the change notifications of an online system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/notify.h"
 #include "frame_sheet.h"
 #include "root_folder.h"
 #include "ui/property_sheet.h"
@@ -172,6 +174,50 @@ TEST_F(RootFolderTest, DeleteAsksOnceAndDeletesEveryFrameOnlyAfterYes) {
   host.expect_message("Do you really want to delete frame 2 and its entire contents?", ui::IDYES);
   EXPECT_EQ(invoke(single.get(), "delete"), S_OK);
   EXPECT_TRUE(items().empty());
+}
+
+// Frame 1 is refused by the system in words: the frames deleted before it go from the list, the
+// others stay, whichever order they were selected in.
+TEST_F(RootFolderTest, AFrameRefusedAfterOthersLeavesTheListAsTheSystemHoldsIt) {
+  online(10);
+  frames = {frame(11, 1), frame(12, 2)};
+  server_->on<&ITelvo::ra_delete>([this](vs_id_t id) {
+    if (frvhardware_key(id) == 11) {
+      set_thread_error(u"Deletion of frame 1 is not allowed.");
+      return platform::com::E_FAIL;
+    }
+    deleted.push_back(frvhardware_key(id));
+    frames.erase(frames.begin() + 1);
+    return S_OK;
+  });
+  make_folder();
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  std::vector<int32_t> events;
+  const uint32_t cookie = shell::add_change_listener(
+      [&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  const struct {
+    std::vector<size_t> selected;
+    std::vector<uint32_t> deleted;
+    size_t removed;
+  } cases[] = {{{0, 1}, {}, 0}, {{1, 0}, {12}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.selected));
+    deleted.clear();
+    events.clear();
+    std::vector<Ferovan::CPidl> selected;
+    for (size_t at : c.selected) selected.push_back(list[at]);
+    host.expect_message("Do you really want to delete these 2 frames and their entire contents?", ui::IDYES);
+    host.expect_message("Deletion of frame 1 is not allowed.", ui::IDOK);
+    EXPECT_TRUE(platform::com::FAILED(invoke(menu_of(selected).get(), "delete")));
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(deleted, c.deleted);
+    EXPECT_EQ(std::count(events.begin(), events.end(), static_cast<int32_t>(shell::SHCNE_RMDIR)),
+              static_cast<long>(c.removed));
+  }
+  shell::remove_change_listener(cookie);
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(cell(items()[0].list(), 0), "Frame 1");
 }
 
 TEST_F(RootFolderTest, AFailedWriteKeepsTheFrameSheetOpenAndModified) {
