@@ -750,6 +750,17 @@ std::vector<std::string> FrameDriver::tree_menu_of(const std::string& text) {
 bool FrameDriver::context_menu(const std::string& text, const std::string& entry) {
   QTreeView* list = FrameAccess::list(*frame_);
   QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 4);  // below the rows
+  if (text.empty() && !below_rows(list)) {
+    // The rows leave no space below them: the person clears the selection (a Ctrl+click on
+    // each selected row) and opens the folder's own menu by the menu key.
+    std::vector<int> selected;
+    for (const QModelIndex& i : list->selectionModel()->selectedRows()) selected.push_back(i.row());
+    list->setFocus();
+    for (int row : selected)
+      watching([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, middle_of(list, row)); });
+    settle();
+    return run_menu([&] { press_key("Menu"); }, entry);
+  }
   if (!text.empty()) {
     const int row = list_row(list, text);
     if (row < 0) return false;
@@ -1110,6 +1121,14 @@ bool ModalWindow::press(const std::string& button) {
 bool ModalWindow::button_enabled(const std::string& button) const {
   QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), button);
   return b && b->isEnabled();
+}
+
+std::vector<std::string> ModalWindow::page_buttons() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  std::vector<std::string> out;
+  for (QPushButton* b : current_page_of(modal)->findChildren<QPushButton*>())
+    if (shown(b, modal)) out.push_back(plain(b->text()));
+  return out;
 }
 
 namespace {
@@ -1596,6 +1615,16 @@ bool ModalWindow::click_cell(int row, int column) {
 std::string ModalWindow::cell_text(int row, int column) const {
   QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
   return grid ? grid->model()->index(row, column).data().toString().toStdString() : std::string();
+}
+
+std::vector<std::string> ModalWindow::grid_texts() const {
+  std::vector<std::string> out;
+  QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
+  if (!grid) return out;
+  const QAbstractItemModel* model = grid->model();
+  for (int r = 0; r < model->rowCount(); ++r)
+    for (int c = 0; c < model->columnCount(); ++c) out.push_back(model->index(r, c).data().toString().toStdString());
+  return out;
 }
 
 bool ModalWindow::scroll_grid(const std::string& how) {

@@ -184,8 +184,8 @@ constexpr Known kKnown[] = {
     // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
     // codec the QZ5x terminals cannot use asks whether to keep it, which the walk answers No
     // (refused). Still to be looked into.
-    {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", ""},
-    {"Netzwerk > Verbindungen > LAN", "page Int. Codec", ""},
+    {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", "OK wrote nothing"},
+    {"Netzwerk > Verbindungen > LAN", "page Int. Codec", "OK wrote nothing"},
     {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", "OK wrote nothing"},
     // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
     // device number or access code reads back as before right after OK.
@@ -194,6 +194,20 @@ constexpr Known kKnown[] = {
     {"Simulator > Hardware > Rahmen 1", "page Allgemein, Gesperrt ([x]) -> [ ]", "reads back [x]"},
     {"Simulator > Hardware > Rahmen 1", "page Endgerät", "reads back"},
     {"Simulator > Hardware > Rahmen 1", "page Mobilteil", "reads back"},
+    // Met since the walk reaches the handset ports' own New entries and walks what a row's New
+    // makes as a kind of its own; still to be looked into: a data handset made on a radio port
+    // answers the database's bare refusal; an unchanged OK over two analogue terminals made on
+    // the module writes; a software subscriber's type moved on to a handset writes nothing, and
+    // its number moved on to one another terminal of the module has reads back under that row.
+    {"> M17 WC1 > Anschluss", "Clarifon 43 Daten]", "Datenbank-View liefert False"},
+    {"> M3 WS-A16 > Endgerät", "+1 [Eigenschaften]", "OK without a change wrote"},
+    {"> M17 WC1 > Endgerät", "page Endgerät, Typ: (Software-Teilnehmer)", "OK wrote nothing"},
+    {"> M17 WC1 > Endgerät", "page Endgerät, Rufnummer:", "reads back"},
+    // Met since a list at its last entry is moved on by Up: a network connection's TFTP server
+    // chosen in its list reads back as before; music on hold's channel pages: the time to the
+    // first announcement turned on reads back off. Still to be looked into.
+    {"Netzwerk > Verbindungen > LAN", "page TFTP, TFTP-Server:", "reads back"},
+    {"Wartemusik > Kanal", "Zeit bis zum Ansagetext 1", ""},
 };
 
 bool known(const std::string& line) {
@@ -288,6 +302,11 @@ class Walker {
   bool offline_ = true;           // the system's data are the files below data_, written at once
   std::vector<std::string> met_;  // the boxes of the action under way
   int depth_ = 0;
+  std::map<std::string, std::string> maker_;  // a row a row's New made -> that entry
+  std::string last_move_;                     // the key that moved a list on last ("Down", "Up")
+  std::vector<std::string> kind_rows_;        // the rows of the kind being walked
+  // Per sheet (folder and row), the fields that took a change and read back on one row, by page.
+  std::map<std::string, std::vector<std::pair<std::string, ModalWindow::Field>>> taken_;
 
   static std::string path_of(const std::vector<std::string>& path) {
     std::string out;
@@ -482,6 +501,7 @@ class Walker {
       for (size_t i = 1; i < rows.size(); ++i) window_.click_list_row(rows[i], "Ctrl");
     }
     const Seen before = seen();
+    const auto listed = window_.list_rows();
     window_.forget_answers();
     met_.clear();
     arm();
@@ -525,6 +545,9 @@ class Walker {
     } else {
       did = "quiet";
     }
+    if (entry.rfind("Neu", 0) == 0)
+      for (const std::string& r : window_.list_rows())
+        if (!contains(listed, r)) maker_.emplace(r, entry);
     here.commands.push_back((rows.size() > 1 ? "2 rows: " : "") + entry + " (" + did + ")");
     return did;
   }
@@ -560,8 +583,8 @@ class Walker {
         }
         if (said.empty())
           fault(where + ": made nothing and said nothing");
-        else if (round == 0)
-          not_made.push_back(where + ": " + said.substr(2));
+        else
+          not_made.push_back(where + (round == 0 ? ": " : " (a further one): ") + said.substr(2));
         for (const std::string& box : met_)
           if (names_no_cause(box)) fault(where + ": a box without a cause: " + box);
         break;
@@ -585,8 +608,18 @@ class Walker {
       if (back) return value();  // set back with the radio that was chosen (see restore)
       if (f.value == "[x]" || !w.click_field(f.name)) return std::nullopt;
     } else if (f.kind == "combo") {
+      // Moved on by Down, or by Up at the list's last entry; set back the other way.
       if (!w.tab_to(f.name)) return std::nullopt;
-      w.press_key(back ? (was == "up" ? "Down" : "Up") : "Down");
+      if (back) {
+        w.press_key(was == "Up" ? "Down" : "Up");
+      } else {
+        w.press_key("Down");
+        last_move_ = "Down";
+        if (value() == f.value) {
+          w.press_key("Up");
+          last_move_ = "Up";
+        }
+      }
     } else if (f.editable) {
       std::string text = back ? was : f.value;
       if (!back) {
@@ -608,14 +641,227 @@ class Walker {
     return value();
   }
 
+  // The sheet of the rows `rows` (selected as a person selects them) handed to `script`; whether
+  // Properties was chosen.
+  bool sheet_of(const std::vector<std::string>& rows, const std::function<void(ModalWindow&)>& script) {
+    window_.forget_answers();
+    met_.clear();
+    window_.handle_modal(script);
+    if (!window_.click_list_row(rows.front())) return false;
+    for (size_t i = 1; i < rows.size(); ++i) window_.click_list_row(rows[i], "Ctrl");
+    bool chosen = false;
+    guarded(rows.front() + " [Eigenschaften]", [&] { chosen = window_.context_menu(rows.back(), "Eigenschaften"); });
+    window_.forget_answers();
+    return chosen;
+  }
+  static int page_index(ModalWindow& w, const std::string& name) {
+    const auto names = w.pages();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return static_cast<int>(i);
+    return names.empty() ? 0 : -1;
+  }
+  static std::optional<std::string> value_of(ModalWindow& w, const std::string& name) {
+    for (const auto& g : w.fields())
+      if (g.name == name) return g.value;
+    return std::nullopt;
+  }
+  static std::string trimmed(const std::string& t) {
+    const size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  }
+
+  // Two rows whose sheet takes both: per page, they are first made to differ in a text field
+  // (set on the first row alone), then the sheet over both takes a change of another field of
+  // that page; each row alone must show that change and keep its own text; both are set back.
+  // Only fields that took a change on one row and show one value over both are used.
+  void differ_and_change(const std::string& where, const std::string& key, const std::vector<std::string>& rows,
+                         const std::vector<std::string>& names, const std::vector<std::vector<ModalWindow::Field>>& pages) {
+    const auto taken = taken_.find(key);
+    if (taken == taken_.end()) return;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      const std::string page_name = page < names.size() ? names[page] : "1";
+      std::vector<ModalWindow::Field> usable;
+      for (const auto& [name, f] : taken->second) {
+        // Fields named by their place (the parts of an address) are left out.
+        if (name != page_name || f.kind == "radio" || f.name.rfind("#", 0) == 0) continue;
+        for (const auto& g : pages[page])
+          if (g.name == f.name && g.enabled && g.value == f.value && (g.kind != "edit" || g.editable)) usable.push_back(f);
+      }
+      const auto d = std::find_if(usable.begin(), usable.end(), [](const auto& f) { return f.kind == "edit"; });
+      if (d == usable.end() || usable.size() < 2) continue;
+      const ModalWindow::Field differ = *d;
+      const ModalWindow::Field other = *(d == usable.begin() ? usable.begin() + 1 : usable.begin());
+      const std::string at = where + " page " + page_name + ", " + differ.name + " differing, " + other.name;
+      std::optional<std::string> own;
+      bool kept = false;
+      sheet_of({rows[0]}, [&](ModalWindow& w) {
+        w.select_page(page_index(w, page_name));
+        own = change(w, differ, "", false);
+        arm();
+        if (own) w.press_sheet("ok");
+        kept = own && !w.open();
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+      if (!kept) continue;  // the one-row walk judges this change
+      std::optional<std::string> changed;
+      std::string moved, boxes;
+      bool both = false;
+      sheet_of(rows, [&](ModalWindow& w) {
+        w.select_page(static_cast<int>(page));
+        changed = change(w, other, "", false);
+        moved = last_move_;
+        arm();
+        if (changed) w.press_sheet("ok");
+        both = changed && !w.open();
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+      for (const std::string& box : met_) boxes += "; " + box;
+      if (changed && !both) fault(at + " (" + other.value + ") -> " + *changed + " over both rows: refused" + (boxes.empty() ? ", nothing said" : boxes));
+      // Each row alone: read back, then set back.
+      for (size_t r = 0; r < 2; ++r) {
+        std::optional<std::string> seen_other, seen_differ;
+        sheet_of({rows[r]}, [&](ModalWindow& w) {
+          w.select_page(page_index(w, page_name));
+          seen_other = value_of(w, other.name);
+          seen_differ = value_of(w, differ.name);
+          if (both && seen_other == changed) change(w, other, other.kind == "combo" ? moved : other.value, true);
+          if (r == 0) change(w, differ, differ.value, true);
+          arm();
+          w.press_sheet("ok");
+          if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        });
+        const std::string expected = r == 0 ? *own : differ.value;
+        // A row whose sheet lacks the fields (a row of another kind of object) is left alone.
+        if (both && seen_other && seen_differ && (seen_other != changed || seen_differ != expected))
+          fault(at + " (" + other.value + ") -> " + *changed + " over both rows: " + rows[r] + " reads back " +
+                other.name + " " + seen_other.value_or("(none)") + ", " + differ.name + " " +
+                seen_differ.value_or("(none)") + " (its own: " + expected + ")");
+      }
+    }
+  }
+
+  // What a folder lists a person must be reachable to change: a sheet that shows other rows of
+  // its row's kind too (a sheet over the folder's rows) must show each row of the kind listed,
+  // by its first cell, in its own sheet at the latest.
+  void reachable(Folder& here, const std::string& row, const std::vector<std::string>& texts) {
+    auto shows = [](const std::vector<std::string>& in, const std::string& part) {
+      return !part.empty() && std::any_of(in.begin(), in.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    auto names_it = [](const std::vector<std::string>& in, const std::string& k) {
+      return !k.empty() && std::any_of(in.begin(), in.end(), [&](const std::string& t) {
+        const std::string v = trimmed(t);
+        return v == k || v.rfind(k + " ", 0) == 0;
+      });
+    };
+    const std::string own = trimmed(row);
+    const bool shared = std::any_of(kind_rows_.begin(), kind_rows_.end(),
+                                    [&](const std::string& r) { return trimmed(r) != own && names_it(texts, trimmed(r)); });
+    if (!shared) return;
+    std::set<std::string> looked;
+    for (const std::string& r : kind_rows_) {
+      const std::string k = trimmed(r);
+      // A row named by a caption ("Kundenname:") shows a setting the sheet names otherwise, and a
+      // row without further cells is a heading.
+      const auto cells = window_.list_row_cells(r);
+      const bool more = std::any_of(cells.begin() + std::min<size_t>(cells.size(), 1), cells.end(),
+                                    [](const std::string& c) { return !trimmed(c).empty(); });
+      if (k.empty() || k.back() == ':' || !more) continue;
+      if (shows(texts, k) || !looked.insert(k).second || looked.size() > 4) continue;
+      std::vector<std::string> its;
+      sheet_of({r}, [&](ModalWindow& w) {
+        its = w.pages();
+        for (size_t i = 0; i < std::max<size_t>(w.pages().size(), 1); ++i) {
+          if (w.pages().size() > 1) w.select_page(static_cast<int>(i));
+          for (const std::string& t : w.page_lines()) its.push_back(t);
+          for (const std::string& t : w.grid_texts()) its.push_back(t);
+        }
+        if (!w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+      if (!shows(its, k)) {
+        std::string listed;
+        for (const std::string& c : window_.list_row_cells(r)) listed += (listed.empty() ? "" : " | ") + c;
+        fault(here.path + " > " + r + " [Eigenschaften]: listed (" + listed + "), yet its sheet shows it nowhere");
+      }
+    }
+  }
+
+  // A page's button that shows a result on its page (its read-only fields or texts): pressed as
+  // the page opens, after the choice of the page that ungreys it where it is greyed, and again
+  // after each field of the page is changed to a clearly different value; a result that never
+  // changes whatever the fields hold is a finding. The sheet is cancelled.
+  void result_button(const std::string& where, const std::string& row, const std::vector<std::string>& names,
+                     size_t page, const std::string& button, bool greyed) {
+    const std::string page_name = page < names.size() ? names[page] : "1";
+    auto result = [](ModalWindow& w) {
+      std::vector<std::string> out = w.visible_texts();
+      for (const auto& g : w.fields())
+        if (g.kind == "edit" && !g.editable) out.push_back(g.name + "=" + g.value);
+      return out;
+    };
+    std::string line;
+    sheet_of({row}, [&](ModalWindow& w) {
+      if (names.size() > 1) w.select_page(static_cast<int>(page));
+      std::string choice;
+      for (const auto& g : w.fields()) {
+        if (!greyed || w.button_enabled(button)) break;
+        if ((g.kind != "check" && g.kind != "radio") || !g.enabled || g.value != "[ ]" || row_chooser(g)) continue;
+        arm();
+        w.click_field(g.name);
+        window_.forget_answers();
+        if (w.button_enabled(button))
+          choice = g.name;
+        else if (g.kind == "check")
+          w.click_field(g.name);
+      }
+      if (!w.open() || !w.button_enabled(button)) {
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        return;
+      }
+      const size_t modals = window_.modals().size();
+      auto press = [&] {
+        arm();
+        w.press(button);
+        window_.forget_answers();
+        return result(w);
+      };
+      std::vector<std::string> before = result(w), first = press();
+      // Ungreyed by a choice, a button beside read-only fields shows its result there.
+      const bool beside = std::any_of(first.begin(), first.end(), [](const std::string& t) { return t.find('=') != std::string::npos; });
+      bool shows_result = (!choice.empty() && beside) || first != before, differs = false;
+      int tried = 0;
+      for (const auto& g : w.fields()) {
+        if (differs || !w.open() || window_.modals().size() != modals) break;
+        if (g.kind != "edit" || !g.editable || !g.enabled || g.value.empty()) continue;
+        std::string text;
+        if (std::all_of(g.value.begin(), g.value.end(), [](unsigned char c) { return std::isdigit(c); }))
+          text = g.value.find_first_not_of('0') == std::string::npos ? "1000" : g.value + "0";
+        else
+          continue;
+        if (!w.type_field(g.name, text) || value_of(w, g.name) != text) continue;
+        ++tried;
+        const auto was = result(w), now = press();
+        shows_result = shows_result || now != was;
+        differs = now != first;
+      }
+      if (shows_result && tried > 0 && !differs && w.open() && window_.modals().size() == modals) {
+        std::string shown;
+        for (const std::string& t : first) shown += (shown.empty() ? "" : ", ") + t;
+        line = where + " page " + page_name + " [" + button + "]" + (choice.empty() ? "" : " with " + choice) +
+               ": shows the same result whatever the page's fields hold (" + shown + ")";
+      }
+      if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+    });
+    if (!line.empty()) fault(line);
+  }
+
   // Properties of one row (or of two selected ones): every page, OK unchanged; then, on one row,
   // every field of every page changed, OK, read back and set back.
   void run_properties(Folder& here, std::vector<std::string> rows) {
     const std::string where = here.path + " > " + rows.front() + (rows.size() > 1 ? " +1" : "") + " [Eigenschaften]";
     // The sheet as it opens: every page shown, its fields by page, OK unchanged.
     std::vector<std::vector<ModalWindow::Field>> pages;
-    std::vector<std::vector<std::string>> buttons;  // per page
-    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> buttons, greyed_buttons;  // per page
+    std::vector<std::string> names, texts;                          // the pages, and every text the sheet shows
     bool opened = false, refused = false, is_box = false;
     auto select = [&] {
       if (!window_.click_list_row(rows.front())) return false;
@@ -643,9 +889,17 @@ class Walker {
         return;
       }
       names = w.pages();
+      texts = names;
       for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) {
         if (names.size() > 1) w.select_page(static_cast<int>(i));
         pages.push_back(w.fields());
+        for (const std::string& t : w.page_lines()) texts.push_back(t);
+        for (const std::string& t : w.grid_texts()) texts.push_back(t);
+        for (const auto& g : pages.back()) texts.push_back(g.value);
+        std::vector<std::string> off;
+        for (const std::string& b : w.page_buttons())
+          if (!w.button_enabled(b)) off.push_back(b);
+        greyed_buttons.push_back(off);
         // The page's own buttons, as Tab reaches them (the sheet's own left out).
         std::vector<std::string> found;
         for (int tab = 0; tab < 40; ++tab) {
@@ -691,7 +945,22 @@ class Walker {
       notes.push_back(where + ": OK without a change said" + said);
     if (offline_ && prints_below(data_) != files)
       fault(where + ": OK without a change wrote the system's data:" + written_files(files, prints_below(data_), data_));
-    if (rows.size() > 1 || refused) return;
+    if (refused) return;
+    const std::string key = here.path + " > " + rows.front();
+    if (rows.size() > 1) {
+      if (rows.size() == 2) differ_and_change(where, key, rows, names, pages);
+      return;
+    }
+    reachable(here, rows.front(), texts);
+    for (size_t page = 0; page < buttons.size(); ++page) {
+      std::vector<std::string> all = buttons[page];
+      for (const std::string& b : greyed_buttons[page])
+        if (!contains(all, b) && b != "OK" && b != "Abbrechen" && b != "Übernehmen" && b != "Hilfe" &&
+            b.find("Zurück") == std::string::npos && b.find("Weiter") == std::string::npos)
+          all.push_back(b);
+      for (const std::string& b : all)
+        result_button(where, rows.front(), names, page, b, contains(greyed_buttons[page], b));
+    }
     // Each button of each page once, the sheet then cancelled: what it says must name a cause.
     for (size_t page = 0; page < buttons.size(); ++page)
       for (const std::string& button : buttons[page]) {
@@ -721,6 +990,7 @@ class Walker {
         const std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
         std::optional<std::string> shown;
         std::vector<std::string> checked;  // the radios chosen before, to set back
+        std::string moved;                 // the key that moved a list on
         bool kept = false;
         const Prints files_before = prints_below(data_);
         const auto listed_before = window_.list_rows();
@@ -729,6 +999,7 @@ class Walker {
           for (const auto& g : w.fields())
             if (g.kind == "radio" && g.value == "[x]") checked.push_back(g.name);
           shown = change(w, f, "", false);
+          moved = last_move_;
           if (!shown || *shown == f.value) {
             shown.reset();
             if (!w.press_sheet("cancel")) w.press("Abbrechen");
@@ -785,7 +1056,7 @@ class Walker {
           if (f.kind == "radio") {
             for (const std::string& c : checked) w.click_field(c);
           } else {
-            change(w, f, f.kind == "combo" ? "up" : f.value, true);
+            change(w, f, f.kind == "combo" ? moved : f.value, true);
           }
           arm();
           w.press_sheet("ok");
@@ -813,6 +1084,7 @@ class Walker {
           fault(at + " -> " + *shown + ": reads back " + (again ? *again : std::string("without the field")));
         else
           written = true;
+        if (again == shown && set_back) taken_[key].push_back({page_name, f});
         // The name set back shows the row under its name again.
         if (!contains(window_.list_rows(), rows.front())) {
           window_.press_key("F5");
@@ -839,8 +1111,26 @@ class Walker {
       std::vector<std::vector<std::string>> order;
       for (const std::string& row : window_.list_rows()) {
         if (row.empty()) continue;
+        // A kind is told by its menu with the entries of its submenus (the ports that take
+        // handsets offer other New entries than those that take software subscribers).
         window_.menu_of(row);
-        const auto& all = window_.last_menu();
+        std::vector<std::string> all = window_.last_menu();
+        all.insert(all.end(), window_.submenu_entries().begin(), window_.submenu_entries().end());
+        // Rows a row's New made since are of a kind of their own when their sheet has other
+        // pages than a kind walked before (handsets beside software subscribers).
+        if (round > 0 && maker_.count(row) && done.count(all)) {
+          std::vector<std::string> pages;
+          window_.forget_answers();
+          window_.handle_modal([&](ModalWindow& w) {
+            pages = w.pages();
+            if (!w.press_sheet("cancel")) w.press("Abbrechen");
+          });
+          window_.click_list_row(row);
+          window_.context_menu(row, "Eigenschaften");
+          window_.forget_answers();
+          all.push_back("made, pages:");
+          all.insert(all.end(), pages.begin(), pages.end());
+        }
         if (done.count(all)) continue;
         if (!kinds.count(all)) order.push_back(all);
         if (!contains(kinds[all], row)) kinds[all].push_back(row);  // rows told by their text
@@ -853,6 +1143,7 @@ class Walker {
     }
   }
   void run_kind(Folder& here, const std::vector<std::string>& rows) {
+    kind_rows_ = rows;
     const bool several = window_.list_takes_several();
     const auto listed = entries(rows.front());
     const std::vector<std::string>& enabled = listed.first;

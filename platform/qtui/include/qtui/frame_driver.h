@@ -55,6 +55,9 @@ class ModalWindow {
   // Clicks the enabled, visible button with that caption (mnemonics ignored); false when none.
   bool press(const std::string& button);
   bool button_enabled(const std::string& button) const;
+  // The captions of the visible push buttons of the current page (of the dialog when it has
+  // none), greyed ones too, in the page's order (mnemonics dropped).
+  std::vector<std::string> page_buttons() const;
   // A sheet's or wizard's own button, whatever its caption: "ok", "apply", "cancel", "back",
   // "next" or "finish".
   bool press_sheet(const std::string& which);
@@ -169,6 +172,9 @@ class ModalWindow {
   bool click_cell(int row, int column);
   // The text that cell of that grid shows; "" when there is no grid.
   std::string cell_text(int row, int column) const;
+  // The texts of every cell of that grid, row by row and left to right (its own row 0 and
+  // column 0 included); none when there is no grid.
+  std::vector<std::string> grid_texts() const;
   // Scrolls the first visible grid of the current page to the right as a person does: "bar" a
   // click on its horizontal scroll bar right of the handle, "keys" Right from the current cell
   // until it scrolls. Whether it scrolled.
@@ -311,7 +317,8 @@ class FrameDriver {
   // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
   // the menu had no such entry (it is then closed); the entries seen are in last_menu(). An entry
-  // of a submenu is named by its path, "New > System".
+  // of a submenu is named by its path, "New > System". Where the rows leave no space below them,
+  // "" clears the selection by Ctrl+clicks and opens the folder's menu by the menu key.
   bool context_menu(const std::string& text, const std::string& entry);
   // The enabled entries of the row's popup menu (right click), which is then closed unchosen.
   std::vector<std::string> menu_of(const std::string& text);
