@@ -269,7 +269,8 @@ TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList
 }
 
 // The later record's codec list (rows with their payload types) is kept as given beside the
-// stored first codec and read back by a new session; the stored obligatory flag stays; lists
+// stored first codec and read back by a new session (without a list, the stored codec reads with
+// its own payload type); the stored obligatory flag stays; lists
 // the system cannot work with are refused and change nothing; an older interface that replaces
 // the first codec leaves that codec alone in the list, and a deleted connection's list does not
 // come back with a later connection of the same id.
@@ -349,7 +350,7 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
   // The older record's first codec replaced: the list is that codec.
   stored.codecinfo.codec = VS_VOIPCODEC_G723_53;
   ASSERT_EQ(kfgr__vs_qsigipinfo2_set(stored).ok, 1u);
-  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "2/30/1/0;");
+  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "2/30/1/4;") << "with the codec's own payload type";
 
   // Deleted and made again: one codec, as given.
   read = kfgr__vs_qsigipinfo3_get(id).value;

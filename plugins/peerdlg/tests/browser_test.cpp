@@ -198,6 +198,7 @@ TEST_F(QsigipBrowserTest, OnARelease62SystemTheWholeCodecListIsStored) {
     vs_qsigipinfo3_t* now = nullptr;
     ASSERT_EQ(server->qsigipinfo3_get(id, &now), S_OK);
     EXPECT_EQ(now->codecinfo[0].codec, VS_VOIPCODEC_G711);
+    EXPECT_EQ(now->codecinfo[0].payloadtype, 8u) << "the payload type G.711 is shown with";
     EXPECT_EQ(now->codecinfo[1].codec, VS_VOIPCODEC_G729);
     EXPECT_EQ(std::to_string(now->codecinfo[1].packetsize), packet);
     EXPECT_EQ(now->codecinfo[1].payloadtype, 18u);
