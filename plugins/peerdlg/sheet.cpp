@@ -256,6 +256,9 @@ bool CQsigipSheet::WriteChanges() {
         row.codec = m.codec;
         row.packetsize = m.packetsize;
         row.vad = m.vad;
+        // The payload type goes with the row as the Codec page gives it (the codec's own when
+        // a codec was chosen), so that one set for several connections is written to each.
+        row.payloadtype = m.payloadtype;
       }
       if (!(oblig_differs_ && merged_.oblig == VS_TRISTATE_INDETERMINATE)) e.oblig = merged_.oblig;
       if (codes) {

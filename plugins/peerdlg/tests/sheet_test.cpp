@@ -126,6 +126,25 @@ TEST_F(SheetTest, AValueTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
   }
 }
 
+// A payload type the Codec page sets for a row several connections share is written to each.
+TEST_F(SheetTest, APayloadTypeSetForSeveralConnectionsIsWrittenToEach) {
+  online(15);
+  vs_qsigipinfo3_t a = connection(1, "A", 1), b = connection(2, "B", 2);
+  for (vs_qsigipinfo3_t* r : {&a, &b}) {
+    r->codecinfo[1] = r->codecinfo[0];
+    r->codecinfo[1].codec = VS_VOIPCODEC_G729;
+    r->codecinfo[1].payloadtype = 18;
+  }
+  stored = {a, b};
+  CQsigipSheet sheet(nullptr, 0, lists_of(stored));
+  ASSERT_EQ(sheet.Merged().info.codecinfo[1].payloadtype, 18u);
+  sheet.Merged().info.codecinfo[1].payloadtype = 19;  // as the Codec page stores a choice
+  touch(sheet, {1});
+  ASSERT_TRUE(sheet.Save());
+  ASSERT_EQ(sent3.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(sent3[i].codecinfo[1].payloadtype, 19u) << i;
+}
+
 // Two connections with their own switch texts, saved after another page changed: each keeps its
 // own (the sheet shows none for both, which is no text to write).
 TEST_F(SheetTest, SwitchTextsTheConnectionsDoNotShareStayTheirs) {
