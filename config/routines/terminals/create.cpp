@@ -549,16 +549,17 @@ uint32_t terminals_create_create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   if (room(c.port_key[2])) data_port = c.port_key[2];
   for (uint8_t p = 132; !data_port && p <= 148; ++p)
     if (room(p)) data_port = p;
-  if (!data_port) return 11;
+  if (!data_port) return 14;  // no port of the module has room for the data part
   Creation d = c;
   d.port_key[2] = data_port;
   uint8_t dport[DBX__R01301_ANSCHLUSS_SIZE];
   if (dbv013__01_get_anschluss(d.port_key, dport, kfgr::client()) != DBV_OK) return 11;
   d.port_kind = dport[kPortKind];
   d.ppnr = kfgr_dect_ppnr_next();
-  if (!d.ppnr) return 11;
+  if (!d.ppnr) return 14;  // every handset number in use
+  // No free call number of the voice part's digits left for the data part: the maximum reached.
   kfgr_result_t<kfgr_rnr_text_t> free_nr = kfgr_rnr_find_free_all(c.number);
-  if (!free_nr.ok) return 11;
+  if (!free_nr.ok) return free_nr.errorinfo.code == 14 ? 14 : 11;
   number_text(d.number, free_nr.value.text);
   std::memcpy(d.clip, d.number, 5);
   d.type = type;

@@ -350,11 +350,12 @@ TEST_F(Create, FailureAtTheLastStepLeavesNothing) {
   }
   // A two-part device whose data part finds no free call number fails at its last step: the
   // numbers from the voice part's number on are all taken by making the plan answer "exists".
+  // It says that the maximum is reached, not that a view failed.
   auto before = census();
   vs_eginfo2_t in = info(controller_id_, 9, 27, "9999");
   auto r = kfgr__vs_eg_create2(in);
   ASSERT_EQ(r.ok, 0u);
-  EXPECT_EQ(r.errorinfo.code, 11u);
+  EXPECT_EQ(r.errorinfo.code, 14u);
   EXPECT_EQ(census(), before);
   EXPECT_EQ(dect_count_system(client()), dect_count_system(client()));
 }
