@@ -30,6 +30,12 @@ class Hardware : public RoutinesDatabase {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
   }
+  // A new session: the database opened again and the routines set up on it, as every session
+  // of the service starts (proposals read the system's defaults loaded here).
+  void reopen() {
+    RoutinesDatabase::reopen();
+    ASSERT_EQ(kfgr__offline_init(), 1);
+  }
 
   // Whether the engine serves routine transactions (all-or-nothing tests need them).
   static bool transactions_served() {

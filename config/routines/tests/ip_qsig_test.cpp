@@ -357,11 +357,46 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
   row(read.codecinfo[1], VS_VOIPCODEC_G729, 20, 18);
   ASSERT_EQ(kfgr__vs_qsigipinfo3_set(read).ok, 1u);
   ASSERT_EQ(kfgr__vs_qsigip_delete(id).ok, 1u);
-  std::memcpy(older.name.qsigipname, "Again", 5);
-  const uint32_t again = create(older);
+  reopen();
+  const uint32_t again = create(proposal("Again"));
   ASSERT_NE(again, 0u);
   const vs_qsigipinfo3_t remade = kfgr__vs_qsigipinfo3_get(trunktest::make_id(again)).value;
   EXPECT_EQ(remade.codecinfo[1].codec, VS_VOIPCODEC_NONE) << shown(remade);
+}
+
+// A deleted connection gives back what it took: on a system whose controllers have no room for
+// one more connection, deleting one lets a new session propose and make a connection again, on
+// the freed ports, which reads back as made.
+TEST_F(Qsig, ADeletedConnectionFreesItsPlaceForTheNext) {
+  std::vector<uint32_t> made;
+  uint32_t refusal = 0;
+  for (int i = 0; i < 40 && !refusal; ++i) {
+    auto d = kfgr__vs_qsigipinfo2_default({});
+    ASSERT_EQ(d.ok, 1u) << "proposal " << i << ": status " << d.errorinfo.code;
+    vs_qsigipinfo2_t in = proposal(("Full " + std::to_string(i)).c_str());
+    auto r = kfgr__vs_qsigip_create2(in);
+    refusal = r.ok ? 0 : r.errorinfo.code;
+    if (r.ok) made.push_back(trunktest::id_of(r.value.qsigipid));
+  }
+  ASSERT_EQ(refusal, 174u) << "the system never filled up";
+  ASSERT_GE(made.size(), 2u);
+  const size_t ports = count_qsig_ports();
+  ASSERT_EQ(kfgr__vs_qsigip_delete(trunktest::make_id(made[1])).ok, 1u);
+  EXPECT_EQ(count_qsig_ports(), ports - 5);
+
+  reopen();
+  vs_qsigipinfo2_t in = proposal("Nachfolger");
+  in.portnr = 5100;
+  const uint32_t next = create(in);
+  ASSERT_NE(next, 0u);
+  EXPECT_EQ(count_qsig_ports(), ports);
+  const auto got = kfgr__vs_qsigipinfo2_get(trunktest::make_id(next));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(std::string(got.value.name.qsigipname, 10), "Nachfolger");
+  EXPECT_EQ(got.value.portnr, 5100u);
+  EXPECT_EQ(std::memcmp(got.value.arrbelkz[0].tlnrnr, in.belkzinfo_default.belkz.tlnrnr, 4), 0);
+  EXPECT_EQ(channels(next).size(), 5u);
+  EXPECT_EQ(kfgr__vs_qsigip_create2(proposal("Zu viel")).errorinfo.code, 174u) << "full again";
 }
 
 TEST_F(Qsig, ListComesInBatchesOfTen) {
