@@ -105,8 +105,12 @@ vs_codecinfo_t codec_of(uint32_t id, vs_codeccontext_t context, uint8_t codec, u
   return c;
 }
 
-// The TFTP server whose controller answers at the component's first address; 0 when none.
+// The TFTP server whose controller answers at the component's TFTP address; 0 when none. The
+// record keeps no server id: a server of the system is stored as its controller's address, the
+// address its entry is read with. No address (0.0.0.0) is no server's, so that an external
+// server left without one stays external beside a controller that has no address yet.
 uint32_t tftp_at_address(const uint8_t* address) {
+  if (get_u32(address, 0) == 0) return 0;
   uint32_t ids[18];
   uint32_t n = tftp_ids(ids, 18);
   for (uint32_t i = 0; i < n; ++i) {
@@ -164,7 +168,7 @@ uint32_t read_info(uint32_t id, vs_ncinfo3_t& v) {
   v.codecinfo_extern = codec_of(id, VS_CODECCONTEXT_NC_EXT, s[DBX__A30701_CODEC_EXT_OFFSET],
                                 get_u16(s, DBX__A30701_CODEC_PAKET_GR_EXT_OFFSET), s[DBX__A30701_VAD_EXT_OFFSET],
                                 s[DBX__A30701_VIF_EXT_OFFSET]);
-  if (serving_module(s, v.sbg)) v.tftpid = make_id(tftp_at_address(s + DBX__A30701_IP_ADDR_1_OFFSET));
+  if (serving_module(s, v.sbg)) v.tftpid = make_id(tftp_at_address(s + DBX__A30701_IP_TFTP_SERVER_OFFSET));
   return dhcp_of(s, v.dhcpid);
 }
 
@@ -300,8 +304,14 @@ kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_default() {
   // A controller without DNS data proposes no server: the address every read gives for none.
   for (vs_ipaddr_t* a : {&v.dns1, &v.dns2, &v.netmask, &v.defgw, &v.tftpipadr})
     if (!a->ipaddr[0]) std::memcpy(a->ipaddr, "0.0.0.0", 8);
+  // The first TFTP server is proposed with its address, so that a component made from the
+  // proposal uses the server it was shown with.
   uint32_t first_tftp[1];
-  v.tftpid = make_id(tftp_ids(first_tftp, 1) ? first_tftp[0] : 0);
+  if (tftp_ids(first_tftp, 1)) {
+    v.tftpid = make_id(first_tftp[0]);
+    const auto server = kfgr__vs_tftpinfo_get(v.tftpid);
+    if (server.ok) v.tftpipadr = server.value.ipaddr;
+  }
   propose_name(v.name);
   return g_netcomp_info;
 }

@@ -324,6 +324,48 @@ TEST_F(Network, ANewComponentIsProposedWithAFreeName) {
   EXPECT_EQ(std::string(second.value.name.ncname).rfind("LAN ", 0), 0u);
 }
 
+// The component keeps no TFTP server id: a server of the system is stored as its controller's
+// address and read back by it, whatever the DNS servers are; the proposal names the first
+// server with that address, so that a component made from it reads back with that server.
+TEST_F(Network, TheTftpServerIsReadBackFromTheStoredTftpAddress) {
+  const uint32_t own = id_of(kfgr__vs_tftpid_get(make_id(controller_)).value);
+  ASSERT_NE(own, 0u);
+  auto proposal = kfgr__vs_ncinfo3_default();
+  ASSERT_EQ(proposal.ok, 1u);
+  EXPECT_EQ(id_of(proposal.value.tftpid), own);
+  EXPECT_STREQ(proposal.value.tftpipadr.ipaddr, "127.0.0.1");
+  vs_ncinfo3_t in = component("TFTP");
+  const uint32_t id = create_component("TFTP");
+  in.ncid = make_id(id);
+  const struct {
+    const char *tftp, *dns1;
+    uint32_t read;
+  } cases[] = {
+      {"127.0.0.1", "10.1.0.1", own},  // the controller's server, other DNS servers
+      {"10.1.0.2", "127.0.0.1", 0},    // an external server; a DNS server at the controller
+      {"0.0.0.0", "0.0.0.0", 0},       // external, no address
+  };
+  for (const auto& c : cases) {
+    in.tftpipadr = ip(c.tftp);
+    in.dns1 = ip(c.dns1);
+    auto set = kfgr__vs_ncinfo3_set(in);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    EXPECT_EQ(id_of(set.value.tftpid), c.read) << c.tftp;
+    EXPECT_EQ(id_of(kfgr__vs_ncinfo3_get(in.ncid).value.tftpid), c.read) << c.tftp;
+  }
+  in.ncid = make_id(0);
+  in.tftpid = proposal.value.tftpid;
+  in.tftpipadr = proposal.value.tftpipadr;
+  auto made = kfgr__vs_nc_create3(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(id_of(made.value.tftpid), own);
+  // A controller without an address serves no component that has none.
+  change_voip([](uint8_t* v) { std::memset(v + DBX__A03408_IPA_CONTROL_OFFSET, 0, 4); });
+  in = kfgr__vs_ncinfo3_get(make_id(id)).value;
+  EXPECT_STREQ(in.tftpipadr.ipaddr, "0.0.0.0");
+  EXPECT_EQ(id_of(in.tftpid), 0u);
+}
+
 TEST_F(Network, ComponentChangeRestartsEthernetModules) {
   uint32_t eth = module(kfgr_raid_get(1), 5, VS_BGTYP_WS_ETH1_1);
   uint32_t server = id_of(kfgr__vs_bginfo3_get(make_id(eth)).value.voipinfo.ncid);
