@@ -294,11 +294,7 @@ class TftpPage final : public NcPage {
     set_text(IDC_TFTP_IP_LABEL, ui::load_string(rec_.tftp ? IDS_TFTP_IP_VARIOUS : IDS_TFTP_IP));
     show(IDC_TFTP, !rec_.tftp);
     show(IDC_TFTP_IP, !rec_.tftp);
-    if (!rec_.tftp) {
-      address_ = FrvParseIPAddress(rec_.info.nc.tftpipadr);
-      auto it = owner_.tftp_servers().find(rec_.info.nc.tftpid);
-      if (it != owner_.tftp_servers().end()) list_text_ = text_of(it->second.name.tftpname);
-    }
+    if (!rec_.tftp) address_ = FrvParseIPAddress(rec_.info.nc.tftpipadr);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     bool blank = false;
@@ -312,9 +308,13 @@ class TftpPage final : public NcPage {
     list_filled_ = true;
     for (const auto& [id, server] : owner_.tftp_servers())
       ctl(IDC_TFTP).insert_string(0, text_of(server.name.tftpname), frvtools::id_value(id));
-    int index = list_text_.empty() ? -1 : ctl(IDC_TFTP).find_string(list_text_);
-    if (index < 0) index = 0;
-    if (!ctl(IDC_TFTP).items.empty()) set_cur_sel(IDC_TFTP, index);
+    // The component's server is found by its id: names are the user's and may repeat or begin
+    // alike ("Extern" and "Externer TFTP"). One not offered (various) leaves the first entry.
+    const auto& items = ctl(IDC_TFTP).items;
+    int index = 0;
+    for (size_t i = 0; !rec_.tftp && i < items.size(); ++i)
+      if (items[i].data == frvtools::id_value(rec_.info.nc.tftpid)) index = static_cast<int>(i);
+    if (!items.empty()) set_cur_sel(IDC_TFTP, index);
     ServerSelected(false);
   }
   bool on_apply() override {
@@ -355,7 +355,6 @@ class TftpPage final : public NcPage {
   }
 
   uint32_t address_ = 0;
-  std::string list_text_;
   uintptr_t selected_ = 0;
   bool list_filled_ = false;
 };

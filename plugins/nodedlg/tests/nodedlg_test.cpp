@@ -170,6 +170,40 @@ TEST_F(NcDialogTest, EveryPageLookedAtAndOkWritesNothingUntilATftpServerIsChosen
   }
 }
 
+// The TFTP page shows the component's server by its id, not by a name another entry begins
+// with: a server of the system named "External TFTP" beside "External".
+TEST_F(NcDialogTest, TheTftpPageShowsTheComponentsServerWhateverTheNames) {
+  for (const uint32_t server : {0u, 6u}) {
+    SCOPED_TRACE(server);
+    online(10);
+    server_->on<&ITelvo3::tftpidlist_get>([](vs_tftpidlist_t** out) {
+      auto* list = task_copy(vs_tftpidlist_t{});
+      list->vs_tftpidlist_t_len = 1;
+      list->vs_tftpidlist_t_val = task_copy(id_of(6));
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo3::tftpinfo_get>([](vs_id_t id, vs_tftpinfo_t** out) {
+      vs_tftpinfo_t t{};
+      t.tftpid = id;
+      put(t.name.tftpname, "External TFTP");
+      put(t.ipaddr.ipaddr, "10.0.0.6");
+      return *out = task_copy(t), S_OK;
+    });
+    db.clear();
+    db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    db[1].tftpid = id_of(server);
+    auto d = dialog({1});
+    std::string shown;
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(sheet.page_count() - 2));
+      shown = sheet.page(sheet.page_count() - 2).text(IDC_TFTP);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(d->DoModal(0), S_FALSE);
+    EXPECT_EQ(shown, server ? "External TFTP" : "External");
+  }
+}
+
 // Two components with their own monitoring times: a DNS server typed over both leaves each its
 // own time; minutes typed on the General page are given to both.
 TEST_F(NcDialogTest, AMonitoringTimeTheComponentsDifferInIsWrittenOnlyWhenSetOnTheGeneralPage) {
