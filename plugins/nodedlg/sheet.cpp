@@ -295,6 +295,7 @@ class TftpPage final : public NcPage {
     show(IDC_TFTP, !rec_.tftp);
     show(IDC_TFTP_IP, !rec_.tftp);
     if (!rec_.tftp) address_ = FrvParseIPAddress(rec_.info.nc.tftpipadr);
+    external_ = !rec_.tftp && frvtools::id_is_zero(rec_.info.nc.tftpid) ? address_ : 0;
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     bool blank = false;
@@ -336,18 +337,24 @@ class TftpPage final : public NcPage {
   // A server of the system shows its own address, fixed; "External" lets the user type one.
   // A server the person chose marks the page changed; the one shown as the list is filled on
   // first showing does not, so that a sheet left as it opened writes nothing.
+  // "External" chosen shows the external server's address (the one the component had, or one
+  // typed before a server of the system was chosen), not the system server's: the component
+  // keeps only the address, and a server of the system is known again by it.
   void ServerSelected(bool chosen) {
     const int sel = cur_sel(IDC_TFTP);
     const uintptr_t id = sel >= 0 ? ctl(IDC_TFTP).items[static_cast<size_t>(sel)].data : 0;
+    if (chosen && selected_ == 0 && id != 0) external_ = ctl(IDC_TFTP_IP).address();
     selected_ = id;
+    auto show_address = [this](uint32_t a) {
+      address_ = a;
+      set_address(IDC_TFTP_IP, {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
+                                static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)});
+    };
     if (id != 0) {
       auto it = owner_.tftp_servers().find(frvtools::id_of(id));
-      if (it != owner_.tftp_servers().end()) {
-        address_ = FrvParseIPAddress(it->second.ipaddr);
-        const uint32_t a = address_;
-        set_address(IDC_TFTP_IP, {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
-                                  static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)});
-      }
+      if (it != owner_.tftp_servers().end()) show_address(FrvParseIPAddress(it->second.ipaddr));
+    } else if (chosen) {
+      show_address(external_);
     }
     enable(IDC_TFTP_IP, id == 0);
     enable(IDC_TFTP_IP_LABEL, id == 0);
@@ -355,6 +362,7 @@ class TftpPage final : public NcPage {
   }
 
   uint32_t address_ = 0;
+  uint32_t external_ = 0;  // the external server's address while a server of the system is chosen
   uintptr_t selected_ = 0;
   bool list_filled_ = false;
 };

@@ -39,6 +39,18 @@ struct TftpShown {
   std::string server, address;
   bool address_open = false;
 };
+TftpShown shown_on(const ModalWindow& m) {
+  TftpShown shown;
+  // The address control shows as its four fields, the first beside its label.
+  const auto fields = m.fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name == "TFTP-Server:") shown.server = fields[i].value;
+    if (fields[i].name != "IP-Adresse:" || i + 4 > fields.size()) continue;
+    for (size_t k = i; k < i + 4; ++k) shown.address += (k > i ? "." : "") + fields[k].value;
+    shown.address_open = fields[i].enabled && fields[i].editable;
+  }
+  return shown;
+}
 
 class NcWindowTest : public zlt::testing::WindowTest {
  protected:
@@ -118,14 +130,7 @@ class NcWindowTest : public zlt::testing::WindowTest {
       const auto at = std::find(pages.begin(), pages.end(), "TFTP");
       ASSERT_NE(at, pages.end()) << ::testing::PrintToString(pages);
       ASSERT_TRUE(m.select_page(static_cast<int>(at - pages.begin())));
-      // The address control shows as its four fields, the first beside its label.
-      const auto fields = m.fields();
-      for (size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name == "TFTP-Server:") shown.server = fields[i].value;
-        if (fields[i].name != "IP-Adresse:" || i + 4 > fields.size()) continue;
-        for (size_t k = i; k < i + 4; ++k) shown.address += (k > i ? "." : "") + fields[k].value;
-        shown.address_open = fields[i].enabled && fields[i].editable;
-      }
+      shown = shown_on(m);
       script(m);
       m.press_sheet("ok");
       EXPECT_FALSE(m.open());
@@ -146,26 +151,30 @@ TEST_F(NcWindowTest, TheTftpServerChosenIsStoredAndShownAgain) {
   for (const char* step : {"Branch offices", "Head office 6.2 (offline)", "Netzwerk", "Verbindungen"})
     ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
 
-  // The system's server chosen: its address is shown, greyed, and stored.
-  TftpShown shown = on_tftp_page(w, "Filiale", [&](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry(server)); });
-  EXPECT_EQ(shown.server, "Extern");
-  EXPECT_EQ(shown.address, "10.0.0.9");
+  // The system's server chosen shows its address, greyed; "Extern" chosen again gives back the
+  // external address. The server is stored by its address.
+  TftpShown shown = on_tftp_page(w, "Filiale", [&](ModalWindow& m) {
+    ASSERT_TRUE(m.choose_combo_entry(server));
+    const TftpShown chosen = shown_on(m);
+    EXPECT_EQ(chosen.address + (chosen.address_open ? " open" : " greyed"), address + " greyed");
+    ASSERT_TRUE(m.choose_combo_entry("Extern"));
+    EXPECT_EQ(shown_on(m).address, "10.0.0.9");
+    ASSERT_TRUE(m.choose_combo_entry(server));
+  });
+  EXPECT_EQ(shown.server + " " + shown.address, "Extern 10.0.0.9");
   EXPECT_EQ(stored_tftp(id), "server " + address);
 
-  // Opened again: that server; "Extern" then chosen with an address typed.
-  shown = on_tftp_page(w, "Filiale", [&](ModalWindow& m) {
-    ASSERT_TRUE(m.choose_combo_entry("Extern"));
-    ASSERT_TRUE(m.type_address("10.0.0.7"));
-  });
-  EXPECT_EQ(shown.server, server);
-  EXPECT_EQ(shown.address, address);
+  // Opened again: that server. "Extern" chosen leaves the system's address behind, so that OK
+  // stores an external server.
+  shown = on_tftp_page(w, "Filiale", [&](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("Extern")); });
+  EXPECT_EQ(shown.server + " " + shown.address, server + " " + address);
   EXPECT_FALSE(shown.address_open);
-  EXPECT_EQ(stored_tftp(id), "none 10.0.0.7");
+  EXPECT_EQ(stored_tftp(id), "none 0.0.0.0");
 
-  shown = on_tftp_page(w, "Filiale", [](ModalWindow&) {});
-  EXPECT_EQ(shown.server, "Extern");
-  EXPECT_EQ(shown.address, "10.0.0.7");
+  shown = on_tftp_page(w, "Filiale", [](ModalWindow& m) { ASSERT_TRUE(m.type_address("10.0.0.7")); });
+  EXPECT_EQ(shown.server + " " + shown.address, "Extern 0.0.0.0");
   EXPECT_TRUE(shown.address_open);
+  EXPECT_EQ(stored_tftp(id), "none 10.0.0.7");
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
