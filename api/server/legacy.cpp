@@ -570,7 +570,8 @@ bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo3_check_
 }
 
 // SIP accounts: the later record's user name has 64 characters, the older one's 32; the way
-// back keeps its first 32.
+// back keeps its first 32. Only the check goes this way (it does not look at the user name); the
+// account rows of the later record have routines that keep the whole name.
 bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s) {
   *d = vs_sipaccountinfo2_t{};
   F(id); F(providerid); F(accountname); F(description);

@@ -11,6 +11,7 @@
 #include "legacy.h"
 #include "operations_fixture.h"
 #include "peers/telsim_process.h"
+#include "sip_account_names_scenario.h"
 #include "sip_lines_scenario.h"
 #include "platform/paths.h"
 #include "telvo_fill.h"
@@ -362,6 +363,29 @@ TEST_F(OnlineOperations, ATelephoneIsOfferedTheSipUsersNoOtherTelephoneHas) {
   ComPtr<ITelvo15> later;
   ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
   sip_lines::run(later.get());
+}
+
+// A SIP account's user name of 64 characters written through the later record on the simulator
+// of release 6.2 (routines mode), read back whole over another connection.
+TEST_F(OnlineOperations, ASipAccountKeepsItsWholeUserName) {
+  ITelvo10* o = open({"--mode", "routines", "--db", base_ + "/sim", "--versions", "10-15", "--release", "6.2",
+                      "--country", "49", "--language", "1", "--base", "10", "--systype", "1"});
+  ComPtr<ITelvo15> later;
+  ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
+  sip_account_names::run(later.get(), [&](const std::function<void(ITelvo15*)>& look) {
+    ComPtr<ITelvo10> second;
+    ASSERT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, second.put_void()), S_OK);
+    TELVOSESSION2 s{};
+    std::strcpy(s.szHostName, "127.0.0.1");
+    s.dwTimeout = 2000;
+    s.uTelvoVersion = 10;
+    ASSERT_EQ(second->OpenSession2(&s), S_OK);
+    ComPtr<ITelvo15> t;
+    ASSERT_EQ(second->QueryInterface(ITelvo15::iid, t.put_void()), S_OK);
+    look(t.get());
+    t = nullptr;
+    second->CloseSession();
+  });
 }
 
 // A terminal read or written through a later record on the simulator of release 6.2: the

@@ -10,6 +10,7 @@
 
 #include "legacy.h"
 #include "operations_fixture.h"
+#include "sip_account_names_scenario.h"
 #include "telvo_copies.h"
 
 namespace telvo_test {
@@ -333,6 +334,18 @@ TEST_F(LaterStoreRows, SipProviderKeepsWhatOnlyTheLaterRecordsCarry) {
   EXPECT_EQ(plain.uamode, 0xFFFFFFFFu);
   EXPECT_EQ(plain.ownport, 0u);
   EXPECT_EQ(plain.swschalter.swschalter[100], 0);
+}
+
+// A SIP account's user name of 64 characters, written through the later record, is stored whole
+// beside the account and read back whole by another session; see the scenario for the rest.
+TEST_F(LaterStoreRows, SipAccountKeepsItsWholeUserName) {
+  sip_account_names::run(o_, [&](const std::function<void(ITelvo15*)>& look) {
+    ComPtr<ITelvo10> second = offline(base_ + "/db", kTelvoClassIds[14].offline);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->OpenSession2(nullptr), S_OK);
+    look(static_cast<ITelvo15*>(second.get()));
+    second->CloseSession();
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../sip/later_data.h"
 #include "ip.h"
 
 using namespace kfgr::ip;
@@ -214,6 +215,17 @@ uint32_t rules_delete(uint32_t account_id, uint32_t provider_id) {
 
 uint32_t sip_accounts_status_of(uint32_t res) { return res == DBV_NOT_FOUND ? kMissing : kViewFailed; }
 
+// A user name longer than the account record holds is kept beside the account (the routines of
+// the later record write it); a change of the name through this record drops it. 0 or 11.
+uint32_t long_name_follow(uint32_t account_id, const vs_sipusername_t& name) {
+  vs_sipusername2_t kept{};
+  const uint32_t res = kfgr::later::read(kfgr::later::kAccountUserName, account_id, kept);
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) return kViewFailed;
+  if (std::memcmp(kept.sipusername, name.sipusername, sizeof name.sipusername) == 0) return 0;
+  return kfgr::later::erase(kfgr::later::kAccountUserName, account_id) == DBV_OK ? 0 : kViewFailed;
+}
+
 vs_sipaccountinfo_t g_sip_accounts_info, g_sip_accounts_default, g_sip_accounts_created, g_sip_accounts_set;
 vs_sipaccountinfo_t g_sip_accounts_list[10];
 uint8_t g_sip_accounts_cookie[20];
@@ -359,6 +371,7 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_set(vs_sipaccountinfo
     return r;
   }
   uint32_t st = dbv381__01_set_sip_account(&id, a, client()) == DBV_OK ? 0 : kViewFailed;
+  if (!st) st = long_name_follow(id, in.username);
   if (!st && implicit(p)) st = rules_delete(id, pid);
   if (!st && implicit(p)) st = rules_create(id, pid, in);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
@@ -394,6 +407,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipaccount_delete(vs_id_t id_in) {
   }
   uint32_t st = implicit(p) ? rules_delete(id, pid) : 0;
   if (!st && dbv381__01_del_sip_account(&id, client()) != DBV_OK) st = kViewFailed;
+  if (!st && kfgr::later::erase(kfgr::later::kAccountUserName, id) != DBV_OK) st = kViewFailed;
   if (!st) kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {

@@ -91,6 +91,7 @@ constexpr uint32_t kNoParameter = 0xFFFFFFFFu;
 constexpr uint32_t kFirstLater = 167;
 constexpr uint32_t kLastLater = 210;
 constexpr uint32_t kSipName = sizeof(vs_sipname_t::name);                          // 32
+constexpr uint32_t kSipName2 = sizeof(vs_sipusername2_t::sipusername);             // 64
 constexpr uint32_t kProviderName = sizeof(vs_sipprovidername_t::sipprovidername);  // 32
 constexpr uint32_t kAccountName = sizeof(vs_sipaccountname_t::sipaccountname);     // 32
 constexpr uint32_t kAccountKey = sizeof(vs_sipaccountpassword_t::sipaccountpassword);
@@ -99,6 +100,7 @@ constexpr uint32_t kGroupName = sizeof(vs_tlnname_t::tlnname);                  
 constexpr uint32_t kDomain = sizeof(vs_domainname_t::domainname);                  // 32
 // The trunk group's display text is its name shown in the system (`gegenanlage`).
 constexpr uint32_t kTrunkDisplayText = sizeof(vs_standort_t::standort);            // 24
+// clang-format off
 constexpr uint32_t kLaterLimits[kLastLater - kFirstLater + 1] = {
     4,               // 167 network components per controller
     1, 999,          // 168, 169 messages of the voice mail
@@ -124,8 +126,9 @@ constexpr uint32_t kLaterLimits[kLastLater - kFirstLater + 1] = {
     9, 1,                 // 205, 206 calls of a SIP user (maximum, minimum)
     kTrunkDisplayText,    // 207 trunk group display text
     3, 5,                 // 208, 209 rack and floor
-    kSipName,             // 210 SIP user name of the later records
+    kSipName2,            // 210 SIP user name of the later records (kept whole by the accounts)
 };
+// clang-format on
 
 // The team limits are not answered here.
 bool team_limit(uint32_t p) { return p >= 36 && p <= 43; }

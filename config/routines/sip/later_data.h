@@ -1,8 +1,8 @@
 // Records of the later service interfaces that no older record holds (SIP user groups, the
 // internal SIP settings, download over the air, the SIP part of SIP users, codec definition
-// flags, the codec tables of network components, the later fields of SIP providers): each is
-// kept whole, as the service exchanges it, in one record of family 388 keyed by (kind, object
-// id). The helpers below run inside the caller's transaction.
+// flags, the codec tables of network components, the later fields of SIP providers, the long
+// user names of SIP accounts): each is kept whole, as the service exchanges it, in one record of
+// family 388 keyed by (kind, object id). The helpers below run inside the caller's transaction.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,9 @@ enum Kind : uint32_t {
   kQsigRows = 9,   // the codec list of a Q.SIG-over-IP connection, id the connection's
   // the codec table of a SIP provider, id the provider's
   kProviderCodecRows = 10,
+  // the whole user name of a SIP account (vs_sipusername2_t) when it is longer than the
+  // account's own record holds, id the account's
+  kAccountUserName = 11,
 };
 constexpr size_t kImageSize = DBX__R38801_LATER_DATA_SIZE - DBX__A38801_IMAGE_OFFSET;
 

@@ -30,7 +30,9 @@ TEST(SystemLimits, FixedTable) {
   struct Case {
     uint32_t param;
     uint32_t ok, value;
-  } cases[] = {
+  };
+  // clang-format off
+  const Case cases[] = {
       {VS_SYSPARAM_MAX_TLNNAME_LEN, 1, 16}, {VS_SYSPARAM_MAX_TLNRNR_LEN, 1, 4}, {1, 1, 1},
       {23, 1, 0},   {44, 1, 99},  {104, 1, 33}, {115, 1, 3600}, {120, 1, 999999}, {166, 1, 17},
       {118, 1, 24},  // the width of the Q.SIG-over-IP name field
@@ -40,9 +42,10 @@ TEST(SystemLimits, FixedTable) {
       {VS_SYSPARAM_MAX_SIPACCKEY_LEN, 1, 32}, {VS_SYSPARAM_MAX_SIPACCRNR_LEN, 1, 8},
       {VS_SYSPARAM_MAX_DECT_SYSNAME_LEN, 1, 16}, {VS_SYSPARAM_MAX_SIPUSERGROUPNAME_LEN, 1, 16},
       {VS_SYSPARAM_MAX_SIPDOMAIN_LEN, 1, 32}, {VS_SYSPARAM_MAX_RACK_VAL, 1, 3},
-      {VS_SYSPARAM_MAX_FLOOR_VAL, 1, 5}, {VS_SYSPARAM_MAX_SIPUSERNAME2_LEN, 1, 32},
+      {VS_SYSPARAM_MAX_FLOOR_VAL, 1, 5}, {VS_SYSPARAM_MAX_SIPUSERNAME2_LEN, 1, 64},
       {189, 0, 12}, {211, 0, 12},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto r = kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(c.param));
     EXPECT_EQ(r.ok, c.ok) << c.param;
