@@ -112,6 +112,7 @@ class FrameTest : public ::testing::Test {
   bool folder_selected = true;
   int list_id = 1;  // the view's control that holds `list`
   bool shows_view = true;  // false: the frame's content names no view window
+  std::string status = "2 object(s)";  // the status text the content gives
 
   void SetUp() override {
     list = view.add(1, ui::Kind::ListView).list.get();
@@ -146,7 +147,7 @@ class FrameTest : public ::testing::Test {
       c.view = shows_view ? &view : nullptr;
       c.list_id = list_id;
       c.row_icon = row_icon;
-      c.status = "2 object(s)";
+      c.status = status;
       return c;
     });
   }
@@ -1806,6 +1807,95 @@ TEST_F(FrameTest, AnOutsideDragIsTurnedAwayWhereNoViewCouldTakeItNow) {
   for (const auto& d : outside.told) stages.push_back(d.stage);
   EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Leave}))
       << "the drop's work ran under the progress window, or the handler was not told the drag left";
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The notice of a drop refused under a progress window stands while the window is open: the
+// statuses the program sets meanwhile do not replace it, and once the window has gone the status
+// bar shows the latest of them.
+TEST_F(FrameTest, ARefusedDropsNoticeStandsOverNewStatusesUntilTheProgressWindowHasGone) {
+  auto frame = make_frame();
+  frame->show();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  OutsideDropsTold outside;
+  outside.answer = 1;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
+  const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rows->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  const auto shown = [&] { return main_window()->statusBar()->currentMessage().toStdString(); };
+  const std::string notice = "while a command is running";
+  qtui::QtHost host;
+  {
+    auto progress = host.progress("Saving", 0);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &drop);
+    ASSERT_NE(shown().find(notice), std::string::npos) << shown();
+    for (const char* meanwhile : {"3 object(s)", "4 object(s)"}) {
+      status = meanwhile;
+      frame->refresh();
+      QApplication::processEvents();
+      EXPECT_NE(shown().find(notice), std::string::npos)
+          << "the status \"" << meanwhile << "\" replaced the notice while the progress window was open: " << shown();
+    }
+  }
+  QApplication::processEvents();
+  frame->refresh();
+  EXPECT_EQ(shown(), "4 object(s)") << "the latest status did not come back after the progress window";
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// Another program's drag over a frame that a box of the program blocks is refused there by the
+// window system's messages alone; the status bar says why until the box has gone, over the
+// statuses set meanwhile, and then shows the latest of them.
+TEST_F(FrameTest, ARefusedDropsNoticeStandsOverNewStatusesUntilTheBoxHasGone) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs real X windows (under_xvfb.sh)";
+  auto frame = make_frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window(), 5000)) << "the frame's window was not shown";
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* c = x11->connection();
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "XdndPosition"), nullptr);
+  ASSERT_NE(reply, nullptr);
+  const xcb_atom_t position = reply->atom;
+  std::free(reply);
+  const auto shown = [&] { return main_window()->statusBar()->currentMessage().toStdString(); };
+  const std::string notice = "while another window of the program is open";
+  {
+    QDialog box(main_window());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 5000)) << "the box was not shown";
+    // A drag moving over the frame, as the display tells it.
+    const auto window = static_cast<xcb_window_t>(main_window()->winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = position;
+    message.data.data32[0] = window;  // the drag's source window
+    const QPoint over = main_window()->mapToGlobal(main_window()->rect().center());
+    message.data.data32[2] = static_cast<uint32_t>(over.x()) << 16 | static_cast<uint32_t>(over.y());
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().find(notice) != std::string::npos; }, 5000))
+        << "the refused drag was not said: " << shown();
+    for (const char* meanwhile : {"3 object(s)", "4 object(s)"}) {
+      status = meanwhile;
+      frame->refresh();
+      QApplication::processEvents();
+      EXPECT_NE(shown().find(notice), std::string::npos)
+          << "the status \"" << meanwhile << "\" replaced the notice while the box was open: " << shown();
+    }
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), "4 object(s)") << "the latest status did not come back when the box went";
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
