@@ -4,19 +4,24 @@
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frvbase/error.h"
@@ -374,6 +379,90 @@ TEST_F(WebConfigTest, AStartOutOfDescriptorsLeavesNoFolderAndForgetsItsName) {
   std::ofstream(theirs / "kept") << "another's";
   FrvEndWebServers();
   EXPECT_TRUE(std::filesystem::exists(theirs / "kept")) << "ending removed another's folder of the failed start's name";
+  platform::remove_tree(scratch);
+}
+
+std::atomic<int> g_interrupts{0};
+void count_interrupt(int) { ++g_interrupts; }
+
+// The first word of what the thread `tid` of this process is doing: the number of the system
+// call it waits in, or "running".
+std::string doing(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string word;
+  in >> word;
+  return word;
+}
+
+// A program that ends without a word, after a signal interrupted the start's wait for it, is said
+// at once not to have started: its end is not waited out as if it still had to answer.
+TEST_F(WebConfigTest, AProgramThatEndsSilentlyAfterAnInterruptedWaitIsSaidAtOnce) {
+  const std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  // The program stops in its start, reading its device key from a pipe the test holds open,
+  // until the test ends it.
+  const std::string db = scratch + "/Halbrick/Tessavo/" + com::guid_to_string(kSystemA);
+  ASSERT_TRUE(platform::make_directories(db));
+  const std::string key = db + "/web-device.key";
+  ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  const int held = ::open(key.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, key.c_str(), IN_OPEN), 0);
+  struct sigaction interrupt = {};
+  struct sigaction old = {};
+  interrupt.sa_handler = count_interrupt;  // no SA_RESTART: the wait returns EINTR
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &old), 0);
+  g_interrupts = 0;
+
+  frvtools::testing::reset_web_servers(free_port());
+  use(kSystemA);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(15));
+  std::atomic<pid_t> starter{0};
+  std::promise<std::string> said;
+  std::future<std::string> answer = said.get_future();
+  std::thread start([&] {
+    starter = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::string text = "no refusal";
+    try {
+      FrvStartWebServer();
+    } catch (const FrvComError& e) {
+      text = e.Description();
+    }
+    said.set_value(text);
+  });
+
+  pollfd p{watch, POLLIN, 0};
+  const bool opened = ::poll(&p, 1, 20000) == 1;
+  EXPECT_TRUE(opened) << "the program never came to its device key";
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const std::string waits = std::to_string(SYS_poll);
+  while (opened && doing(starter) != waits && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_EQ(doing(starter), waits) << "the start is not waiting for the program's answer";
+  ::pthread_kill(start.native_handle(), SIGUSR1);
+  while (g_interrupts == 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_EQ(g_interrupts, 1);
+  // The program ends without a word.
+  std::ifstream children("/proc/self/task/" + std::to_string(starter) + "/children");
+  pid_t program = 0;
+  children >> program;
+  EXPECT_GT(program, 0) << "the started program was not found";
+  if (program > 0) ::kill(program, SIGKILL);
+
+  const bool at_once = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  start.join();
+  const std::string text = answer.get();
+  EXPECT_TRUE(at_once) << "the start waited the program's end out";
+  EXPECT_NE(text.find("did not start on port " + std::to_string(port)), std::string::npos) << text;
+  EXPECT_EQ(text.find("did not say within"), std::string::npos) << "the silent end was said as no answer: " << text;
+
+  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
+  ::sigaction(SIGUSR1, &old, nullptr);
+  ::close(watch);
+  ::close(held);
   platform::remove_tree(scratch);
 }
 
