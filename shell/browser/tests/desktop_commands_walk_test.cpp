@@ -953,6 +953,10 @@ class Walker {
     }
     reachable(here, rows.front(), texts);
     for (size_t page = 0; page < buttons.size(); ++page) {
+      // Only a page with read-only fields shows results of its own.
+      if (std::none_of(pages[page].begin(), pages[page].end(),
+                       [](const auto& g) { return g.kind == "edit" && !g.editable; }))
+        continue;
       std::vector<std::string> all = buttons[page];
       for (const std::string& b : greyed_buttons[page])
         if (!contains(all, b) && b != "OK" && b != "Abbrechen" && b != "Übernehmen" && b != "Hilfe" &&
