@@ -138,84 +138,38 @@ struct Known {
   const char* text;
 };
 constexpr Known kKnown[] = {
-    // Hardware: an S0 line's unchanged OK writes records of two of the database's tables here
-    // (among the lines, groups and terminals the walk made on that module before), while the
-    // same OK over a lone S0 line made by the service writes nothing; filling a software
-    // subscriber's ports answers the database's bare refusal. Both still to be looked into.
-    {"M4 WX-S0-8 > Leitung 1", "[Eigenschaften]", "OK without a change wrote"},
-    {"M17 WC1 > Anschluss", "Software-Teilnehmer", "Datenbank-View liefert False"},
-    // IP hardware: the lines' ring choices read back as before (a SIP telephone's stored
-    // record keeps each line's user, no ring tone of its own).
-    {"Netzwerk > IP-Hardware", "page Leitungen", ""},
-    // SIP providers: the server takes the provider's record of the later interface as the older
-    // one, so that the Erweitert page's own port, CLIR and CLIP modes and the Leitungsart page's
-    // DDI kind and header, fields of the later record alone, are dropped; the Codec page's
-    // first codec, packet size and VAD read back as before too (offline and on the simulator).
-    {"SIP extern > SIP-Provider", "page Codec", ""},
-    {"SIP extern > SIP-Provider", "page Leitungsart", ""},
-    {"SIP extern > SIP-Provider", "page Erweitert", ""},
-    // Q.SIG-IP on 5.0: the Codec page's unnamed field #3, shown empty, takes "4" and OK, yet
-    // nothing is written and it reads back empty (offline and on the simulator); not traced yet.
-    {"Extern > Q.SIG-IP", "page Codec, #3", ""},
-    // Trunk groups: the Erweitert page's DSS1 call forwarding / Partial Rerouting turned on reads
-    // back off (offline and on the simulator); offline the overflow group's list opens empty on a
-    // group without one, and "Keine" chosen there writes nothing (whether the list should show
-    // "Keine" from the start is still to be looked into).
-    {"Extern > Bündel", "Partial Rerouting", ""},
-    {"Extern > Bündel", "Überlaufbündel", ""},
-    // The central numbers' Properties opens the central-number dialog, a class not built yet: it
-    // fails without a box (the folder's test wants no box), and a new system lists no rows.
-    // The active features' "alle" was not met in this family's walks; still to be looked into.
-    {"Zentrale Rufnummern", "(background) [Eigenschaften]", "nothing a person sees"},
-    {"Aktive Leistungsmerkmale", "[alle]", "nothing a person sees"},
-    // Network connections: OK unchanged says the terminals will restart, on one row or two (a
-    // page counts as changed as the sheet opens; not yet traced to the page), and over two rows
-    // it writes the system's data.
-    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "OK without a change wrote"},
-    // The network root's menu offers Properties over children it opens no settings for (the
-    // DHCP leases, a registered root), which then show nothing; a fix greying it there is still
-    // to be squared with the several-rows sheets of those children.
-    {"Netzwerk > Verbindungen", "+1 [Eigenschaften]", "no sheet opened"},
-    {"DHCP-Zuweisungen", "[Eigenschaften]", "no sheet opened"},
-    // Delete over frame 1 is offered as the folder's menu gives it and refused by the service in
-    // words (frame 1 is never deleted).
-    {"Hardware > Rahmen 1 +1", "[Löschen]", "nicht erlaubt"},
-    // Network connections and SIP user-account groups, codec pages: offline, a row's payload
-    // type changed (8 -> 0 or none) reads back, yet no file of the system changed; a first
-    // codec the QZ5x terminals cannot use asks whether to keep it, which the walk answers No
-    // (refused). Still to be looked into.
-    {"Netzwerk > Verbindungen > LAN", "page Ext. Codec", "OK wrote nothing"},
-    {"Netzwerk > Verbindungen > LAN", "page Int. Codec", "OK wrote nothing"},
-    {"Internes SIP > SIP-Benutzerkontengruppe", "page Codec", "OK wrote nothing"},
-    // On the simulator of 6.2, now and then under load, a terminal's type, identity number,
-    // device number or access code reads back as before right after OK.
-    // The same terminals' lock box cleared reads back locked there ([x]), met in every run of
-    // 6.2 on the simulator so far, never on 5.0 or 4.0.
-    {"Simulator > Hardware > Rahmen 1", "page Allgemein, Gesperrt ([x]) -> [ ]", "reads back [x]"},
-    {"Simulator > Hardware > Rahmen 1", "page Endgerät", "reads back"},
-    {"Simulator > Hardware > Rahmen 1", "page Mobilteil", "reads back"},
-    // Met since the walk reaches the handset ports' own New entries and walks what a row's New
-    // makes as a kind of its own; still to be looked into: a data handset made on a radio port
-    // answers the database's bare refusal; an unchanged OK over two analogue terminals made on
-    // the module writes; a software subscriber's type moved on to a handset writes nothing, and
-    // its number moved on to one another terminal of the module has reads back under that row.
-    {"> M17 WC1 > Anschluss", "Clarifon 43 Daten]", "Datenbank-View liefert False"},
-    {"> M3 WS-A16 > Endgerät", "+1 [Eigenschaften]", "OK without a change wrote"},
+    // Hardware > M17: a software subscriber's type moved on to a handset writes nothing, and its
+    // number moved on to one another terminal of the module has reads back under that row
+    // (perhaps the walk telling rows apart by their text). Still to be looked into.
     {"> M17 WC1 > Endgerät", "page Endgerät, Typ: (Software-Teilnehmer)", "OK wrote nothing"},
     {"> M17 WC1 > Endgerät", "page Endgerät, Rufnummer:", "reads back"},
-    // Met since a list at its last entry is moved on by Up: a network connection's TFTP server
-    // chosen in its list reads back as before; music on hold's channel pages: the time to the
-    // first announcement turned on reads back off. Still to be looked into.
-    {"Netzwerk > Verbindungen > LAN", "page TFTP, TFTP-Server:", "reads back"},
+    // Music on hold's channel pages: the time to the first announcement turned on reads back off.
+    // Still to be looked into.
     {"Wartemusik > Kanal", "Zeit bis zum Ansagetext 1", ""},
+    // Codec pages offline (Q.SIG-IP, SIP providers, SIP user-account groups, network connections,
+    // H.323 domains): a packet size moved from 20 to 10 ms reads back, yet no run file of the
+    // database changed (met since the engine's own upkeep is no longer taken for a write). Still
+    // to be looked into: whether it is stored elsewhere or shown from the program's cache.
+    {"[Eigenschaften] page", "#1 (20) -> 10", "OK wrote nothing"},
+    {"[Eigenschaften] page", "#2 (20) -> 10", "OK wrote nothing"},
+    {"H.323-Domänen [Eigenschaften] page Allgemein", "Paketgröße (20) -> 10", "OK wrote nothing"},
 };
 
-bool known(const std::string& line) {
-  return std::any_of(std::begin(kKnown), std::end(kKnown), [&](const Known& k) {
+// Refusals in words of a command the folder's menu offers as the folder gives it, where the
+// system itself decides on the object: the first frame is never deleted ("Das Löschen von
+// Rahmen 1 ist nicht erlaubt."), whatever else is selected with it.
+constexpr Known kRefusedBySystem[] = {
+    {"Hardware > Rahmen 1", "[Löschen]", "Rahmen 1 ist nicht erlaubt"},
+};
+
+template <size_t N>
+bool in_table(const Known (&table)[N], const std::string& line) {
+  return std::any_of(std::begin(table), std::end(table), [&](const Known& k) {
     return line.find(k.folder) != std::string::npos && line.find(k.where) != std::string::npos &&
            line.find(k.text) != std::string::npos;
   });
 }
+bool known(const std::string& line) { return in_table(kKnown, line); }
 
 // The size and time of every file below a folder: a write shows as a change of them.
 using Prints = std::map<std::string, std::pair<uintmax_t, long long>>;
@@ -227,6 +181,21 @@ Prints prints_below(const std::string& folder) {
     if (!f.is_regular_file(error) || ::stat(f.path().c_str(), &st) != 0) continue;
     out[f.path().string()] = {static_cast<uintmax_t>(st.st_size),
                               static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+// Of those, the files that hold what the system holds: its database's run files. The engine's
+// own upkeep is left out: the backup a session start makes when the run files differ from the
+// newest one (the backup folders and the management database that lists them) and the notes
+// beside the run files.
+Prints system_data(const Prints& all) {
+  Prints out;
+  for (const auto& [path, print] : all) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (path.find("/recstore/") != std::string::npos && path.find("/run/") != std::string::npos &&
+        path.find("/recstore/dbm/") == std::string::npos && name[0] != '.' && name != "dbfiles_in_use")
+      out.emplace(path, print);
   }
   return out;
 }
@@ -515,7 +484,8 @@ class Walker {
     judge(where, said);
     // What the program itself forbids there is greyed, not refused once chosen.
     for (const std::string& box : said)
-      if (box.find("nicht erlaubt") != std::string::npos && after.rows == before.rows && after.files == before.files)
+      if (box.find("nicht erlaubt") != std::string::npos && after.rows == before.rows && after.files == before.files &&
+          !in_table(kRefusedBySystem, where + ": " + box))
         fault(where + ": offered, then refused as not allowed: " + box);
     std::string did;
     if (after.at != before.at) {
@@ -878,7 +848,7 @@ class Walker {
       window_.forget_answers();
       return chosen;
     };
-    const Prints files = prints_below(data_);
+    const Prints files = system_data(prints_below(data_));
     const size_t unexpected = window_.unexpected().size();
     open_sheet([&](ModalWindow& w) {
       opened = true;
@@ -943,8 +913,9 @@ class Walker {
       fault(where + ": OK without a change refused" + said);
     else if (!met_.empty())
       notes.push_back(where + ": OK without a change said" + said);
-    if (offline_ && prints_below(data_) != files)
-      fault(where + ": OK without a change wrote the system's data:" + written_files(files, prints_below(data_), data_));
+    if (offline_ && system_data(prints_below(data_)) != files)
+      fault(where + ": OK without a change wrote the system's data:" +
+            written_files(files, system_data(prints_below(data_)), data_));
     if (refused) return;
     const std::string key = here.path + " > " + rows.front();
     if (rows.size() > 1) {
@@ -996,7 +967,7 @@ class Walker {
         std::vector<std::string> checked;  // the radios chosen before, to set back
         std::string moved;                 // the key that moved a list on
         bool kept = false;
-        const Prints files_before = prints_below(data_);
+        const Prints files_before = system_data(prints_below(data_));
         const auto listed_before = window_.list_rows();
         open_sheet([&](ModalWindow& w) {
           if (names.size() > 1) w.select_page(static_cast<int>(page));
@@ -1041,7 +1012,10 @@ class Walker {
           continue;
         }
         if (names_no_cause(boxes)) fault(at + " -> " + *shown + ": a box without a cause on the way" + boxes);
-        if (offline_ && prints_below(data_) == files_before && !(lock_box(f.name) && f.value == "[-]" && *shown == "[ ]"))
+        // A list that opened on no entry ("Keine" not chosen, as a group without an overflow group
+        // shows it) moved to "Keine" names what the system holds already: nothing to write.
+        const bool none_again = f.kind == "combo" && f.value.empty() && *shown == "Keine";
+        if (offline_ && !none_again && system_data(prints_below(data_)) == files_before && !(lock_box(f.name) && f.value == "[-]" && *shown == "[ ]"))
           fault(at + " -> " + *shown + ": OK wrote nothing");
         // A change of the row's name shows it under its new name.
         if (!contains(window_.list_rows(), rows.front())) {
