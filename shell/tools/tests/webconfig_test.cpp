@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -464,6 +465,106 @@ TEST_F(WebConfigTest, AProgramThatEndsSilentlyAfterAnInterruptedWaitIsSaidAtOnce
   ::close(watch);
   ::close(held);
   platform::remove_tree(scratch);
+}
+
+// What descriptor `fd` of the process behind `pidfd` is, read from a copy of it: the socket's
+// domain, type and whether it listens; an internet socket's local address, a local one's peer.
+struct SocketSeen {
+  std::string error;  // why no copy could be taken
+  int domain = -1, type = -1, listening = -1;
+  sockaddr_in address{};
+  pid_t peer = -1;
+};
+
+SocketSeen socket_seen(int pidfd, int fd) {
+  SocketSeen seen;
+  const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
+  if (copy < 0) {
+    seen.error = std::strerror(errno);
+    return seen;
+  }
+  socklen_t size = sizeof(int);
+  ::getsockopt(copy, SOL_SOCKET, SO_DOMAIN, &seen.domain, &size);
+  size = sizeof(int);
+  ::getsockopt(copy, SOL_SOCKET, SO_TYPE, &seen.type, &size);
+  size = sizeof(int);
+  ::getsockopt(copy, SOL_SOCKET, SO_ACCEPTCONN, &seen.listening, &size);
+  if (seen.domain == AF_INET) {
+    size = sizeof seen.address;
+    ::getsockname(copy, reinterpret_cast<sockaddr*>(&seen.address), &size);
+  } else if (seen.domain == AF_UNIX) {
+    ucred credentials{};
+    size = sizeof credentials;
+    if (::getsockopt(copy, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0) seen.peer = credentials.pid;
+  }
+  ::close(copy);
+  return seen;
+}
+
+// The started program finds the port it was told held for it, as its descriptor 3 (a TCP socket
+// bound to 127.0.0.1 on that port, not listening), and its socket pair to this process as its
+// descriptor 4; meanwhile no other program can take the port.
+TEST_F(WebConfigTest, TheProgramStartsWithItsPortHeldAndItsChannelBeside) {
+  const std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  // The program stops in its start, before it lets the port go, reading its device key from a
+  // pipe the test holds open.
+  const std::string db = scratch + "/Halbrick/Tessavo/" + com::guid_to_string(kSystemA);
+  ASSERT_TRUE(platform::make_directories(db));
+  const std::string key = db + "/web-device.key";
+  ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  const int held = ::open(key.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, key.c_str(), IN_OPEN), 0);
+
+  frvtools::testing::reset_web_servers(free_port());
+  use(kSystemA);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(15));
+  std::atomic<pid_t> starter{0};
+  std::thread start([&] {
+    starter = static_cast<pid_t>(::syscall(SYS_gettid));
+    (void)thrown([] { FrvStartWebServer(); });
+  });
+
+  pollfd p{watch, POLLIN, 0};
+  const bool opened = ::poll(&p, 1, 20000) == 1;
+  pid_t program = 0;
+  if (opened) std::ifstream("/proc/self/task/" + std::to_string(starter) + "/children") >> program;
+  const int pidfd = program > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, program, 0)) : -1;
+  SocketSeen reserved, channel;
+  int other = -1;
+  if (pidfd >= 0) {
+    reserved = socket_seen(pidfd, 3);
+    channel = socket_seen(pidfd, 4);
+    other = listen_on(port);
+    ::kill(program, SIGKILL);
+    ::close(pidfd);
+  }
+  start.join();
+  if (other >= 0) ::close(other);
+  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
+  ::close(watch);
+  ::close(held);
+  platform::remove_tree(scratch);
+
+  ASSERT_TRUE(opened) << "the program never came to its device key";
+  ASSERT_GE(pidfd, 0) << "the started program was not found";
+  ASSERT_EQ(reserved.error, "") << "descriptor 3 of the program could not be looked at";
+  ASSERT_EQ(channel.error, "") << "descriptor 4 of the program could not be looked at";
+  EXPECT_EQ(reserved.domain, AF_INET) << "descriptor 3 is not the socket holding the port (domain " << reserved.domain
+                                      << ", " << AF_UNIX << " being a local socket)";
+  EXPECT_EQ(reserved.type, SOCK_STREAM) << "descriptor 3 is no stream socket";
+  EXPECT_EQ(ntohs(reserved.address.sin_port), port) << "descriptor 3 is not bound to the port reserved and told";
+  EXPECT_EQ(ntohl(reserved.address.sin_addr.s_addr), INADDR_LOOPBACK) << "descriptor 3 is not bound to 127.0.0.1";
+  EXPECT_EQ(reserved.listening, 0) << "descriptor 3 listens before the program does";
+  EXPECT_EQ(channel.domain, AF_UNIX) << "descriptor 4 is no local socket";
+  EXPECT_EQ(channel.type, SOCK_STREAM) << "descriptor 4 is no stream socket";
+  EXPECT_EQ(channel.peer, ::getpid()) << "descriptor 4 is not the socket pair to this process";
+  EXPECT_EQ(other, -1) << "another program took port " << port << " while the web configurator started";
 }
 
 }  // namespace
