@@ -259,6 +259,14 @@ TEST_F(WebConfigTest, TheProgramEndsWithTheDesktopHoweverItEnds) {
       for (;;) ::pause();
     }
     ::close(pipe_fds[1]);
+    // A desktop the checks below leave early is ended and collected, not left pausing forever
+    // with the test's output open.
+    struct Ended {
+      pid_t pid;
+      ~Ended() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) platform::wait_process(pid);
+      }
+    } left{desktop};
     int server = -1;
     pollfd p{pipe_fds[0], POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 60000), 1);
@@ -272,6 +280,7 @@ TEST_F(WebConfigTest, TheProgramEndsWithTheDesktopHoweverItEnds) {
 
     ASSERT_EQ(::kill(desktop, signal), 0);
     const platform::ProcessResult ended = platform::wait_process(desktop);
+    left.pid = -1;
     EXPECT_EQ(ended.exit_code, 128 + signal);
     EXPECT_TRUE(ends_within(server, std::chrono::seconds(2))) << "the web configurator outlived its desktop";
     EXPECT_EQ(http_get(port, "/css/halbrick.css"), "");
