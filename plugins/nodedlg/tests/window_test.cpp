@@ -1,12 +1,14 @@
 // The network-connection sheet in the real window, in German, on the test catalogue's offline
 // system of release 6.2 (its real offline database): the TFTP server chosen on the TFTP page
 // of a connection, a server of the system or "Extern" with a typed address, is what a second
-// program reads and what the sheet opened again shows.
+// program reads and what the sheet opened again shows; so is a packet size of a codec page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,17 @@ template <size_t N>
 void put(char (&f)[N], const std::string& value) {
   std::memset(f, 0, N);
   std::memcpy(f, value.data(), std::min(N, value.size()));
+}
+
+// The size and time of each file below a folder, by name: a write shows as a change of them.
+using Prints = std::map<std::string, std::pair<uintmax_t, long long>>;
+Prints prints_below(const std::string& dir) {
+  Prints out;
+  std::error_code e;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir, e))
+    if (f.is_regular_file(e))
+      out[f.path().filename().string()] = {f.file_size(e), f.last_write_time(e).time_since_epoch().count()};
+  return out;
 }
 
 // What the TFTP page shows: the server list's entry, the address and whether it takes typing.
@@ -121,6 +134,18 @@ class NcWindowTest : public zlt::testing::WindowTest {
     return out;
   }
 
+  // Row 0 of the connection's external codec table as the system holds it: codec and packet size.
+  std::pair<int, int> stored_external_codec(const vs_id_t& id) {
+    std::pair<int, int> out{-1, -1};
+    in_own_session([&](telvo::ITelvo15* s) {
+      vs_ncinfo4_t* r = nullptr;
+      ASSERT_EQ(s->ncinfo4_get(id, &r), S_OK);
+      out = {static_cast<int>(r->codecinfo_extern[0].codec), r->codecinfo_extern[0].packetsize};
+      com::CoTaskMemFree(r);
+    });
+    return out;
+  }
+
   // The connection's sheet opened by the row's Properties; `script` runs on its TFTP page, then
   // OK. What the page showed as it opened.
   TftpShown on_tftp_page(WindowDriver& w, const std::string& row, const std::function<void(ModalWindow&)>& script) {
@@ -175,6 +200,55 @@ TEST_F(NcWindowTest, TheTftpServerChosenIsStoredAndShownAgain) {
   EXPECT_EQ(shown.server + " " + shown.address, "Extern 0.0.0.0");
   EXPECT_TRUE(shown.address_open);
   EXPECT_EQ(stored_tftp(id), "none 10.0.0.7");
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// A packet size chosen on the external codec page is what a second program reads and is written
+// to the database's run files. A codec chosen anew brings its list of sizes with the first taken,
+// so a codec set back to G.711 holds 10 ms, not the 20 it had: choosing 10 then writes nothing.
+TEST_F(NcWindowTest, ThePacketSizeChosenIsStoredAndACodecChosenAgainTakesItsFirstSize) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  std::string server, address;
+  const vs_id_t id = make_connection("Filiale", server, address);
+  ASSERT_EQ(stored_external_codec(id), std::make_pair(1, 20));
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Branch offices", "Head office 6.2 (offline)", "Netzwerk", "Verbindungen"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const std::string run = zlt::testing::head_office_62_database(data_) + "/recstore/dbx/run";
+  auto on_codec_page = [&](const std::function<void(ModalWindow&)>& script) {
+    std::string shown;
+    w.handle_modal([&](ModalWindow& m) {
+      const std::vector<std::string> pages = m.pages();
+      const auto at = std::find(pages.begin(), pages.end(), "Ext. Codec");
+      ASSERT_NE(at, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(m.select_page(static_cast<int>(at - pages.begin())));
+      const auto fields = m.fields();
+      ASSERT_GE(fields.size(), 3u);
+      shown = fields[1].value + " " + fields[2].value;  // row 1's codec and packet size
+      script(m);
+      m.press_sheet("ok");
+      EXPECT_FALSE(m.open());
+    });
+    EXPECT_TRUE(w.context_menu("Filiale", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+    return shown;
+  };
+
+  Prints before = prints_below(run);
+  EXPECT_EQ(on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("10")); }), "G.711 A-law 20");
+  EXPECT_EQ(stored_external_codec(id), std::make_pair(1, 10));
+  EXPECT_NE(prints_below(run)["dbx.d01"], before["dbx.d01"]);
+
+  EXPECT_EQ(on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("20")); }), "G.711 A-law 10");
+  EXPECT_EQ(stored_external_codec(id), std::make_pair(1, 20));
+  // The codec moved on and back, in two sheets as a person may: G.711 again with its first size.
+  on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("G.729")); });
+  EXPECT_EQ(stored_external_codec(id).first, 4);
+  EXPECT_EQ(on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("G.711 A-law")); }), "G.729 10");
+  EXPECT_EQ(stored_external_codec(id), std::make_pair(1, 10));
+  before = prints_below(run);
+  EXPECT_EQ(on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("10")); }), "G.711 A-law 10");
+  EXPECT_EQ(prints_below(run)["dbx.d01"], before["dbx.d01"]);
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
