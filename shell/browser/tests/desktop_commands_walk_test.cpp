@@ -146,13 +146,6 @@ constexpr Known kKnown[] = {
     // Music on hold's channel pages: the time to the first announcement turned on reads back off.
     // Still to be looked into.
     {"Wartemusik > Kanal", "Zeit bis zum Ansagetext 1", ""},
-    // Codec pages offline (Q.SIG-IP, SIP providers, SIP user-account groups, network connections,
-    // H.323 domains): a packet size moved from 20 to 10 ms reads back, yet no run file of the
-    // database changed (met since the engine's own upkeep is no longer taken for a write). Still
-    // to be looked into: whether it is stored elsewhere or shown from the program's cache.
-    {"[Eigenschaften] page", "#1 (20) -> 10", "OK wrote nothing"},
-    {"[Eigenschaften] page", "#2 (20) -> 10", "OK wrote nothing"},
-    {"H.323-Domänen [Eigenschaften] page Allgemein", "Paketgröße (20) -> 10", "OK wrote nothing"},
 };
 
 // Refusals in words of a command the folder's menu offers as the folder gives it, where the
@@ -957,12 +950,15 @@ class Walker {
       const std::string page_name = page < names.size() ? names[page] : "1";
       bool written = false;
       std::set<std::string> seen_names;
-      for (const ModalWindow::Field& f : pages[page]) {
+      for (const ModalWindow::Field& listed : pages[page]) {
         // A field is reached by its name: one whose name an earlier field of the page has is
         // left out, as are the filters of what the page shows.
-        if (!seen_names.insert(f.name).second || view_filter(f.name) || row_chooser(f) || running_clock(f.value)) continue;
-        if (!f.enabled || (f.kind == "edit" && !f.editable)) continue;
-        const std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
+        if (!seen_names.insert(listed.name).second || view_filter(listed.name) || row_chooser(listed) ||
+            running_clock(listed.value))
+          continue;
+        if (!listed.enabled || (listed.kind == "edit" && !listed.editable)) continue;
+        ModalWindow::Field f = listed;
+        std::string at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
         std::optional<std::string> shown;
         std::vector<std::string> checked;  // the radios chosen before, to set back
         std::string moved;                 // the key that moved a list on
@@ -971,6 +967,14 @@ class Walker {
         const auto listed_before = window_.list_rows();
         open_sheet([&](ModalWindow& w) {
           if (names.size() > 1) w.select_page(static_cast<int>(page));
+          // The field as this sheet shows it: an earlier field set back may have moved it (a
+          // codec chosen again takes its first packet size).
+          for (const auto& g : w.fields())
+            if (g.name == f.name) {
+              f.value = g.value;
+              at = where + " page " + page_name + ", " + f.name + " (" + f.value + ")";
+              break;
+            }
           for (const auto& g : w.fields())
             if (g.kind == "radio" && g.value == "[x]") checked.push_back(g.name);
           shown = change(w, f, "", false);
