@@ -901,14 +901,15 @@ TEST_F(WizardTest, TidyUpAtTheMaximum) {
 }
 
 // A label names the data version's folder on the system: one that cannot (a separator, "." or
-// "..") is refused on the label page in words and nothing is saved; the label typed then is.
+// "..", a control character) is refused on the label page in words and nothing is saved; the
+// label typed then is.
 TEST_F(WizardTest, ALabelThatCannotNameAFolderIsRefusedOnItsPage) {
   online(10);
   host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
     const int label_page = w.active_index();
-    for (const char* bad : {"a/b", "a\\b", "..", "."}) {
+    for (const char* bad : {"a/b", "a\\b", "..", ".", "\x01", "tab\there", "del\x7F"}) {
       SCOPED_TRACE(bad);
       w.page(label_page).type(212, bad);
       host.expect_message(std::string("The label \"") + bad + "\" cannot name a data version", ui::IDOK);
