@@ -82,6 +82,37 @@ TEST_F(ZRnrDialogTest, OkWritesTheChangedPagesAndALaterDialogReadsThemBack) {
             S_FALSE);
 }
 
+// The page opens clean; a number or a name typed into its field enables Apply, which writes that
+// page and keeps the sheet open.
+TEST_F(ZRnrDialogTest, TypingIntoAFieldEnablesApplyWhichWritesThePage) {
+  struct Case {
+    int field;
+    const char* text;
+    Numbers kept;
+  } cases[] = {
+      {IDC_NUMBER_1 + 1, "15", {"10=Main", "15="}},
+      {IDC_NAME_1, "Desk", {"10=Desk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    online(10);
+    put(100, VS_ZRNRTYP_INTERN, {"10=Main"});
+    writes.clear();
+    EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+                EXPECT_FALSE(sheet.apply_enabled());
+                sheet.active_page()->type(c.field, c.text);
+                ASSERT_TRUE(sheet.apply_enabled());
+                EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+                EXPECT_FALSE(sheet.ended());
+                EXPECT_FALSE(sheet.apply_enabled());
+                sheet.press(ui::SheetButton::Cancel);
+              }),
+              S_OK);
+    EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, vs_zrnrtyp_t>>{{100, VS_ZRNRTYP_INTERN}}));
+    EXPECT_EQ(stored(100, VS_ZRNRTYP_INTERN), c.kept);
+  }
+}
+
 // What cannot be stored is refused with its cause before anything is written, the page kept.
 TEST_F(ZRnrDialogTest, WhatCannotBeStoredIsRefusedWithItsCause) {
   online(10);
