@@ -44,6 +44,20 @@ vs_eginfo2_t terminal(uint32_t n, const char* name) {
   return t;
 }
 
+// A terminal in one of the later layouts (3, 4, 5), with the fields it shares with layout 2
+// set, those after its extension bytes too.
+template <class Later>
+Later later_terminal(uint32_t n, const char* name) {
+  Later t{};
+  t.egid = id(n);
+  t.annr = n * 10;
+  set_name(t.username.tlnname, name);
+  t.adapter = n;
+  t.flags = 0x80 | n;
+  std::memset(&t.voipinfo, 0x5A, sizeof t.voipinfo);
+  return t;
+}
+
 vs_fpinfo_t fixed_part(uint32_t n) {
   vs_fpinfo_t f{};
   f.fpid = id(n);
@@ -142,6 +156,27 @@ TEST_F(Cache, EdgeCases) {
            CoTaskMemFree(out);
          }
          EXPECT_EQ(t.enumerated(c.get()), std::vector<std::string>{"Anna Berg"});
+       }},
+      {"a copied terminal of each later layout is found under its id as layout 2, its name enumerated",
+       [](Cache& t) {
+         vs_eginfo3_t three = later_terminal<vs_eginfo3_t>(3, "Three");
+         vs_eginfo4_t four = later_terminal<vs_eginfo4_t>(4, "Four");
+         vs_eginfo5_t five = later_terminal<vs_eginfo5_t>(5, "Five");
+         free_copy_vs_eginfo3_t(copy_vs_eginfo3_t(&three));
+         free_copy_vs_eginfo4_t(copy_vs_eginfo4_t(&four));
+         free_copy_vs_eginfo5_t(copy_vs_eginfo5_t(&five));
+         auto c = t.cache();
+         for (uint32_t n : {3u, 4u, 5u}) {
+           SCOPED_TRACE(n);
+           vs_eginfo2_t* out = nullptr;
+           ASSERT_EQ(c->eginfo2_get(id(n), &out), S_OK);
+           EXPECT_EQ(out->annr, n * 10);
+           EXPECT_EQ(out->adapter, n);
+           EXPECT_EQ(out->flags, 0x80 | n);
+           EXPECT_EQ(std::memcmp(&out->voipinfo, &three.voipinfo, sizeof out->voipinfo), 0);
+           CoTaskMemFree(out);
+         }
+         EXPECT_EQ(t.enumerated(c.get()), (std::vector<std::string>{"Five", "Four", "Three"}));
        }},
       {"the older terminal record leaves the stored one as it was",
        [](Cache& t) {
