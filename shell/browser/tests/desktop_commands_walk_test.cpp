@@ -215,7 +215,7 @@ class Walker {
     std::vector<std::string> commands, greyed, made, written;
   };
   std::vector<Folder> folders;
-  std::vector<std::string> faults, refusals, known_met, not_made, notes;
+  std::vector<std::string> faults, refusals, known_met, not_made, notes, differed;
   void online() { offline_ = false; }
 
   void walk(std::vector<std::string>& path, const std::string& family, bool top = true) {
@@ -650,22 +650,42 @@ class Walker {
         for (const auto& g : pages[page])
           if (g.name == f.name && g.enabled && g.value == f.value && (g.kind != "edit" || g.editable)) usable.push_back(f);
       }
+      // Rows that differ in a text field already (the sheet over both shows it empty, the first
+      // row's own showed a value) need no field set apart.
+      std::optional<ModalWindow::Field> apart;
+      for (const auto& [name, f] : taken->second)
+        if (!apart && name == page_name && f.kind == "edit" && !f.value.empty() && f.name.rfind("#", 0) != 0)
+          for (const auto& g : pages[page])
+            if (g.name == f.name && g.kind == "edit" && g.editable && g.enabled && g.value.empty()) apart = f;
       const auto d = std::find_if(usable.begin(), usable.end(), [](const auto& f) { return f.kind == "edit"; });
-      if (d == usable.end() || usable.size() < 2) continue;
-      const ModalWindow::Field differ = *d;
-      const ModalWindow::Field other = *(d == usable.begin() ? usable.begin() + 1 : usable.begin());
+      if (apart ? usable.empty() : (d == usable.end() || usable.size() < 2)) continue;
+      const ModalWindow::Field differ = apart ? *apart : *d;
+      const ModalWindow::Field other =
+          apart ? usable.front() : *(d == usable.begin() ? usable.begin() + 1 : usable.begin());
       const std::string at = where + " page " + page_name + ", " + differ.name + " differing, " + other.name;
-      std::optional<std::string> own;
+      std::optional<std::string> own, second;  // the first row's text of the field, the second's
       bool kept = false;
-      sheet_of({rows[0]}, [&](ModalWindow& w) {
-        w.select_page(page_index(w, page_name));
-        own = change(w, differ, "", false);
-        arm();
-        if (own) w.press_sheet("ok");
-        kept = own && !w.open();
-        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
-      });
+      if (apart) {
+        own = apart->value;
+        sheet_of({rows[1]}, [&](ModalWindow& w) {
+          w.select_page(page_index(w, page_name));
+          second = value_of(w, differ.name);
+          if (!w.press_sheet("cancel")) w.press("Abbrechen");
+        });
+        kept = second && *second != *own;
+      } else {
+        sheet_of({rows[0]}, [&](ModalWindow& w) {
+          w.select_page(page_index(w, page_name));
+          own = change(w, differ, "", false);
+          arm();
+          if (own) w.press_sheet("ok");
+          kept = own && !w.open();
+          if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        });
+        second = differ.value;
+      }
       if (!kept) continue;  // the one-row walk judges this change
+      differed.push_back(at);
       std::optional<std::string> changed;
       std::string moved, boxes;
       bool both = false;
@@ -688,12 +708,12 @@ class Walker {
           seen_other = value_of(w, other.name);
           seen_differ = value_of(w, differ.name);
           if (both && seen_other == changed) change(w, other, other.kind == "combo" ? moved : other.value, true);
-          if (r == 0) change(w, differ, differ.value, true);
+          if (r == 0 && !apart) change(w, differ, differ.value, true);
           arm();
           w.press_sheet("ok");
           if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
         });
-        const std::string expected = r == 0 ? *own : differ.value;
+        const std::string expected = r == 0 ? *own : *second;
         // A row whose sheet lacks the fields (a row of another kind of object) is left alone.
         if (both && seen_other && seen_differ && (seen_other != changed || seen_differ != expected))
           fault(at + " (" + other.value + ") -> " + *changed + " over both rows: " + rows[r] + " reads back " +
@@ -1297,6 +1317,7 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
   print("not made, a box says why", walker.not_made);
   print("refused, a box names the cause", walker.refusals);
   print("OK without a change, a box said", walker.notes);
+  print("two rows that differ, changed together", walker.differed);
   print("known findings met (worked on elsewhere)", walker.known_met);
   print("findings", walker.faults);
   std::printf("| %zu folders, %zu commands, %zu objects made, %zu pages written\n", walker.folders.size(), commands,
