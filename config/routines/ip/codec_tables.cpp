@@ -326,15 +326,9 @@ kfgr_result_t<vs_ncinfo4_t> as_later(const kfgr_result_t<vs_ncinfo3_t>& in) {
 // Writes the older record with `write` and the tables beside it, in one transaction.
 template <class Write>
 kfgr_result_t<vs_ncinfo4_t> write_component(const Write& write, const StoredTables& tables) {
-  kfgr_result_t<vs_ncinfo4_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  const kfgr_result_t<vs_ncinfo3_t> written = write();
-  if (!written.ok) return as_later(written);
-  if (kfgr::later::write(kfgr::later::kCodecRows, id_of(written.value.ncid), tables) != DBV_OK)
-    return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
-  return as_later(written);
+  return as_later(kfgr::later::write_with_later(write, [&](const vs_ncinfo3_t& written) {
+    return kfgr::later::write(kfgr::later::kCodecRows, id_of(written.ncid), tables);
+  }));
 }
 
 }  // namespace

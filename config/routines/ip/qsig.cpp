@@ -809,15 +809,9 @@ uint32_t older_connection(const vs_qsigipinfo3_t& in, vs_tristate_t oblig, vs_qs
 // Writes the older record with `write` and the rows beside it, in one transaction.
 template <class Write>
 kfgr_result_t<vs_qsigipinfo3_t> write_connection(const Write& write, const KeptRows& kept) {
-  kfgr_result_t<vs_qsigipinfo3_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  const kfgr_result_t<vs_qsigipinfo2_t> written = write();
-  if (!written.ok) return as_later(written);
-  if (kfgr::later::write(kfgr::later::kQsigRows, id_of(written.value.qsigipid), kept) != DBV_OK)
-    return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
-  return as_later(written);
+  return as_later(kfgr::later::write_with_later(write, [&](const vs_qsigipinfo2_t& written) {
+    return kfgr::later::write(kfgr::later::kQsigRows, id_of(written.qsigipid), kept);
+  }));
 }
 
 }  // namespace

@@ -71,17 +71,16 @@ kfgr_result_t<Out> account_failed(const kfgr_result_t<In>& in) {
 // kept one), in one transaction; the written account in the later record.
 template <class Write>
 kfgr_result_t<vs_sipaccountinfo2_t> account_write(const vs_sipaccountinfo2_t& in, const Write& write) {
-  kfgr_result_t<vs_sipaccountinfo2_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  const kfgr_result_t<vs_sipaccountinfo_t> written = write(account_narrowed(in));
-  if (!written.ok) return account_failed<vs_sipaccountinfo2_t>(written);
-  const uint32_t id = id_of(written.value.id);
   const bool is_long = name_is_long(in.username);
-  const uint32_t res = is_long ? kfgr::later::write(kfgr::later::kAccountUserName, id, in.username)
-                               : kfgr::later::erase(kfgr::later::kAccountUserName, id);
-  if (res != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t done = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(done)), r;
+  const auto written = kfgr::later::write_with_later(
+      [&] { return write(account_narrowed(in)); },
+      [&](const vs_sipaccountinfo_t& older) {
+        const uint32_t id = id_of(older.id);
+        return is_long ? kfgr::later::write(kfgr::later::kAccountUserName, id, in.username)
+                       : kfgr::later::erase(kfgr::later::kAccountUserName, id);
+      });
+  if (!written.ok) return account_failed<vs_sipaccountinfo2_t>(written);
+  kfgr_result_t<vs_sipaccountinfo2_t> r;
   r.value = account_widened(written.value);
   if (is_long) r.value.username = in.username;
   return r;

@@ -117,15 +117,14 @@ kfgr_result_t<Out> provider_failed(const kfgr_result_t<In>& in) {
 // the written provider in the record of version 15.
 template <class Write>
 kfgr_result_t<vs_sipproviderinfo3_t> provider_write(const vs_sipproviderinfo3_t& in, const Write& write) {
-  kfgr_result_t<vs_sipproviderinfo3_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  const kfgr_result_t<vs_sipproviderinfo_t> written = write(provider_narrowed(in));
-  if (!written.ok) return provider_failed<vs_sipproviderinfo3_t>(written);
   const ProviderKept kept = provider_kept(in);
-  if (kfgr::later::write(kfgr::later::kProvider, id_of(written.value.id), kept) != DBV_OK)
-    return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  const auto written = kfgr::later::write_with_later([&] { return write(provider_narrowed(in)); },
+                                                     [&](const vs_sipproviderinfo_t& older) {
+                                                       return kfgr::later::write(kfgr::later::kProvider,
+                                                                                 id_of(older.id), kept);
+                                                     });
+  if (!written.ok) return provider_failed<vs_sipproviderinfo3_t>(written);
+  kfgr_result_t<vs_sipproviderinfo3_t> r;
   r.value = provider_widened(written.value);
   provider_lay_over(r.value, kept);
   return r;

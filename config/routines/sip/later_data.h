@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../trunks/trunk.h"
+#include "kfgr/transaction.h"
 
 namespace kfgr::later {
 
@@ -57,5 +58,21 @@ uint32_t write(uint32_t kind, uint32_t id, const T& in) {
 
 // The status code of a view result: 20 for a missing record, 11 otherwise.
 inline uint32_t status_of(uint32_t res) { return res == DBV_NOT_FOUND ? kMissing : kViewFailed; }
+
+// An object's older record written by `write` (its routine) and then what only the later records
+// carry written beside it by `beside(written record)` (view results), in one transaction of its
+// own: the older routine's result, failed with the first failure (the transaction's, the older
+// write's, the later part's as a failed view, the commit's).
+template <class Write, class Beside>
+auto write_with_later(const Write& write, const Beside& beside) -> decltype(write()) {
+  decltype(write()) r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  r = write();
+  if (!r.ok) return r;
+  if (beside(r.value) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  return r;
+}
 
 }  // namespace kfgr::later
