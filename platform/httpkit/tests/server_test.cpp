@@ -1048,7 +1048,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleGoFirstThenNewcomersThatSentNothing) {
   ASSERT_TRUE(trace_file.made());
   define_page(server_);
   httpkit::ServerSettings settings;
-  settings.max_connections = 4;
+  settings.max_connections = 5;
   settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
@@ -1056,14 +1056,19 @@ TEST_F(ServerTest, AtTheLimitTheIdleGoFirstThenNewcomersThatSentNothing) {
     send_text(fd, head + "\r\n");
     return httptest::read_one(fd).body == "page";
   };
-  // Two silent newcomers, then one idle after an answer and one whose request has begun (each
-  // seen by the server: an answer after it shows it).
+  // Two silent newcomers, then one idle after an answer and two whose request has begun (each
+  // seen by the server: an answer after it shows it). A client has its answer a moment before the
+  // polling thread ends that request, and newcomers are taken on a thread of their own: the
+  // pacer's answer, after the idle one's, shows the idle one's request ended.
   const int silent1 = httptest::connect_to(port_), silent2 = httptest::connect_to(port_);
   const int idle = httptest::connect_to(port_), begun = httptest::connect_to(port_);
-  for (int fd : {silent1, silent2, idle, begun}) ASSERT_GE(fd, 0);
+  const int pacer = httptest::connect_to(port_);
+  for (int fd : {silent1, silent2, idle, begun, pacer}) ASSERT_GE(fd, 0);
   ASSERT_TRUE(answered(idle));
   send_text(begun, head);
   ASSERT_TRUE(answered(idle));
+  ASSERT_TRUE(answered(pacer));
+  send_text(pacer, head);
   // The idle one goes for the first newcomer, which then begins a request of its own.
   const int first = httptest::connect_to(port_);
   ASSERT_TRUE(answered(first));
@@ -1074,7 +1079,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleGoFirstThenNewcomersThatSentNothing) {
   ASSERT_TRUE(answered(second));
   EXPECT_TRUE(closed(silent1));
   EXPECT_TRUE(still_open(silent2));
-  for (int fd : {begun, first}) {
+  for (int fd : {begun, first, pacer}) {
     EXPECT_TRUE(still_open(fd)) << fd;
     send_text(fd, "\r\n");
     EXPECT_EQ(httptest::read_one(fd).body, "page") << fd;
@@ -1083,7 +1088,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleGoFirstThenNewcomersThatSentNothing) {
   const std::string trace = trace_file.text();
   EXPECT_NE(trace.find("connection limit reached, an idle connection closed"), std::string::npos) << trace;
   EXPECT_NE(trace.find("connection limit reached, a newcomer that had sent nothing closed"), std::string::npos) << trace;
-  for (int fd : {silent1, silent2, idle, begun, first, second}) ::close(fd);
+  for (int fd : {silent1, silent2, idle, begun, pacer, first, second}) ::close(fd);
 }
 
 // Below half the room an answer asks nothing of its socket; the connections that went idle
