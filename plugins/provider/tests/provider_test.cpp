@@ -491,6 +491,21 @@ TEST_F(SheetTest, AGeneralChangeWritesTheRecordAndUpdatesTheCachedItem) {
   EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_UPDATEITEM)), 1u);
 }
 
+// Every page looked at and OK: nothing is written (the codec page's own change mark is clear).
+TEST_F(SheetTest, EveryPageLookedAtAndOkWritesNothing) {
+  for (int version : {10, 15}) {
+    SCOPED_TRACE(version);
+    frvprovider::testing::reset_state();
+    providers = {provider(1, "One")};
+    serve(version);
+    open_sheet([&](ui::PropertySheet& sheet) {
+      for (int page = 0; page < sheet.page_count(); ++page) EXPECT_TRUE(sheet.select_page(page)) << page;
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(fake->writes, std::vector<std::string>{});
+  }
+}
+
 TEST_F(SheetTest, ThePagesAndControlsFollowTheInterfaceVersion) {
   struct Case {
     int version;
