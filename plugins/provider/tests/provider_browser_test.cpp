@@ -422,7 +422,8 @@ TEST_F(ProviderBrowserTest, TheSheetStoresTheLaterSettingsAndTheCodecTable) {
       EXPECT_TRUE(w.press(ui::SheetButton::Finish));
     });
   });
-  const Stored* made = named(providers(true), "sip-later");
+  const std::vector<Stored> listed = providers(true);
+  const Stored* made = named(listed, "sip-later");
   ASSERT_NE(made, nullptr);
   vs_id_t id{};
   std::memcpy(id.id, &made->id, 4);
