@@ -81,6 +81,55 @@ void only_listed(IConnectionManager3* manager, ComPtr<IConnection>* out, ComPtr<
   if (list) *list = all;
 }
 
+// In a forked program: logs on twice through the manager to the system at `port` (with the alive
+// thread), ends its channels to the manager when `leave` (only they: the others are shared with
+// the test) and writes the two logons' results to `out`.
+void log_on_twice(unsigned port, int out, bool leave) {
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  ComPtr<IConnectionManager3> manager;
+  CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+  ConnectionDescriptor d = descriptor(port);
+  d.dwFlags = 1;  // with the alive thread
+  ComPtr<IUnknown> unknown;
+  if (manager) manager->GetConnection3(&d, unknown.put());
+  auto c4 = unknown.as<IConnection4>();
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  if (c4) results[0] = c4->Login2(&credentials);
+  if (c4) results[1] = c4->Login2(&credentials);
+  for (int fd = 3; leave && fd < 1024; ++fd) {
+    sockaddr_un peer_address{};
+    socklen_t size = sizeof peer_address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
+        peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
+      ::shutdown(fd, SHUT_RDWR);
+  }
+  (void)!::write(out, results, sizeof results);
+}
+
+// The program's two logons, read from `in`: the first made, the second already there.
+void expect_logged_on_once(int in) {
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  ASSERT_EQ(::read(in, results, sizeof results), static_cast<ssize_t>(sizeof results));
+  ::close(in);
+  EXPECT_EQ(results[0], S_OK);
+  EXPECT_EQ(results[1], S_FALSE);
+}
+
+// The program still running keeps its logon: three managers asked list it logged on, and the
+// system saw no logout (its two messages are the login's).
+void expect_logon_kept(const peers::LoginPeer& peer) {
+  for (int round = 0; round < 3; ++round) {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ComPtr<IConnection> listed;
+    ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
+    ConnectionState state{};
+    ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
+    EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
+  }
+  EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
+}
+
 class RemoteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -403,28 +452,7 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
       }
     } reaped{child};
     if (child == 0) {
-      HRESULT results[2] = {E_FAIL, E_FAIL};
-      ComPtr<IConnectionManager3> manager;
-      CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
-      ConnectionDescriptor d = descriptor(peer.port());
-      d.dwFlags = 1;  // with the alive thread
-      ComPtr<IUnknown> unknown;
-      if (manager) manager->GetConnection3(&d, unknown.put());
-      auto c4 = unknown.as<IConnection4>();
-      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
-      if (c4) results[0] = c4->Login2(&credentials);
-      if (c4) results[1] = c4->Login2(&credentials);
-      if (c.hold != Hold::Zombie) {
-        // Its channels to the manager end (only they: the others are shared with the test).
-        for (int fd = 3; fd < 1024; ++fd) {
-          sockaddr_un peer_address{};
-          socklen_t size = sizeof peer_address;
-          if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
-              peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
-            ::shutdown(fd, SHUT_RDWR);
-        }
-      }
-      (void)!::write(to_parent[1], results, sizeof results);
+      log_on_twice(peer.port(), to_parent[1], c.hold != Hold::Zombie);
       if (c.hold == Hold::Stopped) ::raise(SIGSTOP);
       if (c.hold == Hold::MainThreadGone) {
         std::thread([] {
@@ -435,11 +463,7 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
       for (;;) ::pause();
     }
     ::close(to_parent[1]);
-    HRESULT results[2] = {E_FAIL, E_FAIL};
-    ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
-    ::close(to_parent[0]);
-    EXPECT_EQ(results[0], S_OK);
-    EXPECT_EQ(results[1], S_FALSE);
+    ASSERT_NO_FATAL_FAILURE(expect_logged_on_once(to_parent[0]));
     int status = 0;
     if (c.hold == Hold::Zombie) {
       ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -454,16 +478,7 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
       } else {
         ASSERT_EQ(main_thread_state(child, 'Z'), 'Z');
       }
-      for (int round = 0; round < 3; ++round) {
-        ComPtr<IConnectionManager3> manager;
-        ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
-        ComPtr<IConnection> listed;
-        ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
-        ConnectionState state{};
-        ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
-        EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
-      }
-      EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
+      ASSERT_NO_FATAL_FAILURE(expect_logon_kept(peer));
       ASSERT_EQ(::kill(child, SIGKILL), 0);
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       child = 0;
@@ -528,44 +543,13 @@ TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEnde
       }
     } reaped{child};
     if (child == 0) {
-      HRESULT results[2] = {E_FAIL, E_FAIL};
-      ComPtr<IConnectionManager3> manager;
-      CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
-      ConnectionDescriptor d = descriptor(peer.port());
-      d.dwFlags = 1;  // with the alive thread
-      ComPtr<IUnknown> unknown;
-      if (manager) manager->GetConnection3(&d, unknown.put());
-      auto c4 = unknown.as<IConnection4>();
-      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
-      if (c4) results[0] = c4->Login2(&credentials);
-      if (c4) results[1] = c4->Login2(&credentials);
-      // Its channels to the manager end (only they: the others are shared with the test).
-      for (int fd = 3; fd < 1024; ++fd) {
-        sockaddr_un peer_address{};
-        socklen_t size = sizeof peer_address;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
-            peer_address.sun_family == AF_UNIX && std::strstr(peer_address.sun_path, "/frvsignon/socket"))
-          ::shutdown(fd, SHUT_RDWR);
-      }
-      (void)!::write(to_parent[1], results, sizeof results);
+      log_on_twice(peer.port(), to_parent[1], true);
       for (;;) ::pause();
     }
     ::close(to_parent[1]);
-    HRESULT results[2] = {E_FAIL, E_FAIL};
-    ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
-    ::close(to_parent[0]);
-    ASSERT_EQ(results[0], S_OK);
-    ASSERT_EQ(results[1], S_FALSE);
-    for (int round = 0; round < 3; ++round) {
-      ComPtr<IConnectionManager3> manager;
-      ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
-      ComPtr<IConnection> listed;
-      ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
-      ConnectionState state{};
-      ASSERT_EQ(listed.as<IConnection4>()->GetState(&state), S_OK);
-      EXPECT_EQ(state.bLoggedIn, 1) << "the logon of a program still running was ended";
-    }
-    EXPECT_EQ(peer.messages().size(), 2u) << "the logins of a program still running were logged out";
+    ASSERT_NO_FATAL_FAILURE(expect_logged_on_once(to_parent[0]));
+    if (HasFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(expect_logon_kept(peer));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     child = 0;
