@@ -28,7 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "desktop_test_fixture.h"
+#include "dbx_schema.h"
 #include "online_desktop.h"
 #include "peers/telsim_process.h"
 #include "platform/language.h"
@@ -204,6 +207,50 @@ std::string written_files(const Prints& before, const Prints& after, const std::
   return out;
 }
 
+// Handsets logging on at a radio part, in the system's data: the system marks each subscribed
+// (again, after an unsubscription). How many are subscribed now.
+int log_on(const std::string& data, const std::vector<std::string>& ipeis) {
+  // The logon, in the system's data: the handset's DECT record (its type's place in the schema in
+  // the top byte of its address) keeps its IPEI at byte 70 and its subscription state at byte 88.
+  int marked = 0;
+  for (const auto& [path, print] : system_data(prints_below(data))) {
+    if (std::filesystem::path(path).filename() != "dbx.d01" || path.find("/recstore/dbx/") == std::string::npos) continue;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT addr, image FROM rec WHERE addr >> 24 = ?", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "UPDATE rec SET image = ? WHERE addr = ?", -1, &write, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(read, 1, DBX__R04902_ENDG_DECT2 - 10000);
+      std::vector<std::pair<sqlite3_int64, std::string>> logged_on;
+      while (sqlite3_step(read) == SQLITE_ROW) {
+        std::string image(static_cast<const char*>(sqlite3_column_blob(read, 1)), sqlite3_column_bytes(read, 1));
+        if (image.size() != 90) continue;
+        for (const std::string& ipei : ipeis)
+          if (image.compare(70, 14, ipei + '\0') == 0) {
+            ++marked;
+            if (image[88] == 1) continue;
+            image[88] = 1;
+            logged_on.emplace_back(sqlite3_column_int64(read, 0), image);
+          }
+      }
+      for (const auto& [addr, image] : logged_on) {
+        sqlite3_reset(write);
+        sqlite3_bind_blob(write, 1, image.data(), static_cast<int>(image.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write, 2, addr);
+        if (sqlite3_step(write) != SQLITE_DONE) --marked;
+      }
+    }
+    if (db && sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE && sqlite3_errcode(db) != SQLITE_ROW)
+      ADD_FAILURE() << path << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+  }
+  return marked;
+}
+
 // The walk over one system's folders in one window.
 class Walker {
  public:
@@ -216,6 +263,8 @@ class Walker {
   };
   std::vector<Folder> folders;
   std::vector<std::string> faults, refusals, known_met, not_made, notes, differed;
+  // Handsets in use by their IPEIs: kept logged on for the walk of two rows.
+  void handsets_in_use(std::vector<std::string> ipeis) { in_use_ = std::move(ipeis); }
   void online() { offline_ = false; }
 
   void walk(std::vector<std::string>& path, const std::string& family, bool top = true) {
@@ -264,6 +313,7 @@ class Walker {
   bool offline_ = true;           // the system's data are the files below data_, written at once
   std::vector<std::string> met_;  // the boxes of the action under way
   int depth_ = 0;
+  std::vector<std::string> in_use_;           // the IPEIs of handsets in use, logged on again before two are walked
   std::map<std::string, std::string> maker_;  // a row a row's New made -> that entry
   std::string last_move_;                     // the key that moved a list on last ("Down", "Up")
   std::vector<std::string> kind_rows_;        // the rows of the kind being walked
@@ -637,6 +687,30 @@ class Walker {
   // (set on the first row alone), then the sheet over both takes a change of another field of
   // that page; each row alone must show that change and keep its own text; both are set back.
   // Only fields that took a change on one row and show one value over both are used.
+  // A text field that the sheet over both rows shows empty, editable, and each row's own sheet
+  // shows with a text of its own (the first row's kept as the field's value).
+  std::optional<ModalWindow::Field> differing_text(const std::vector<std::string>& rows, const std::string& page_name,
+                                                   const std::vector<ModalWindow::Field>& both) {
+    std::vector<ModalWindow::Field> empty;
+    for (const auto& g : both)
+      if (g.kind == "edit" && g.editable && g.enabled && g.value.empty() && g.name.rfind("#", 0) != 0) empty.push_back(g);
+    if (empty.empty()) return std::nullopt;
+    std::vector<std::optional<std::string>> seen[2];
+    for (size_t r = 0; r < 2; ++r)
+      sheet_of({rows[r]}, [&](ModalWindow& w) {
+        w.select_page(page_index(w, page_name));
+        for (const auto& g : empty) seen[r].push_back(value_of(w, g.name));
+        if (!w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+    for (size_t i = 0; i < empty.size() && i < seen[0].size() && i < seen[1].size(); ++i)
+      if (seen[0][i] && seen[1][i] && !seen[0][i]->empty() && *seen[0][i] != *seen[1][i]) {
+        ModalWindow::Field f = empty[i];
+        f.value = *seen[0][i];
+        return f;
+      }
+    return std::nullopt;
+  }
+
   void differ_and_change(const std::string& where, const std::string& key, const std::vector<std::string>& rows,
                          const std::vector<std::string>& names, const std::vector<std::vector<ModalWindow::Field>>& pages) {
     const auto taken = taken_.find(key);
@@ -657,6 +731,9 @@ class Walker {
         if (!apart && name == page_name && f.kind == "edit" && !f.value.empty() && f.name.rfind("#", 0) != 0)
           for (const auto& g : pages[page])
             if (g.name == f.name && g.kind == "edit" && g.editable && g.enabled && g.value.empty()) apart = f;
+      // Or in a text field the walk of one row could not change (an IPEI, whose check digit a
+      // changed digit breaks): each row's own sheet shows its text.
+      if (!apart && !usable.empty()) apart = differing_text(rows, page_name, pages[page]);
       const auto d = std::find_if(usable.begin(), usable.end(), [](const auto& f) { return f.kind == "edit"; });
       if (apart ? usable.empty() : (d == usable.end() || usable.size() < 2)) continue;
       const ModalWindow::Field differ = apart ? *apart : *d;
@@ -932,7 +1009,11 @@ class Walker {
     if (refused) return;
     const std::string key = here.path + " > " + rows.front();
     if (rows.size() > 1) {
-      if (rows.size() == 2) differ_and_change(where, key, rows, names, pages);
+      if (rows.size() == 2) {
+        // A handset the walk of one row unsubscribed (its page's Abmelden) logs on again.
+        if (!in_use_.empty()) log_on(data_, in_use_);
+        differ_and_change(where, key, rows, names, pages);
+      }
       return;
     }
     reachable(here, rows.front(), texts);
@@ -1225,6 +1306,46 @@ class Walker {
   }
 };
 
+// Two handsets made on the controller's handset port with the IPEIs printed on them, typed in
+// the new handset's dialog as a person types them, then logged on at a radio part: the system
+// marks a handset subscribed when it logs on, which no command of the window does. The walk then
+// meets these handsets' pages as those of handsets in use. The rows of the handsets that logged on.
+const std::vector<std::string> kIpeis = {"0123456789011", "0123456789100"};  // check digits right
+
+std::vector<std::string> handsets_in_use(WindowDriver& window, const std::string& data) {
+  std::vector<std::string> given;
+  int depth = 0;
+  for (const char* step : {"Hardware", "Rahmen 1", "M17"}) {
+    std::string row;
+    for (const std::string& r : window.list_rows())
+      if (r.rfind(step, 0) == 0) row = r;
+    if (row.empty() || !window.double_click_list_row(row)) break;
+    ++depth;
+  }
+  // The first port that takes handsets (named so where the controller has other kinds of ports).
+  std::string port = "Anschluss 9";
+  for (const std::string& r : window.list_rows())
+    if (r.find("(Mobilteil)") != std::string::npos) {
+      port = r;
+      break;
+    }
+  for (int i = 0; depth == 3 && i < 2; ++i) {
+    const std::vector<std::string> before = window.list_rows();
+    window.forget_answers();
+    window.handle_modal([&](ModalWindow& m) {
+      if (m.type_field("IPEI:", kIpeis[i])) m.press("OK");
+      if (m.open()) m.press("Abbrechen");
+    });
+    window.context_menu(port, "Neu > Endgerät > PP (GAP)");
+    window.forget_answers();
+    for (const std::string& r : window.list_rows())
+      if (!r.empty() && !contains(before, r)) given.push_back(r);
+  }
+  for (; depth > 0; --depth) window.press_key("Backspace");
+  if (given.size() != 2 || log_on(data, kIpeis) != 2) return {};
+  return given;
+}
+
 class DesktopCommandsWalkTest
     : public zlt::testing::FreshDesktopTest<DesktopCommandsWalkTest, ::testing::TestWithParam<Road>> {
  public:
@@ -1277,8 +1398,8 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
   } else {
     ASSERT_TRUE(window.double_click_list_row(system)) << ::testing::PrintToString(window.list_rows());
   }
-  Walker walker(root, road.online ? home_ + "/simulator" : zlt::testing::tessavo_folder(home_), web,
-                home_ + "/walk-file.csv");
+  const std::string data = road.online ? home_ + "/simulator" : zlt::testing::tessavo_folder(home_);
+  Walker walker(root, data, web, home_ + "/walk-file.csv");
   std::vector<std::string> path{system};
   if (road.online) walker.online();
   // The folders of the other families list what hangs on terminals (numbers, parallel sets,
@@ -1294,6 +1415,15 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
     EXPECT_EQ(made.size(), 2u) << ::testing::PrintToString(window.last_menu());
     ASSERT_TRUE(window.title().find(system) != std::string::npos) << window.title();
   }
+  // Handsets in use, where the controller carries handsets: their pages refuse what those of
+  // handsets not yet subscribed let pass. Offline only: the simulator holds its data locked while
+  // it runs, and no call of its interface logs a handset on.
+  const std::vector<std::string> in_use = std::string(road.family) == "Hardware" && !road.online
+                                              ? handsets_in_use(window, data)
+                                              : std::vector<std::string>{};
+  if (std::string(road.family) == "Hardware" && !road.online) EXPECT_EQ(in_use.size(), 2u) << "handsets in use";
+  ASSERT_TRUE(window.title().find(system) != std::string::npos) << window.title();
+  if (!in_use.empty()) walker.handsets_in_use(kIpeis);
   walker.walk(path, road.family);
 
   std::printf("\nCommands walk, release %u.%u %s, folders %s\n", road.major, road.minor,
@@ -1314,6 +1444,7 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
     std::printf("| %s: %zu\n", what, items.size());
     for (const auto& i : items) std::printf("|   %s\n", i.c_str());
   };
+  print("handsets in use (given IPEIs and logged on)", in_use);
   print("not made, a box says why", walker.not_made);
   print("refused, a box names the cause", walker.refusals);
   print("OK without a change, a box said", walker.notes);
