@@ -83,15 +83,21 @@ TEST_F(ZRnrDialogTest, OkWritesTheChangedPagesAndALaterDialogReadsThemBack) {
 }
 
 // The page opens clean; a number or a name typed into its field enables Apply, which writes that
-// page and keeps the sheet open.
+// page and keeps the sheet open. Every place's fields take no more than the system keeps (four
+// digits, seventeen characters of a name), the first and the last place alike.
 TEST_F(ZRnrDialogTest, TypingIntoAFieldEnablesApplyWhichWritesThePage) {
   struct Case {
     int field;
     const char* text;
+    const char* holds;
     Numbers kept;
   } cases[] = {
-      {IDC_NUMBER_1 + 1, "15", {"10=Main", "15="}},
-      {IDC_NAME_1, "Desk", {"10=Desk"}},
+      {IDC_NUMBER_1 + 1, "15", "15", {"10=Main", "15="}},
+      {IDC_NAME_1, "Desk", "Desk", {"10=Desk"}},
+      {IDC_NUMBER_1, "12345", "1234", {"1234=Main"}},
+      {IDC_NAME_1, "Reception at door", "Reception at door", {"10=Reception at door"}},
+      {IDC_NAME_1, "Reception at doors", "Reception at door", {"10=Reception at door"}},
+      {IDC_NUMBER_1 + 7, "56789", "5678", {"10=Main", "5678="}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,6 +107,7 @@ TEST_F(ZRnrDialogTest, TypingIntoAFieldEnablesApplyWhichWritesThePage) {
     EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
                 EXPECT_FALSE(sheet.apply_enabled());
                 sheet.active_page()->type(c.field, c.text);
+                EXPECT_EQ(sheet.active_page()->text(c.field), c.holds);
                 ASSERT_TRUE(sheet.apply_enabled());
                 EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
                 EXPECT_FALSE(sheet.ended());
