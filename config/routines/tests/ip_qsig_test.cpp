@@ -306,6 +306,10 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
   vs_qsigipinfo3_t read = kfgr__vs_qsigipinfo3_get(id).value;
   EXPECT_EQ(shown(read), "4/20/0/18;1/30/1/8;10/20/0/101;");
   EXPECT_EQ(read.codecinfo[2].context, VS_CODECCONTEXT_QSIGIP);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(trunktest::id_of(made.value.codecinfo[i].id), trunktest::id_of(id)) << "row " << i << " as made";
+    EXPECT_EQ(trunktest::id_of(read.codecinfo[i].id), trunktest::id_of(id)) << "row " << i << " as read";
+  }
   EXPECT_EQ(kfgr__vs_qsigipinfo2_get(id).value.codecinfo.codec, VS_VOIPCODEC_G729);
 
   // Reordered, a payload type changed and shortened; the obligatory flag set through the older
