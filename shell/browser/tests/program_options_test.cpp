@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -199,4 +200,88 @@ TEST(ProgramOptions, WhatCannotBeShownIsSaidInOneLineWithWhatToDo) {
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(png)) << "a picture was drawn";
   }
+}
+
+// --screenshot writes its picture only to a file named .png that does not exist or holds a
+// picture, and the description beside it (<png>.json) only to one that does not exist or holds a
+// description: anything else named (a backup renamed .png, a folder, a note beside the picture)
+// is refused in the user's language with status 1, before any display is tried, and is left as it
+// was. One that is taken goes on to the rest of the command line (here a root that is no class id).
+TEST(ProgramOptions, APictureGoesOnlyOverAPictureAndItsDescriptionOnlyOverADescription) {
+  const OwnWorkingFolder here;
+  const std::string f = here.folder + "/";
+  const std::string png_head = "\x89PNG\r\n\x1a\n";
+  // name -> what the test makes there: a file's bytes, or "/" for a folder.
+  const std::vector<std::pair<std::string, std::string>> made = {
+      {"backup.png", "PK\x03\x04 a backup named .png"},
+      {"folder.png", "/"},
+      {"short.png", "\x89PN"},
+      {"noted.png", png_head + "picture"},
+      {"noted.png.json", "a note, not a description"},
+      {"listed.png", png_head + "picture"},
+      {"listed.png.json", "/"},
+      {"picture.png", png_head + "picture"},
+      {"picture.png.json", "{\"title\":\"My PABX systems\"}"},
+      {"empty.png", ""},
+      {"empty.png.json", ""},
+      {"UPPER.PNG", png_head},
+  };
+  for (const auto& [name, content] : made) {
+    if (content == "/")
+      std::filesystem::create_directory(f + name);
+    else
+      std::ofstream(f + name, std::ios::binary) << content;
+  }
+  const auto not_png = [](const std::string& path) {
+    return path + ": Ein Bild wird nur in eine Datei mit der Endung .png geschrieben; es wurde nichts geschrieben.";
+  };
+  const auto over_other = [](const std::string& path) {
+    return path +
+           " existiert und enthält kein Bild dieses Programms: Die Datei bleibt, wie sie ist, und es wurde nichts "
+           "geschrieben. Nennen Sie eine neue Datei oder ein Bild, das ersetzt werden soll.";
+  };
+  struct Case {
+    std::string png;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {f + "shot.txt", 1, not_png(f + "shot.txt")},
+      {f + "png", 1, not_png(f + "png")},
+      {f + "backup.png", 1, over_other(f + "backup.png")},
+      {f + "folder.png", 1, over_other(f + "folder.png")},
+      {f + "short.png", 1, over_other(f + "short.png")},
+      {f + "noted.png", 1, over_other(f + "noted.png.json")},
+      {f + "listed.png", 1, over_other(f + "listed.png.json")},
+      {f + "backup.png/shot.png", 1, f + "backup.png/shot.png: Not a directory"},
+      // Taken: a picture of its own with its description, empty files, a new name.
+      {f + "picture.png", 2, "nonsense is not a class id"},
+      {f + "empty.png", 2, "nonsense is not a class id"},
+      {f + "UPPER.PNG", 2, "nonsense is not a class id"},
+      {f + "new.png", 2, "nonsense is not a class id"},
+  };
+  const ScopedEnv german({{"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", std::nullopt},
+                          {"QT_QPA_PLATFORM", std::nullopt},
+                          {"LC_ALL", "de_DE.UTF-8"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const auto run = platform::testing::run_captured(ZLTBROWSER_PATH, {"--root", "nonsense", "--screenshot", c.png},
+                                                     std::chrono::seconds(10));
+    ASSERT_TRUE(run.in_time) << "zltbrowser did not end within 10 s";
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, "zltbrowser: " + c.said + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  for (const auto& [name, content] : made) {
+    SCOPED_TRACE(name);
+    if (content == "/") {
+      EXPECT_TRUE(std::filesystem::is_directory(f + name));
+      EXPECT_TRUE(std::filesystem::is_empty(f + name));
+      continue;
+    }
+    std::ifstream in(f + name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << "the file was changed";
+  }
+  EXPECT_EQ(here.entries().size(), made.size()) << "a file was written beside those the test made";
 }
