@@ -1,6 +1,7 @@
 // The delete job of several book entries over a real offline database: a stop part way keeps
-// exactly the entries it counts as deleted and leaves the rest, and a call the system refuses
-// ends the delete there with the entries before it gone and those after it kept.
+// exactly the entries it counts as deleted and leaves the rest, a call the system refuses ends
+// the delete there with the entries before it gone and those after it kept, and a delete that a
+// write group ended stays ended.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -164,6 +165,66 @@ TEST_F(BookDeleteTest, AStepThatEndsTheDeleteSaysSoItself) {
     EXPECT_EQ(names().size(), 4 - c.deleted);
     // What is left goes before the next case.
     BookDelete rest(telvo_.get(), nullptr, std::vector<vs_tbeinfo_t>(listed.begin() + job.deleted(), listed.end()));
+    EXPECT_TRUE(rest.Step(Clock::now() + std::chrono::seconds(30)));
+    ASSERT_TRUE(names().empty());
+  }
+}
+
+// The session's write groups, each begin and end passed on; the `fail_end`th end answers a
+// failure (0: none does), the session's group ended all the same.
+struct PassedGroups : ITelvoWriteGroup {
+  ITelvoWriteGroup* real = nullptr;
+  unsigned fail_end = 0, begins = 0, ends = 0;
+  HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT BeginWriteGroup() override { return ++begins, real->BeginWriteGroup(); }
+  HRESULT EndWriteGroup() override {
+    const HRESULT hr = real->EndWriteGroup();
+    return ++ends == fail_end ? E_FAIL : hr;
+  }
+};
+
+// A write group that cannot begin (the session's group is already open) or whose commit fails
+// ends the delete in that step: the job says it has ended, and a later step, once groups would
+// work again, neither begins a group nor clears an entry.
+TEST_F(BookDeleteTest, ADeleteEndedByItsGroupStaysEnded) {
+  struct Case {
+    const char* what;
+    bool group_open;    // the session's group is open while the job steps
+    unsigned fail_end;  // the job's groups hold an entry each; this one's end fails
+    size_t done, deleted;
+  } cases[] = {
+      {"a group that cannot begin", true, 0, 0, 0},
+      {"a commit that fails", false, 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<vs_tbeinfo_t> listed = add(4);
+    ASSERT_EQ(listed.size(), 4u);
+    PassedGroups groups;
+    groups.real = group_.get();
+    groups.fail_end = c.fail_end;
+    if (c.group_open) ASSERT_EQ(group_->BeginWriteGroup(), S_OK);
+    BookDelete job(telvo_.get(), &groups, listed, std::chrono::milliseconds(0));
+    EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
+    if (c.group_open) ASSERT_EQ(group_->EndWriteGroup(), S_OK);
+    EXPECT_TRUE(job.finished());
+    ASSERT_TRUE(job.failure());
+    EXPECT_TRUE(platform::com::FAILED(job.failure()->error()));
+    EXPECT_EQ(job.done(), c.done);
+    EXPECT_EQ(job.deleted(), c.deleted);
+    const std::set<std::string> left = names();
+    EXPECT_EQ(left.size(), 4 - c.done);
+    const unsigned begins = groups.begins;
+
+    EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_TRUE(job.finished());
+    EXPECT_EQ(job.done(), c.done) << "a step after the end went on";
+    EXPECT_EQ(groups.begins, begins) << "a step after the end began a group";
+    EXPECT_EQ(names(), left);
+    // What is left goes before the next case.
+    BookDelete rest(telvo_.get(), nullptr, std::vector<vs_tbeinfo_t>(listed.begin() + c.done, listed.end()));
     EXPECT_TRUE(rest.Step(Clock::now() + std::chrono::seconds(30)));
     ASSERT_TRUE(names().empty());
   }
