@@ -62,7 +62,7 @@ class GeneralPage final : public NcPage {
 
   void Collect(NcCommonInfo& common, bool& restart) override {
     // Components that differ in their monitoring time keep their own unless it was set here.
-    if (!rec_.ttl || monitoring_set_) {
+    if (writes_time()) {
       restart = restart || common.ttl || rec_.info.nc.ttl != common.info.nc.ttl;
       common.info.nc.ttl = rec_.info.nc.ttl;
       common.ttl = 0;
@@ -82,6 +82,11 @@ class GeneralPage final : public NcPage {
       name_ = text_of(rec_.info.nc.name.ncname);
     }
     minutes_ = rec_.ttl ? std::string() : std::to_string(rec_.info.nc.ttl);
+    // The box shows "various" only for times that differ, until it is clicked.
+    if (rec_.ttl)
+      ctl(IDC_MONITORING).style |= ui::kStyleTriState;
+    else
+      ctl(IDC_MONITORING).style &= ~ui::kStyleTriState;
     if (owner_.version() < 5) {
       show(IDC_MODULE, false);
       show(IDC_MODULE_LINE, false);
@@ -129,13 +134,13 @@ class GeneralPage final : public NcPage {
     // The system keeps the time in seconds of 32 bits; "12x" counts as its leading digits.
     constexpr long kMaxMinutes = 0xFFFFFFFFL / 60;
     const long minutes = std::strtol(minutes_.c_str(), nullptr, 10);
-    if (!rec_.ttl && (minutes < 0 || minutes > kMaxMinutes)) {
+    if (writes_time() && (minutes < 0 || minutes > kMaxMinutes)) {
       char text[300];
       std::snprintf(text, sizeof text, ui::load_string(IDS_MINUTES_RANGE).c_str(), static_cast<int>(kMaxMinutes));
       refuse(dx, IDC_MINUTES, text);
     }
     // The box turned on with no minutes would be stored as off: the minutes are asked for.
-    if (!rec_.ttl && check_ == 1 && minutes == 0) {
+    if (writes_time() && check_ == 1 && minutes == 0) {
       char text[300];
       std::snprintf(text, sizeof text, ui::load_string(IDS_MINUTES_NEEDED).c_str(), static_cast<int>(kMaxMinutes));
       refuse(dx, IDC_MINUTES, text);
@@ -160,6 +165,7 @@ class GeneralPage final : public NcPage {
     if ((id == IDC_NAME || id == IDC_MINUTES) && code == ui::EN_CHANGE) mark_changed();
     if (id == IDC_MODULE && code == ui::CBN_SELCHANGE) mark_changed();
     if (id == IDC_MONITORING && code == ui::BN_CLICKED) {
+      ctl(IDC_MONITORING).style &= ~ui::kStyleTriState;  // once clicked, on or off for all
       const bool on = check_state(IDC_MONITORING) == 1;
       enable(IDC_MINUTES, on);
       enable(IDC_MINUTES_LABEL, on);
@@ -178,6 +184,9 @@ class GeneralPage final : public NcPage {
   int check_ = 0;
   bool list_filled_ = false;
   bool monitoring_set_ = false;  // the person typed the minutes or clicked the box
+
+  // Whether OK writes the page's monitoring time: the components share one, or it was set here.
+  bool writes_time() const { return !rec_.ttl || monitoring_set_; }
 };
 
 class IpPage final : public NcPage {

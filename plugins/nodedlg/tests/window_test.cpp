@@ -1,7 +1,8 @@
 // The network-connection sheet in the real window, in German, on the test catalogue's offline
 // system of release 6.2 (its real offline database): the TFTP server chosen on the TFTP page
 // of a connection, a server of the system or "Extern" with a typed address, is what a second
-// program reads and what the sheet opened again shows; so is a packet size of a codec page.
+// program reads and what the sheet opened again shows; so is a packet size of a codec page, and
+// the monitoring time of one connection and of several opened together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,6 +251,207 @@ TEST_F(NcWindowTest, ThePacketSizeChosenIsStoredAndACodecChosenAgainTakesItsFirs
   EXPECT_EQ(on_codec_page([](ModalWindow& m) { ASSERT_TRUE(m.choose_combo_entry("10")); }), "G.711 A-law 10");
   EXPECT_EQ(prints_below(run)["dbx.d01"], before["dbx.d01"]);
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The monitoring time on the General page of one connection and of several opened together.
+class NcMonitoringTest : public NcWindowTest {
+ protected:
+  // Connections made by a second program on the controller in 1/17, each with its name and its
+  // monitoring time in minutes (0: not monitored).
+  std::vector<vs_id_t> make(const std::vector<std::pair<std::string, int>>& connections) {
+    std::vector<vs_id_t> ids;
+    in_own_session([&](telvo::ITelvo15* s) {
+      for (const auto& [name, minutes] : connections) {
+        vs_ncinfo3_t* proposal = nullptr;
+        ASSERT_EQ(s->ncinfo3_default(&proposal), S_OK);
+        vs_ncinfo3_t in = *proposal;
+        com::CoTaskMemFree(proposal);
+        put(in.name.ncname, name);
+        in.sbg.r = 1;
+        in.sbg.e = 17;
+        in.ttl = minutes;
+        vs_ncinfo3_t* made = nullptr;
+        ASSERT_EQ(s->nc_create3(&in, &made), S_OK) << name;
+        ids.push_back(made->ncid);
+        com::CoTaskMemFree(made);
+      }
+    });
+    return ids;
+  }
+  // Each connection's name and monitoring time as the system holds them, read in a session of
+  // its own: "Filiale 5".
+  std::vector<std::string> stored(const std::vector<vs_id_t>& ids) {
+    std::vector<std::string> out;
+    in_own_session([&](telvo::ITelvo15* s) {
+      for (const vs_id_t& id : ids) {
+        vs_ncinfo4_t* r = nullptr;
+        ASSERT_EQ(s->ncinfo4_get(id, &r), S_OK);
+        out.push_back(text(r->ncinfo2.name.ncname) + " " + std::to_string(r->ncinfo2.ttl));
+        com::CoTaskMemFree(r);
+      }
+    });
+    return out;
+  }
+  // The General page's monitoring box and the minutes beside it as shown ("[x] 5"; "[-] " for
+  // times that differ), with the fields' names.
+  struct Monitoring {
+    std::string shown, box, minutes;
+  };
+  static Monitoring monitoring_of(const ModalWindow& m) {
+    const auto fields = m.fields();
+    for (size_t i = 0; i + 1 < fields.size(); ++i)
+      if (fields[i].kind == "check" && fields[i].name.find("Verfügbarkeitsüberwachung") != std::string::npos)
+        return {fields[i].value + " " + fields[i + 1].value, fields[i].name, fields[i + 1].name};
+    return {"no monitoring box", "", ""};
+  }
+  // The connections' folder opened in a new window, every row named `row` selected (a click, then
+  // Ctrl+clicks) and their sheet opened by Properties: `script` runs on its General page, then
+  // OK, which must close it.
+  void on_general_page(const std::string& row, const std::function<void(ModalWindow&, WindowDriver&)>& script) {
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    for (const char* step : {"Branch offices", "Head office 6.2 (offline)", "Netzwerk", "Verbindungen"})
+      ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+    const std::vector<std::string> rows = w.list_rows();
+    size_t selected = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] == row) ASSERT_TRUE(w.click_list_row_at(static_cast<int>(i), selected++ ? "Ctrl" : ""));
+    ASSERT_EQ(w.selected_rows(), std::vector<std::string>(selected, row)) << ::testing::PrintToString(rows);
+    bool ran = false;
+    w.handle_modal([&](ModalWindow& m) {
+      ran = true;
+      EXPECT_EQ(m.current_page(), 0);
+      script(m, w);
+      m.press_sheet("ok");
+      if (m.open()) {
+        ADD_FAILURE() << "the sheet stayed open after OK: " << m.box_text();
+        m.press_sheet("cancel");
+      }
+    });
+    EXPECT_TRUE(w.context_menu(row, "Eigenschaften"));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+  // OK refused on the sheet: the text of the box that says why (answered with OK); "" when the
+  // sheet closed instead.
+  static std::string refusal_of_ok(ModalWindow& m, WindowDriver& w) {
+    std::string box;
+    w.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    m.press_sheet("ok");
+    if (!m.open()) return "";
+    return box;
+  }
+  // The box's clicks, each with what the page shows then: "[ ] 0 | [x] 0".
+  static std::string clicked(ModalWindow& m, int clicks) {
+    std::string out;
+    for (int i = 0; i < clicks; ++i) {
+      EXPECT_TRUE(m.click_field(monitoring_of(m).box));
+      out += (i ? " | " : "") + monitoring_of(m).shown;
+    }
+    return out;
+  }
+};
+
+// One connection: the monitoring turned on and minutes typed, minutes typed over the ones it
+// had, the monitoring turned off (the box is on or off, never "various"). OK stores what the
+// page then shows.
+TEST_F(NcMonitoringTest, TheMonitoringTimeSetOnTheGeneralPageIsStored) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  struct Case {
+    const char* name;
+    int before;
+    const char* shown;  // as the page opened
+    int clicks;
+    const char* clicked;
+    const char* typed;  // over the minutes, or nullptr
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Filiale A", 0, "[ ] 0", 1, "[x] 0", "12", "Filiale A 12"},
+      {"Filiale B", 5, "[x] 5", 0, "", "30", "Filiale B 30"},
+      {"Filiale C", 5, "[x] 5", 3, "[ ] 0 | [x] 0 | [ ] 0", nullptr, "Filiale C 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<vs_id_t> ids = make({{c.name, c.before}});
+    on_general_page(c.name, [&](ModalWindow& m, WindowDriver&) {
+      EXPECT_EQ(monitoring_of(m).shown, c.shown);
+      EXPECT_EQ(clicked(m, c.clicks), c.clicked);
+      if (c.typed) ASSERT_TRUE(m.type_field(monitoring_of(m).minutes, c.typed));
+    });
+    EXPECT_EQ(stored(ids), std::vector<std::string>{c.after});
+  }
+}
+
+// Two connections named alike opened together, the name typed over on the General page (the
+// monitoring left alone), OK: both take the name; where their monitoring times differ (the
+// page shows none) each keeps its own, where they are the same the one shown is kept.
+TEST_F(NcMonitoringTest, TwoConnectionsKeepTheirMonitoringTimesWhenTheNameIsChanged) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  struct Case {
+    const char* name;
+    int first, second;
+    const char* shown;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"Filiale A", 5, 9, "[-] ", {"Lager A 5", "Lager A 9"}},
+      {"Filiale B", 0, 9, "[-] ", {"Lager B 0", "Lager B 9"}},
+      {"Filiale C", 7, 7, "[x] 7", {"Lager C 7", "Lager C 7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<vs_id_t> ids = make({{c.name, c.first}, {c.name, c.second}});
+    const std::string renamed = "Lager " + std::string(c.name).substr(8);
+    on_general_page(c.name, [&](ModalWindow& m, WindowDriver&) {
+      EXPECT_EQ(monitoring_of(m).shown, c.shown);
+      ASSERT_TRUE(m.type_field("Name:", renamed));
+    });
+    EXPECT_EQ(stored(ids), c.after);
+  }
+}
+
+// Two connections with times of their own (5 and 9 minutes), the monitoring set on their
+// General page: a click takes the box from "various" to off and it stays on or off; off goes to
+// both. Turned on, it wants minutes; minutes out of range are refused; the sheet stays open with
+// nothing written until the minutes typed then go to both.
+TEST_F(NcMonitoringTest, AMonitoringTimeSetOverTimesThatDifferIsCheckedAndGoesToBoth) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const std::string range = "als Zahl von 0 bis 71582788 ein.", needed = "eingeschaltet: Bitte geben Sie ihre Minuten";
+  struct Case {
+    const char* name;
+    int clicks;
+    const char* clicked;
+    const char* typed;    // over the minutes before the first OK, or nullptr
+    std::string refused;  // part of the box the first OK brings, "" for none
+    const char* then;     // typed over the minutes after the refusal
+    int after;
+  };
+  const Case cases[] = {
+      {"Filiale A", 3, "[ ] 0 | [x] 0 | [ ] 0", nullptr, "", nullptr, 0},
+      {"Filiale B", 2, "[ ] 0 | [x] 0", nullptr, needed, "15", 15},
+      {"Filiale C", 0, "", "99999999999", range, "20", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<vs_id_t> ids = make({{c.name, 5}, {c.name, 9}});
+    on_general_page(c.name, [&](ModalWindow& m, WindowDriver& w) {
+      EXPECT_EQ(monitoring_of(m).shown, "[-] ");
+      EXPECT_EQ(clicked(m, c.clicks), c.clicked);
+      if (c.typed) ASSERT_TRUE(m.type_field(monitoring_of(m).minutes, c.typed));
+      if (c.refused.empty()) return;
+      const std::string box = refusal_of_ok(m, w);
+      EXPECT_NE(box.find(c.refused), std::string::npos) << box;
+      ASSERT_TRUE(m.open());
+      EXPECT_EQ(stored(ids), (std::vector<std::string>{std::string(c.name) + " 5", std::string(c.name) + " 9"}));
+      ASSERT_TRUE(m.type_field(monitoring_of(m).minutes, c.then));
+    });
+    const std::string after = std::string(c.name) + " " + std::to_string(c.after);
+    EXPECT_EQ(stored(ids), (std::vector<std::string>{after, after}));
+  }
 }
 
 }  // namespace
