@@ -641,7 +641,13 @@ class Clients {
           sweep_ = true;
         }
     }
-    if (unwatched_ || ended_holding_) sweep_ = true;
+    // The looks of once a second are taken when due, not at each wake-up: a sweep's own end
+    // wakes the loop, and a look then would sweep again without pause.
+    const auto now = std::chrono::steady_clock::now();
+    if ((unwatched_ || ended_holding_) && now >= next_look_) {
+      sweep_ = true;
+      next_look_ = now + std::chrono::seconds(1);
+    }
   }
 
   // Takes every connection waiting on `listener`; whether there was any.
@@ -855,6 +861,7 @@ class Clients {
   std::map<pid_t, Process> processes_;  // the client processes watched, by pid
   bool unwatched_ = false;              // a process without a client holds logins, its end unwatched
   bool ended_holding_ = false;          // an ended process still holds logins after a sweep
+  std::chrono::steady_clock::time_point next_look_;  // when the next look of once a second is due
   std::atomic<bool> sweep_{true};
   std::thread sweeper_;
   std::atomic<bool> sweeping_{false};

@@ -491,6 +491,37 @@ TEST_F(RemoteTest, TheLoginsOfAProgramHeldInItsExitAreLoggedOutAndTheManagerEnds
   }
 }
 
+// A process's threads and how often they have gone to sleep and been woken (the kernel's count
+// of voluntary context switches, summed over the threads).
+struct Wakeups {
+  std::set<int> threads;
+  long long switches = 0;
+};
+Wakeups WakeupsOf(pid_t pid) {
+  Wakeups w;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return w;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    w.threads.insert(std::atoi(e->d_name));
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) w.switches += std::atoll(line.c_str() + 24);
+  }
+  ::closedir(dir);
+  return w;
+}
+// Waits (up to ten seconds) for process `pid` to run `n` threads; what it was then.
+std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (Wakeups w = WakeupsOf(pid);; w = WakeupsOf(pid)) {
+    if (w.threads.size() == n) return w;
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::yield();
+  }
+}
+
 // Starts frvsignond as start_manager does, on a kernel that gives no process descriptors (the
 // call that makes one fails with ENOSYS in the manager); with `not_ours`, every process the
 // manager asks about is one it may not signal (the asking kill fails with EPERM). Its exit status.
@@ -524,14 +555,26 @@ pid_t ManagerPid(const std::string& folder);
 
 // Without process descriptors a program's end is told by its process's state: one that lives on
 // after its channel to the manager closed keeps its logon (clients coming and going, a sweep
-// each, find it), also when its process is one the manager may not signal; once it is killed
-// both its logins are logged out and the manager ends (where the manager may not signal it, it
-// cannot tell the end, and is ended by the test).
+// each, find it), also when its process is one the manager may not signal, and the manager
+// meanwhile looks at it about once a second, not without pause; once it is killed both its
+// logins are logged out within that look and the manager ends (where the manager may not signal
+// it, it cannot tell the end, and is ended by the test).
 TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEndedOneIsLoggedOut) {
   for (const bool not_ours : {false, true}) {
     SCOPED_TRACE(not_ours ? "a process the manager may not signal" : "the user's own process");
     peers::LoginPeer peer({.password = "S3cr3t!"});
     ASSERT_EQ(start_manager_without_process_descriptors(not_ours), 0);
+    const pid_t manager = ManagerPid(folder());
+    ASSERT_GT(manager, 0);
+    // A case that fails leaves no manager behind (one that missed the end would run on).
+    const struct Ended {
+      int fd;
+      ~Ended() {
+        ::syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0);
+        ::close(fd);
+      }
+    } ended{static_cast<int>(::syscall(SYS_pidfd_open, manager, 0))};
+    ASSERT_GE(ended.fd, 0);
     int to_parent[2];
     ASSERT_EQ(::pipe(to_parent), 0);
     pid_t child = ::fork();
@@ -550,20 +593,37 @@ TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEnde
     ASSERT_NO_FATAL_FAILURE(expect_logged_on_once(to_parent[0]));
     if (HasFailure()) return;
     ASSERT_NO_FATAL_FAILURE(expect_logon_kept(peer));
+#if !defined(PROJECT_SANITIZED_THREAD)  // the thread checker's own threads wake ten times a second
+    {
+      // Looked at for a second and a half, the manager at rest (its loop and the keep-alive):
+      // a look a second wakes it a few times, a look at each wake-up (a sweep's end wakes the
+      // loop) thousands of times.
+      ASSERT_TRUE(RunsThreads(manager, 2)) << WakeupsOf(manager).threads.size() << " threads";
+      const Wakeups before = WakeupsOf(manager);
+      const auto start = std::chrono::steady_clock::now();
+      pollfd manager_end{ended.fd, POLLIN, 0};
+      EXPECT_EQ(::poll(&manager_end, 1, 1500), 0) << "the manager ended while the program lived";
+      const Wakeups after = WakeupsOf(manager);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LE(after.switches - before.switches, 4 + 4 * ms / 1000)
+          << "the manager woke " << after.switches - before.switches << " times in " << ms
+          << " ms while the program lived without a channel";
+    }
+#endif
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     child = 0;
     if (not_ours) {
-      const pid_t manager = ManagerPid(folder());
-      ASSERT_GT(manager, 0);
       ASSERT_EQ(::kill(manager, SIGTERM), 0);
       EXPECT_TRUE(manager_ended()) << "the manager did not end at SIGTERM";
       continue;
     }
-    EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
+    // Login, password and logout, the last within five seconds.
     const auto m = peer.messages_after(3);
-    ASSERT_EQ(m.size(), 3u);  // login, password, logout
+    ASSERT_EQ(m.size(), 3u) << "the killed program's logins were not logged out within 5 s";
     EXPECT_EQ(m[2].type, 5u);
+    EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
   }
 }
 
@@ -1351,36 +1411,6 @@ pid_t ManagerPid(const std::string& folder) {
   return asked ? peer.pid : -1;
 }
 
-// A process's threads and how often they have gone to sleep and been woken (the kernel's count
-// of voluntary context switches, summed over the threads).
-struct Wakeups {
-  std::set<int> threads;
-  long long switches = 0;
-};
-Wakeups WakeupsOf(pid_t pid) {
-  Wakeups w;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(tasks.c_str());
-  if (!dir) return w;
-  while (const dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    w.threads.insert(std::atoi(e->d_name));
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) w.switches += std::atoll(line.c_str() + 24);
-  }
-  ::closedir(dir);
-  return w;
-}
-// Waits (up to ten seconds) for process `pid` to run `n` threads; what it was then.
-std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (Wakeups w = WakeupsOf(pid);; w = WakeupsOf(pid)) {
-    if (w.threads.size() == n) return w;
-    if (std::chrono::steady_clock::now() > until) return std::nullopt;
-    std::this_thread::yield();
-  }
-}
 
 // A manager that holds a logon sleeps while nothing happens: its logon's keep-alive timer and its
 // clients wake it, nothing else. Looked at for a few seconds (with the keep-alive's minute still
