@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -152,6 +153,17 @@ TEST_F(WebConfigTest, OnlineOrMissingSystemsAndUnreservedStartsAreRefused) {
   EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1);
 }
 
+// Whether the process `pid` ends within `bound`: its pidfd is readable then (a child of ours
+// is not collected by this).
+bool ends_within(int pid, std::chrono::milliseconds bound) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(bound.count())) == 1;
+  ::close(fd);
+  return ended;
+}
+
 std::vector<std::string> command_line_of(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   std::vector<std::string> args;
@@ -191,15 +203,29 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_EQ(frvtools::testing::last_web_server_pid(), pid);
 
+  // Ended, the program is collected and its close signal let go by this process: its descriptor
+  // closed and its folder removed, once a later call finds the program gone (a desktop that opens
+  // and closes connections all day keeps neither a dead program nor a descriptor per start).
+  const std::string fifo = args[2].substr(std::string("/closeevent:").size());
   FrvEndWebServers();
-  platform::ProcessResult end = platform::wait_process(pid);
-  if (end.started) {
-    EXPECT_EQ(end.exit_code, 0);
-  } else {
-    // The program ended before the call returned, and the call collected it itself: it is gone.
-    EXPECT_NE(end.error.find("No child processes"), std::string::npos) << end.error;
-    EXPECT_EQ(::kill(pid, 0), -1) << "the program still runs";
+  ASSERT_TRUE(ends_within(pid, std::chrono::seconds(10))) << "the program did not end on the close signal";
+  siginfo_t end{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WNOHANG | WNOWAIT) == 0) {
+    EXPECT_EQ(end.si_code, CLD_EXITED);
+    EXPECT_EQ(end.si_status, 0);
   }
+  FrvEndWebServers();
+  const pid_t left = ::waitpid(pid, nullptr, WNOHANG);
+  EXPECT_TRUE(left == -1 && errno == ECHILD) << "the ended program was never collected (waitpid gave " << left << ")";
+  std::vector<std::string> open_on_fifo;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+    if (target.rfind(fifo, 0) == 0) open_on_fifo.push_back(entry.path().filename().string());
+  }
+  EXPECT_TRUE(open_on_fifo.empty()) << "descriptor " << open_on_fifo.front() << " still holds the close signal " << fifo;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifo).parent_path()))
+      << "the close signal's folder was left: " << fifo;
   platform::remove_tree(scratch);
 }
 
@@ -222,16 +248,6 @@ TEST_F(WebConfigTest, ThePageFolderSettingIsHandedOver) {
   FrvEndWebServers();
   EXPECT_EQ(platform::wait_process(pid).exit_code, 0);
   platform::remove_tree(scratch);
-}
-
-// Whether the process `pid` (no child of ours) ends within `bound`: its pidfd is readable then.
-bool ends_within(int pid, std::chrono::milliseconds bound) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) return errno == ESRCH;
-  pollfd p{fd, POLLIN, 0};
-  const bool ended = ::poll(&p, 1, static_cast<int>(bound.count())) == 1;
-  ::close(fd);
-  return ended;
 }
 
 // A desktop that ends however it ends (SIGTERM, SIGINT, SIGKILL: no exit handler runs) leaves no
