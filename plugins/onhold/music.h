@@ -32,7 +32,8 @@ inline constexpr int IDS_NAME = 101, IDS_DESCRIPTION = 102, IDS_COL_LABEL = 103,
                      IDS_SECONDS = 156, IDS_NO_ACCESS_CAPTION = 157, IDS_NO_ACCESS = 158, IDS_SHEET = 159,
                      IDS_INPUT_ERROR = 160, IDS_SELECT_ACCESS = 161, IDS_726_TYPE = 162, IDS_NO_MUSIC = 163,
                      IDS_DIR1 = 164, IDS_DIR2 = 165, IDS_TENANT = 170, IDS_MUSIC_FILE = 171,
-                     IDS_TENANT_PAGE = 172, IDS_INTERVAL_TOO_SHORT = 176, IDS_NO_TENANTS = 177;
+                     IDS_TENANT_PAGE = 172, IDS_INTERVAL_TOO_SHORT = 176, IDS_NO_TENANTS = 177,
+                     IDS_ANNOUNCE1_NO_FILE = 178, IDS_ANNOUNCE2_NO_FILE = 179;
 
 // Menu 181 and its commands (offset = id - 0x8000).
 inline constexpr int IDM_MUSIC = 181;

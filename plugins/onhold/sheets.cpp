@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "ferovan/audio_files.h"
 #include "ferovan/dialog_classes.h"
@@ -429,7 +430,16 @@ class CMusicPage2 final : public MusicPageBase {
   }
 
   void do_data_exchange(ui::DataExchange& dx) override {
-    if (dx.saving() && ready_) CheckAccess(dx);
+    if (!dx.saving() || !ready_) return;
+    CheckAccess(dx);
+    // An announcement is on by its file name: one switched on without a name would be stored off.
+    for (auto [on, box, message] : {std::tuple{IDC_ANNOUNCE1_ON, IDC_ANNOUNCE1, IDS_ANNOUNCE1_NO_FILE},
+                                    std::tuple{IDC_ANNOUNCE2_ON, IDC_ANNOUNCE2, IDS_ANNOUNCE2_NO_FILE}}) {
+      if (!is_enabled(on) || check_state(on) != 1 || !text(box).empty()) continue;
+      dx.prepare(box);
+      ui::message_box(handle(), Load(message), Load(IDS_INPUT_ERROR), ui::MB_OK | ui::MB_ICONWARNING);
+      dx.fail();
+    }
   }
 
   bool on_apply() override {

@@ -3,7 +3,7 @@
 // music-on-hold modules loaded from the module directory as the program loads them: the user
 // opens the system, "System features" and "Music On Hold", changes the first channel's type and
 // announcement time on its page; the setting is read back through the service API in a session of
-// its own.
+// its own. In the drawn German window an announcement is switched on and given its file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,9 @@
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
+#include "window_test_support.h"
 #include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
 
 namespace {
 
@@ -37,6 +39,19 @@ constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a
 constexpr unsigned kProperties = 0;        // command offset from 0x8000
 constexpr int IDC_TYPE = 173, IDC_ANNOUNCE1_ON = 171, IDC_TIME1 = 185, IDC_MUSIC = 184;
 
+// The first channel's setting, read through the service API in a session of its own.
+vs_musiconhold2_t first_channel_in_database(const std::string& data) {
+  vs_musiconhold2_t out{};
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data),
+                                                    [&](telvo::ITelvo10* server) {
+                                                      vs_musiconhold2_t* record = nullptr;
+                                                      ASSERT_EQ(server->musiconhold2_get(1, &record), S_OK);
+                                                      out = *record;
+                                                      platform::com::CoTaskMemFree(record);
+                                                    });
+  return out;
+}
+
 class OnHoldBrowserTest : public zlt::testing::ModuleTest {
  protected:
   static void SetUpTestSuite() { use_module_directory_of(ONHOLD_PATH); }
@@ -46,17 +61,7 @@ class OnHoldBrowserTest : public zlt::testing::ModuleTest {
                       ONHOLD_PATH});
   }
 
-  vs_musiconhold2_t first_in_database() {
-    vs_musiconhold2_t out{};
-    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_),
-                                                       [&](telvo::ITelvo10* server) {
-                                                         vs_musiconhold2_t* record = nullptr;
-                                                         ASSERT_EQ(server->musiconhold2_get(1, &record), S_OK);
-                                                         out = *record;
-                                                         platform::com::CoTaskMemFree(record);
-                                                       });
-    return out;
-  }
+  vs_musiconhold2_t first_in_database() { return first_channel_in_database(data_); }
 };
 
 TEST_F(OnHoldBrowserTest, TheFirstChannelsSettingIsChangedOnItsPage) {
@@ -125,6 +130,69 @@ TEST_F(OnHoldBrowserTest, TheRowMenuNamesItsEntriesInTheWindowsLanguage) {
     ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
     EXPECT_EQ(reader.entries, c.entries);
   }
+}
+
+// The folder in the drawn German window, as a person's mouse and keys reach it.
+class OnHoldWindowTest : public zlt::testing::WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(ONHOLD_PATH);
+  }
+  void SetUp() override {
+    start("frvonhold-window");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, FEATURES_PATH,
+                      ONHOLD_PATH});
+    speak(platform::Language::German);
+  }
+  vs_musiconhold2_t first_in_database() { return first_channel_in_database(data_); }
+};
+
+// The first channel's first announcement switched on, where the system's default names no file:
+// OK is refused in words, the sheet stays open with the focus on the file, the name typed there
+// is stored, read back by a second program, and the page shows the announcement on.
+TEST_F(OnHoldWindowTest, AnAnnouncementSwitchedOnIsStoredWithTheFileTypedForIt) {
+  ASSERT_EQ(first_in_database().announce1_filename.filename[0], '\0');
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Leistungsmerkmale", "Wartemusik"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  const std::string box = "Zeit bis zum Ansagetext 1:";
+  auto field = [&](platform::qtui::testing::ModalWindow& w, const std::string& name) {
+    for (const auto& f : w.fields())
+      if (f.name == name) return f.value;
+    return std::string("(none)");
+  };
+  std::string switched, refused_with, shown_after;
+  bool open_after_refusal = false;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    ASSERT_TRUE(w.click_field(box));
+    switched = field(w, box);
+    ASSERT_TRUE(w.press_sheet("ok"));
+    open_after_refusal = w.open();
+    refused_with = w.focused_field();
+    w.type_keys("ansage1.726");
+    ASSERT_TRUE(w.press_sheet("ok"));
+  });
+  window.answer_modal("OK");  // the refusal
+  ASSERT_TRUE(window.context_menu("Kanal", "Eigenschaften"));
+  EXPECT_EQ(switched, "[x]");
+  EXPECT_TRUE(open_after_refusal);
+  EXPECT_EQ(refused_with, "Ansagetext 1:");
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals()[1],
+            "Eingabefehler: Ansagetext 1 ist eingeschaltet, hat aber keine Datei. Wählen Sie seine Datei aus oder "
+            "geben Sie sie ein, oder schalten Sie ihn aus.");
+  EXPECT_EQ(std::string(first_in_database().announce1_filename.filename), "ansage1.726");
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    shown_after = field(w, box);
+    w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("Kanal", "Eigenschaften"));
+  EXPECT_EQ(shown_after, "[x]");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

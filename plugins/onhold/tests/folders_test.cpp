@@ -167,6 +167,44 @@ TEST_F(MusicTest, APageStoresByItsTypeAndItsAnnouncements) {
   EXPECT_EQ(tenants[0].rea.r, 1u) << "rea stays for an internal type";
 }
 
+// An announcement is on by its file name: switched on with no file (the system's default names
+// none), OK is refused with the cause and the focus on its file, and stores once it has one.
+TEST_F(MusicTest, AnAnnouncementSwitchedOnWithoutAFileIsRefusedUntilItHasOne) {
+  struct Case {
+    int on, box;
+    const char* message;
+  };
+  for (const Case c : {Case{IDC_ANNOUNCE1_ON, IDC_ANNOUNCE1, "Announcement text 1 is switched on but has no file"},
+                       Case{IDC_ANNOUNCE2_ON, IDC_ANNOUNCE2, "Announcement text 2 is switched on but has no file"}}) {
+    SCOPED_TRACE(c.on);
+    online(9);
+    tenants[0] = tenant(1, VS_MOH_INTERN);
+    if (c.on == IDC_ANNOUNCE1_ON) tenants[0].announce1_filename = {};
+    written.clear();
+    auto f = folder(true);
+    const auto items = list(f.get());
+    ASSERT_FALSE(items.empty());
+    host.expect_sheet("Music On Hold", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = *sheet.active_page();
+      ASSERT_EQ(page.check_state(c.on), 0);
+      page.click(c.on);
+      EXPECT_EQ(page.text(c.box), "");
+      host.expect_message(c.message, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      EXPECT_EQ(page.focus(), c.box);
+      page.type(c.box, "news.726");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(f.get(), {items[0]}, ID_MUSIC_PROPERTIES), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    ASSERT_EQ(written, (std::vector<uint32_t>{1}));
+    const bool first = c.on == IDC_ANNOUNCE1_ON;
+    EXPECT_EQ(FieldText(tenants[0].announce1_filename.filename), first ? "news.726" : "hello.726");
+    EXPECT_EQ(FieldText(tenants[0].announce2_filename.filename), first ? "" : "news.726");
+  }
+}
+
 TEST_F(MusicTest, ATenantCountOfNoneGivesAMessageAndNoSheet) {
   online(9);
   host.expect_message("have not been read yet", ui::IDOK);
