@@ -389,10 +389,6 @@ class DhcpPage final : public NcPage {
   void Prepare() override {
     set_text(IDC_DHCP_LABEL, ui::load_string(rec_.dhcp ? IDS_DHCP_VARIOUS : IDS_DHCP));
     show(IDC_DHCP, !rec_.dhcp);
-    if (!rec_.dhcp) {
-      auto it = owner_.dhcp_servers().find(rec_.info.nc.dhcpid);
-      if (it != owner_.dhcp_servers().end()) list_text_ = text_of(it->second.name.dhcpname);
-    }
     selected_ = frvtools::id_value(rec_.info.nc.dhcpid);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
@@ -409,9 +405,13 @@ class DhcpPage final : public NcPage {
     list_filled_ = true;
     for (const auto& [id, server] : owner_.dhcp_servers())
       ctl(IDC_DHCP).insert_string(0, text_of(server.name.dhcpname), frvtools::id_value(id));
-    int index = list_text_.empty() ? -1 : ctl(IDC_DHCP).find_string(list_text_);
-    if (index < 0) index = 0;
-    if (!ctl(IDC_DHCP).items.empty()) set_cur_sel(IDC_DHCP, index);
+    // The component's server is found by its id: names are the user's and may repeat or begin
+    // alike ("Server 1" and "Server 10"). One not offered (various) leaves the first entry.
+    const auto& items = ctl(IDC_DHCP).items;
+    int index = 0;
+    for (size_t i = 0; !rec_.dhcp && i < items.size(); ++i)
+      if (items[i].data == frvtools::id_value(rec_.info.nc.dhcpid)) index = static_cast<int>(i);
+    if (!items.empty()) set_cur_sel(IDC_DHCP, index);
   }
   bool on_apply() override {
     if (!update_data(true)) return false;
@@ -451,7 +451,6 @@ class DhcpPage final : public NcPage {
     set_cur_sel(IDC_DHCP, own_server ? 0 : static_cast<int>(ctl(IDC_DHCP).items.size()) - 1);
   }
 
-  std::string list_text_;
   uintptr_t selected_ = 0;
   bool list_filled_ = false;
 };

@@ -204,6 +204,67 @@ TEST_F(NcDialogTest, TheTftpPageShowsTheComponentsServerWhateverTheNames) {
   }
 }
 
+// Below interface version 5 the BOOTP/DHCP page lists the system's servers the sheet loaded and
+// shows the component's by its id, not the first entry whose name begins with its server's name
+// ("Server 10" before "Server 1", "External DHCP" before "External"); the one chosen is written.
+TEST_F(NcDialogTest, TheDhcpPageOfAnOlderSystemShowsTheComponentsServerWhateverTheNames) {
+  const std::map<uint32_t, const char*> servers = {{1, "Server 1"}, {5, "External DHCP"}, {10, "Server 10"}};
+  const struct {
+    uint32_t stored;
+    const char* shown;
+    const char* chosen;  // then, or nullptr
+    uint32_t written;
+  } cases[] = {{1, "Server 1", nullptr, 1}, {0, "External", "Server 1", 1}, {10, "Server 10", "External", 0}, {5, "External DHCP", nullptr, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    online(4);
+    std::map<uint32_t, vs_ncinfo_t> old;  // the components in the record of these versions
+    vs_ncinfo_t r{};
+    r.ncid = id_of(1);
+    put(r.name.ncname, "Office");
+    r.dhcpid = id_of(c.stored);
+    old[1] = r;
+    server_->on<&ITelvo3::dhcpidlist_get>([&](vs_dhcpidlist_t** out) {
+      auto* list = task_copy(vs_dhcpidlist_t{});
+      list->vs_dhcpidlist_t_len = static_cast<u_int>(servers.size());
+      list->vs_dhcpidlist_t_val = static_cast<vs_id_t*>(com::CoTaskMemAlloc(sizeof(vs_id_t) * servers.size()));
+      size_t i = 0;
+      for (const auto& [id, name] : servers) list->vs_dhcpidlist_t_val[i++] = id_of(id);
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo3::dhcpinfo_get>([&](vs_id_t id, vs_dhcpinfo_t** out) {
+      vs_dhcpinfo_t t{};
+      t.dhcpid = id;
+      put(t.name.dhcpname, servers.at(key_of(id)));
+      return *out = task_copy(t), S_OK;
+    });
+    server_->on<&ITelvo3::ncinfo_get>([&](vs_id_t id, vs_ncinfo_t** out) {
+      return *out = task_copy(old.at(key_of(id))), S_OK;
+    });
+    server_->on<&ITelvo3::ncinfo_set>([&](vs_ncinfo_t* in, vs_ncinfo_t** out) {
+      old[key_of(in->ncid)] = *in;
+      return *out = task_copy(*in), S_OK;
+    });
+    auto d = dialog({1});
+    std::string shown;
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      const int last = sheet.page_count() - 1;
+      ASSERT_TRUE(sheet.select_page(last));
+      ui::PropertyPage& page = sheet.page(last);
+      shown = page.text(IDC_DHCP);
+      if (c.chosen) {
+        page.select(IDC_DHCP, page.ctl(IDC_DHCP).find_string_exact(c.chosen));
+        host.expect_message("The change of properties require the restart", ui::IDOK);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(key_of(old[1].dhcpid), c.written);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
 // Two components with their own monitoring times: a DNS server typed over both leaves each its
 // own time; minutes typed on the General page are given to both.
 TEST_F(NcDialogTest, AMonitoringTimeTheComponentsDifferInIsWrittenOnlyWhenSetOnTheGeneralPage) {
