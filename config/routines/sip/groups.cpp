@@ -123,6 +123,32 @@ uint32_t group_used(uint32_t gid, bool* used) {
   }
 }
 
+// The two codec tables of a group record, in its reserve: the one the codec page edits (at 400)
+// and its copy (at 80).
+constexpr size_t kCodecTablesAt[] = {80, 400};
+static_assert(400 + sizeof(vs_codectable_t) <= sizeof(vs_sipusergroupinfo_t::reserve), "the codec tables");
+
+// G.711, G.723 and G.729 rows are kept with their own RTP payload types, whatever payload type a
+// row gives: the codec page offers none for a codec the default table does not list and gives 0
+// (G.729's is 18). A record stored so by an earlier build reads with them too.
+void own_payload_types(vs_sipusergroupinfo_t& g) {
+  for (size_t at : kCodecTablesAt) {
+    vs_codectable_t t;
+    std::memcpy(&t, g.reserve + at, sizeof t);
+    for (vs_codecinfo2_t& row : t.codecinfo) {
+      switch (static_cast<uint32_t>(row.codec)) {
+        case 1: row.payloadtype = 8; break;
+        case 2:
+        case 3: row.payloadtype = 4; break;
+        case 4: row.payloadtype = 18; break;
+        case 5: row.payloadtype = 0; break;
+        default: break;
+      }
+    }
+    std::memcpy(g.reserve + at, &t, sizeof t);
+  }
+}
+
 vs_sipusergroupinfo_t g_sip_groups_list[kCap];
 uint8_t g_sip_groups_cookie[8];
 
@@ -137,7 +163,10 @@ uint32_t sysparam(uint32_t number, uint32_t fallback) {
 
 uint32_t group_read(uint32_t id, vs_sipusergroupinfo_t& g) {
   const uint32_t res = read(kUserGroup, id, g);
-  if (res == DBV_OK) g.id = make_id(id);
+  if (res == DBV_OK) {
+    g.id = make_id(id);
+    own_payload_types(g);
+  }
   return res;
 }
 
@@ -180,6 +209,7 @@ kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroup_create(vs_sipusergrou
   const uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!id) return kfgr_status_set_error(r, kViewFailed), r;
   in.id = make_id(id);
+  own_payload_types(in);
   if (write(kUserGroup, id, in) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
   r.value = in;
@@ -205,6 +235,7 @@ kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroupinfo_set(vs_sipusergro
   if (uint32_t st = module_fill(in.bg)) return kfgr_status_set_error(r, st), r;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  own_payload_types(in);
   if (write(kUserGroup, id, in) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   if (uint32_t c = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(c)), r;
   r.value = in;

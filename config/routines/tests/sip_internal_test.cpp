@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../sip/later_data.h"
 #include "kfgr/web_terminals.h"
 #include "platform/paths.h"
 #include "terminals_fixture.h"
@@ -415,6 +416,64 @@ TEST_F(SipInternal, GroupsAreCheckedListedAndKeptWhileUsed) {
   ASSERT_EQ(kfgr__vs_sipuser_delete(u.value.id).ok, 1u);
   EXPECT_EQ(kfgr__vs_sipusergroup_delete(id(made[0])).ok, 1u);
   EXPECT_EQ(kfgr__vs_sipusergroupinfo_get(id(made[0])).errorinfo.code, 20u);
+}
+
+// A group's G.711, G.723 and G.729 rows keep their own RTP payload types whatever payload type
+// the row gives (the codec page gives 0 for a codec it lists no payload types for), in both of the
+// record's codec tables, when made and when changed; the other codecs keep the one given. A group
+// an earlier build stored with those rows given 0 reads with their own.
+TEST_F(SipInternal, AGroupsCodecRowsKeepTheirOwnPayloadTypes) {
+  const struct {
+    uint32_t codec, given, kept;
+  } rows[] = {{4, 0, 18}, {1, 0, 8}, {2, 96, 4}, {3, 0, 4}, {5, 8, 0}, {6, 98, 98}, {10, 101, 101}};
+  constexpr size_t kTables[] = {80, 400};  // in the record's reserve
+  const auto given = [&](vs_sipusergroupinfo_t g) {
+    for (size_t at : kTables) {
+      vs_codectable_t t;
+      std::memcpy(&t, g.reserve + at, sizeof t);
+      for (size_t i = 0; i < std::size(rows); ++i) {
+        t.codecinfo[i].codec = static_cast<vs_voipcodec_t>(rows[i].codec);
+        t.codecinfo[i].packetsize = 20;
+        t.codecinfo[i].payloadtype = rows[i].given;
+      }
+      std::memcpy(g.reserve + at, &t, sizeof t);
+    }
+    return g;
+  };
+  // Both tables' payload types, row by row, and those the rows should keep.
+  const auto payloads = [&](const vs_sipusergroupinfo_t& g) {
+    std::vector<uint32_t> out;
+    for (size_t at : kTables) {
+      vs_codectable_t t;
+      std::memcpy(&t, g.reserve + at, sizeof t);
+      for (size_t i = 0; i < std::size(rows); ++i) out.push_back(t.codecinfo[i].payloadtype);
+    }
+    return out;
+  };
+  std::vector<uint32_t> kept;
+  for (int table = 0; table < 2; ++table)
+    for (const auto& row : rows) kept.push_back(row.kept);
+
+  auto made = kfgr__vs_sipusergroup_create(given(group("Codecs")));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(payloads(made.value), kept);
+  EXPECT_EQ(payloads(kfgr__vs_sipusergroupinfo_get(made.value.id).value), kept);
+
+  auto set = kfgr__vs_sipusergroupinfo_set(given(kfgr__vs_sipusergroupinfo_get(made.value.id).value));
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(payloads(set.value), kept);
+  EXPECT_EQ(payloads(kfgr__vs_sipusergroupinfo_get(made.value.id).value), kept);
+
+  {
+    kfgr_transaction tx;
+    ASSERT_EQ(kfgr::later::write(kfgr::later::kUserGroup, id_of(made.value.id), given(made.value)), 0u);
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  EXPECT_EQ(payloads(kfgr__vs_sipusergroupinfo_get(made.value.id).value), kept);
+  auto next = kfgr__vs_sipusergroupsearch_next(kfgr__vs_sipusergroupsearch_begin().value, 10);
+  ASSERT_EQ(next.ok, 1u);
+  ASSERT_EQ(next.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_len, 1u);
+  EXPECT_EQ(payloads(next.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_val[0]), kept);
 }
 
 TEST_F(SipInternal, SettingsOfEachVersionShareOneRecord) {
