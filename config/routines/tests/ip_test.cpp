@@ -1,4 +1,6 @@
 // IP telephony routines: codec settings, the SIP bandwidth and SIP providers.
+#include <tuple>
+
 #include "kfgr/helpers.h"
 #include "trunks_fixture.h"
 
@@ -423,6 +425,44 @@ TEST_F(Ip, AccountsOfAnExplicitProvider) {
   EXPECT_EQ(records(DBX__A38101_ID, 4, 0, DBX__R38101_SIP_ACCOUNT_SIZE).size(), 2u);
 }
 
+// Accounts through the later record keep a user name of 64 characters whole, and the provider's
+// list answers each of them with that name and says how many it holds, in a whole batch and in
+// one of a single account.
+TEST_F(Ip, LaterAccountsAreListedWithTheirWholeUserName) {
+  const uint32_t pid = create_provider("Wide");
+  const std::string wide = std::string(60, 'w') + "tail", narrow = "short";
+  std::vector<uint32_t> ids;
+  for (const auto& [name, sel, user] : {std::tuple{"Long", "1", wide}, std::tuple{"Short", "2", narrow}}) {
+    vs_sipaccountinfo2_t a{};
+    a.providerid = trunktest::make_id(pid);
+    std::strcpy(a.accountname.sipaccountname, name);
+    std::strcpy(a.accselnr.tlnrnr, sel);
+    std::memcpy(a.username.sipusername, user.data(), user.size());
+    std::strcpy(a.password.sipaccountpassword, "secret");
+    a.active = vs_bool_true;
+    auto made = kfgr__vs_sipaccount2_create(a);
+    ASSERT_EQ(made.ok, 1u) << name << " status " << made.errorinfo.code;
+    EXPECT_EQ(std::string(made.value.username.sipusername, strnlen(made.value.username.sipusername, 64)), user);
+    ids.push_back(trunktest::id_of(made.value.id));
+  }
+  for (const unsigned batch : {10u, 1u}) {
+    SCOPED_TRACE(batch);
+    auto cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_PROVIDER, trunktest::make_id(pid)});
+    ASSERT_EQ(cookie.ok, 1u);
+    auto next = kfgr__vs_sipaccountsearch_next2(cookie.value, batch);
+    ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+    const auto& list = next.value.sipaccountinfo2list;
+    ASSERT_EQ(list.vs_sipaccountinfo2list_t_len, std::min(batch, 2u));
+    EXPECT_EQ(next.value.n, list.vs_sipaccountinfo2list_t_len) << "the count of accounts answered";
+    for (u_int i = 0; i < list.vs_sipaccountinfo2list_t_len; ++i) {
+      const vs_sipaccountinfo2_t& got = list.vs_sipaccountinfo2list_t_val[i];
+      EXPECT_EQ(trunktest::id_of(got.id), ids[i]);
+      EXPECT_EQ(std::string(got.username.sipusername, strnlen(got.username.sipusername, 64)), i ? narrow : wide);
+    }
+    kfgr__vs_sipaccountsearch_end(cookie.value);
+  }
+}
+
 TEST_F(Ip, OutgoingRulesOfAnImplicitProvider) {
   vs_sipproviderinfo_t in = proposal("Implicit");
   in.selection = VS_SIPACCOUNTSELECTION_IMPLICIT_BY_CPN;
@@ -549,6 +589,41 @@ TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
   back = kfgr__vs_codectable_get(arg);
   ASSERT_EQ(back.ok, 1u);
   EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE) << "the deleted provider's table was kept";
+}
+
+// A table of every codec of the system fills all ten rows: each is kept to the last, and a
+// further set of that table answers and stores the same ten rows.
+TEST_F(Ip, AFullCodecTableIsKeptToItsLastRow) {
+  const uint32_t pid = create_provider("Full");
+  const vs_codecinfo_arg_t arg{trunktest::make_id(pid), VS_CODECCONTEXT_SIP};
+  auto t = kfgr__vs_codectable_get(arg);
+  ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
+  // Every codec once; G.711, G.723 and G.729 with their own payload type.
+  const struct {
+    uint32_t codec, payload;
+  } rows[] = {{4, 18}, {1, 8}, {5, 0}, {2, 4}, {3, 4}, {6, 96}, {7, 97}, {8, 98}, {9, 99}, {10, 101}};
+  static_assert(std::size(rows) == std::size(vs_codectable_t{}.codecinfo));
+  vs_codectable_t table = t.value;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    table.codecinfo[i].codec = static_cast<vs_voipcodec_t>(rows[i].codec);
+    table.codecinfo[i].packetsize = i ? 20 : 30;
+    table.codecinfo[i].payloadtype = rows[i].codec > 5 ? rows[i].payload : 0;
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto set = kfgr__vs_codectable_set(table);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto back = kfgr__vs_codectable_get(arg);
+    ASSERT_EQ(back.ok, 1u);
+    for (const vs_codectable_t* answered : {&set.value, &back.value})
+      for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answered->codecinfo[i].codec, static_cast<vs_voipcodec_t>(rows[i].codec));
+        EXPECT_EQ(answered->codecinfo[i].packetsize, i ? 20 : 30);
+        EXPECT_EQ(answered->codecinfo[i].payloadtype, rows[i].payload);
+      }
+    table = back.value;
+  }
 }
 
 }  // namespace
