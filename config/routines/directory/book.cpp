@@ -11,6 +11,7 @@
 #include "kfgr/terminals.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
+#include "records.h"
 #include "recstore/user_functions.h"
 
 namespace {
@@ -162,11 +163,37 @@ uint32_t rename_linked_name(uint8_t group, const char* number, size_t max, const
   }
 }
 
+// A number record of a speed-dial entry as the change leaves it.
+struct SpeedDialNumber {
+  uint8_t group;
+  uint8_t image[DBX__R09201_RNR_SIZE];
+};
+
+// Gives a speed-dial entry destination and name records of its own, for a change that would
+// otherwise rewrite records other entries share: each of its number records is made again as it
+// stands (same id and fields) and linked, as at New, to the destination and name of `entry`. The
+// shared records stay with the other entries.
+uint32_t move_out(vs_tbeinfo_t entry, const std::vector<SpeedDialNumber>& numbers) {
+  char kw[9] = {};
+  std::memcpy(kw, entry.tbekw.kw, strnlen(entry.tbekw.kw, 7));
+  for (const SpeedDialNumber& n : numbers) {
+    if (kfgr::rec::del_rnr(n.group, kw) != DBV_OK) return 10;
+    if (dbv092__01_crt_rnr(n.image, kfgr::client()) != DBV_OK) return 3;
+    entry.tbemask |= kGroup;
+    entry.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(n.group);
+    if (uint32_t st = kfgr_name_entry_set(entry)) return st;
+  }
+  return 0;
+}
+
 // Changes a speed-dial entry, found by its speed-dial number in group 1: its destination (number,
 // seizure code and group) when they differ from the stored ones; group, line access and type of call in
 // the number records of groups 1, 7 and 6 that hold it; and its name, the one name record that
 // those numbers lead to (made and linked when the entry had none). The destination's own key
 // holds the seizure code, so the name is reached through the numbers, not through the key.
+// Entries to the same number share its destination and name: a change of what they share (the
+// number, the group, the name) leaves the others as they were and gives this entry records of its
+// own; a name or group the shared destination cannot take besides its own is refused, as at New.
 uint32_t speed_dial_set(vs_tbeinfo_t e) {
   vs_tbesearchbykw_arg_t q{};
   q.tbecount = 1;
@@ -185,13 +212,48 @@ uint32_t speed_dial_set(vs_tbeinfo_t e) {
       strncmp(destination.tbedialnr.tbedialnr, held.tbedialnr.tbedialnr, sizeof held.tbedialnr.tbedialnr) != 0 ||
       strncmp(destination.tbebelkz.tlnrnr, held.tbebelkz.tlnrnr, sizeof held.tbebelkz.tlnrnr) != 0;
   const bool regrouped = (e.tbemask & kKwGrp) && (!(held.tbemask & kKwGrp) || e.tbekwgrp != held.tbekwgrp);
-  if (moved || regrouped) {
-    if (moved && destination.tbebelkz.tlnrnr[0]) {
-      kfgr_name_find_req_t req{2, 1, {}};
-      std::memcpy(req.digits, destination.tbebelkz.tlnrnr, strnlen(destination.tbebelkz.tlnrnr, 4));
-      kfgr_name_owner_t owner;
-      if (uint32_t st = kfgr_name_find(req, owner)) return st;
+  const bool renamed = (e.tbemask & kName) && (held.tbemask & kName) &&
+                       strncmp(e.tbename.tbename, held.tbename.tbename, sizeof held.tbename.tbename) != 0;
+  if (moved && destination.tbebelkz.tlnrnr[0]) {
+    kfgr_name_find_req_t req{2, 1, {}};
+    std::memcpy(req.digits, destination.tbebelkz.tlnrnr, strnlen(destination.tbebelkz.tlnrnr, 4));
+    kfgr_name_owner_t owner;
+    if (uint32_t st = kfgr_name_find(req, owner)) return st;
+  }
+  // The entry as it stands after the change, for records of its own.
+  vs_tbeinfo_t own = destination;
+  own.tbemask = kType | kDial | kKw | kBelkz | kKwGrp;
+  own.tbekwgrp = (e.tbemask & kKwGrp) ? e.tbekwgrp : held.tbekwgrp;
+  if (own.tbekwgrp > 49) own.tbemask &= ~kKwGrp;  // a group no destination takes: none
+  if (e.tbemask & kName) own.tbename = e.tbename;
+  if (!(held.tbemask & kName) && !(e.tbemask & kName)) own.tbename = {};
+  bool apart = false;
+  if (moved || regrouped || renamed) {
+    const uint32_t name_id = (held.tbemask & kName) ? get_u32(held.tbeid.id, 0) : 0;
+    kfgr_extziel_sharing_t shared;
+    // An entry without a destination shares nothing (6 leaves `shared` empty).
+    const uint32_t st = kfgr_extziel_sharing(destination_key(held), e.tbekw.kw, name_id, shared);
+    if (st != 0 && st != 6) return st;
+    apart = ((moved || regrouped) && shared.destination) || (renamed && shared.name);
+    // What New would refuse is refused before anything is written.
+    if (apart && moved) {
+      uint8_t name[DBX__R09101_TBUCH_SIZE];
+      const uint32_t there = kfgr_extziel_name_get(destination_key(destination), name);
+      if (there != 6) return there == 3 ? 3 : 4;  // another entry's destination
+      char digits[25] = {};
+      std::memcpy(digits, destination.tbedialnr.tbedialnr, strnlen(destination.tbedialnr.tbedialnr, 24));
+      if (!digits[0] || !kfgr_digits_valid(5, digits)) return 6;
+    } else if (apart) {
+      uint8_t name[DBX__R09101_TBUCH_SIZE];
+      const uint32_t there = kfgr_extziel_name_get(destination_key(held), name);
+      if (there != 0 && there != 5) return 3;
+      if (there == 0 && own.tbename.tbename[0] &&
+          strncmp(reinterpret_cast<const char*>(name + DBX__A09101_TB_NAME_OFFSET), own.tbename.tbename, 16) != 0)
+        return 4;  // the destination keeps the other entries' name
+      if ((own.tbemask & kKwGrp) && own.tbekwgrp != 0 && own.tbekwgrp != shared.group) return 6;
     }
+  }
+  if ((moved || regrouped) && !apart) {
     destination.tbemask = (held.tbemask & ~kKwGrp) | (e.tbemask & kKwGrp);
     destination.tbekwgrp = e.tbekwgrp;
     if (uint32_t st = kfgr_extziel_set(destination, destination_key(held))) return st;
@@ -199,6 +261,7 @@ uint32_t speed_dial_set(vs_tbeinfo_t e) {
   char kw[8] = {};
   std::memcpy(kw, e.tbekw.kw, strnlen(e.tbekw.kw, 7));
   std::vector<uint8_t> groups;
+  std::vector<SpeedDialNumber> numbers;
   for (uint8_t group : {1, 7, 6}) {
     uint8_t key[10];
     number_key(key, group, kw, 7);
@@ -211,12 +274,19 @@ uint32_t speed_dial_set(vs_tbeinfo_t e) {
       continue;
     }
     groups.push_back(group);
-    if (!(e.tbemask & (kKwGrp | kProt | kTalk))) continue;
     if (e.tbemask & kKwGrp) rnr[DBX__A09201_RNR_KURZW_GRP_OFFSET] = static_cast<uint8_t>(e.tbekwgrp);
     if (e.tbemask & kProt) rnr[DBX__A09201_SPERRE_OFFSET] = e.tbeprot == 255 ? 255 : 15;
     if (e.tbemask & kTalk) rnr[DBX__A09201_GESPRAECHS_ART_OFFSET] = e.tbetalk == 1 ? 1 : 22;
+    if (apart) {
+      SpeedDialNumber& n = numbers.emplace_back();
+      n.group = group;
+      std::memcpy(n.image, rnr, sizeof rnr);
+      continue;
+    }
+    if (!(e.tbemask & (kKwGrp | kProt | kTalk))) continue;
     if (dbv092__01_set_rnr(key, rnr, kfgr::client()) != DBV_OK) return 3;
   }
+  if (apart) return move_out(own, numbers);
   if (!(e.tbemask & kName)) return 0;
   const bool named = strnlen(e.tbename.tbename, 16) > 0;
   if (held.tbemask & kName) {
@@ -402,7 +472,18 @@ kfgr_result_t<vs_bool_t> tbeinfo_clear(vs_tbeinfo_t e) {
         if (st == 10 || (st && !(all && group != 1))) return finish(st);
       }
       const kfgr_extziel_key_t destination = destination_key(held);
-      uint32_t d = (held.tbemask & kName) ? kfgr_name_delete(destination) : kfgr_extziel_delete(destination);
+      uint32_t d = 0;
+      if (held.tbemask & kName) {
+        // The name goes with the entry unless another entry still has it (another number's name,
+        // or the destination's own as an entry without speed-dial number); the destination goes
+        // when nothing else leads to it.
+        kfgr_extziel_sharing_t shared;
+        // The entry's numbers are gone from the groups cleared: any number left (also its own in
+        // a group not cleared) counts.
+        d = kfgr_extziel_sharing(destination, "", get_u32(held.tbeid.id, 0), shared);
+        if (d == 0 && !shared.name && delete_name(get_u32(held.tbeid.id, 0))) return finish(10);
+      }
+      if (d == 0) d = kfgr_extziel_delete(destination);
       if (d != 0 && d != 4 && d != 6) return finish(d);
       return finish(st);
     }

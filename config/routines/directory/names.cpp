@@ -188,6 +188,50 @@ uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& k
   return r == DBV_ERROR ? 6 : 3;
 }
 
+uint32_t kfgr_extziel_sharing(const kfgr_extziel_key_t& key, const char* kw, uint32_t name_id,
+                              kfgr_extziel_sharing_t& out) {
+  out = {};
+  DestKey k = dest_key(key);
+  uint8_t image[kDest];
+  uint32_t r = dbv093__03_get_eziel_by_idrnr(k.b, image, kfgr::client());
+  if (r == DBV_NOT_FOUND) return 6;
+  if (r != DBV_OK) return 3;
+  out.group = image[DBX__A09301_GRUPPE_OFFSET];
+  uint8_t name[kName];
+  r = kfgr_extziel_name_get(key, name);
+  if (r == 0 && name[DBX__A09101_TB_NAMETYP_OFFSET] == VS_TBETYPE_OTHER) {
+    // A name of the destination's own: the destination is an entry without speed-dial number.
+    out.destination = true;
+    out.name = get_u32(name, DBX__A09101_ID_OFFSET) == name_id;
+  } else if (r != 0 && r != 5) {
+    return 3;
+  }
+  // The numbers that lead to the destination, {group, 9 characters} each; those of `kw` are the
+  // entry's own.
+  constexpr uint32_t kRead = 32;
+  uint32_t dest_id = get_u32(image, DBX__A09301_ID_OFFSET);
+  std::vector<uint8_t> numbers;
+  uint32_t count = 0;
+  if (read_members(dbv093__01_get_extz_ass_ziffbew, &dest_id, 10, kRead, numbers, &count) != DBV_OK) return 3;
+  char own[9] = {};
+  std::memcpy(own, kw, strnlen(kw, 7));
+  for (uint32_t i = 0; i < count && i < kRead; ++i) {
+    const uint8_t* number = member(numbers, 10, i);
+    if (std::memcmp(number + 1, own, 9) == 0) continue;
+    out.destination = true;
+    if (!name_id || out.name) continue;
+    uint8_t owner[4 + kName] = {};
+    if (dbv091__01_get_name_ass_rnr(number, owner, kfgr::client()) != DBV_OK) return 3;
+    if (get_u32(owner, 0) && get_u32(owner, 4 + DBX__A09101_ID_OFFSET) == name_id) out.name = true;
+  }
+  // Numbers the list had no room for are taken as other entries' numbers that use the name too.
+  if (get_u32(numbers.data(), 4) > 0) {
+    out.destination = true;
+    out.name = out.name || name_id != 0;
+  }
+  return 0;
+}
+
 // ---- names -------------------------------------------------------------------------------
 
 void kfgr_name_user_update(const vs_tbeinfo_t& entry) {

@@ -1,6 +1,7 @@
 // The system telephone book: names of internal numbers, searches, character set and language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -317,6 +318,119 @@ TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
   const auto renamed = kfgr__vs_tbeinfo_set(external("7202", "0302222", "Berta"));
   EXPECT_EQ(renamed.ok, 1u) << renamed.errorinfo.code;
   EXPECT_EQ(std::string(held("7202").tbename.tbename), "Berta");
+}
+
+// Two speed-dial entries to the same number with the same name share its destination and name
+// records. A change of one leaves the other as it was: a new number (with or without a new name)
+// gives the changed entry records of its own, an empty name takes the name from it alone, and
+// what the shared destination cannot take besides the other entry (another name, another group,
+// a number another destination holds) is refused and writes nothing; clearing the other entry
+// takes the name only when no entry has it any more. A name for the destination alone (no
+// speed-dial number) stays where it is when a speed dial on it moves or is cleared.
+TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
+  auto speed_dial = [](const std::string& kw, const std::string& number, const char* name, int group = 2) {
+    vs_tbeinfo_t e{};
+    e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+    e.tbetype = VS_TBETYPE_EXTERN;
+    std::memcpy(e.tbename.tbename, name, std::strlen(name));
+    std::memcpy(e.tbedialnr.tbedialnr, number.data(), number.size());
+    std::memcpy(e.tbekw.kw, kw.data(), kw.size());
+    std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+    e.tbekwgrp = static_cast<vs_kwgrp_t>(group);
+    return e;
+  };
+  // "name=code+digits" of a speed-dial entry as its number in group 1 reads it.
+  auto shown = [](const std::string& kw) {
+    vs_tbesearchbykw_arg_t q{};
+    q.tbecount = 1;
+    q.tbemask = 0x1020;
+    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+    std::memcpy(q.tbekw.kw, kw.data(), kw.size());
+    auto found = kfgr__vs_tbesearchbykw(q);
+    if (!found.ok || found.value.tbeinfolistcount != 1) return std::string("none");
+    const vs_tbeinfo_t& h = found.value.tbeinfo[0];
+    const std::string name = (h.tbemask & 0x4) ? std::string(h.tbename.tbename, strnlen(h.tbename.tbename, 16)) : "";
+    return name + "=" + std::string(h.tbebelkz.tlnrnr, strnlen(h.tbebelkz.tlnrnr, 4)) +
+           std::string(h.tbedialnr.tbedialnr, strnlen(h.tbedialnr.tbedialnr, 24));
+  };
+  // The name of the destination 0 + digits: "gone" without the destination, "" without a name.
+  auto destination_name = [](const std::string& digits) {
+    kfgr_extziel_key_t key{};
+    std::memcpy(key.digits, digits.data(), digits.size());
+    std::memcpy(key.belkz, "0", 1);
+    uint8_t name[DBX__R09101_TBUCH_SIZE];
+    const uint32_t st = kfgr_extziel_name_get(key, name);
+    return st == 6   ? std::string("gone")
+           : st == 0 ? std::string(reinterpret_cast<const char*>(name + DBX__A09101_TB_NAME_OFFSET))
+                     : std::string();
+  };
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7399", "0309999", "Cora")).ok, 1u);
+  // Numbers and readings with # for the case's own digit.
+  const struct {
+    const char* what;
+    const char* number;
+    const char* name;
+    int group;
+    uint32_t refused;  // 0: taken
+    const char* after;
+    const char* left;  // the shared destination's name once the other entry is cleared
+  } cases[] = {
+      {"a new number", "030#2222", "Anna", 2, 0, "Anna=0030#2222", "gone"},
+      {"a new number and name", "030#2222", "Bert", 2, 0, "Bert=0030#2222", "gone"},
+      {"an empty name", "030#1111", "", 2, 0, "=0030#1111", ""},
+      {"another name on the shared number", "030#1111", "Bert", 2, 4, "Anna=0030#1111", "Anna"},
+      {"another group on the shared number", "030#1111", "Anna", 5, 6, "Anna=0030#1111", "Anna"},
+      {"a number another destination holds", "0309999", "Anna", 2, 4, "Anna=0030#1111", "Anna"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case on its own pair 73#1 and 73#2 to 030#1111.
+    const char digit = static_cast<char>('0' + ++round);
+    auto own = [&](std::string text) {
+      std::replace(text.begin(), text.end(), '#', digit);
+      return text;
+    };
+    const std::string first = own("73#1"), second = own("73#2"), shared = own("030#1111");
+    ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial(first, shared, "Anna")).ok, 1u);
+    ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial(second, shared, "Anna")).ok, 1u);
+    const auto before = census();
+    const auto set = kfgr__vs_tbeinfo_set(speed_dial(second, own(c.number), c.name, c.group));
+    if (c.refused) {
+      EXPECT_EQ(set.ok, 0u);
+      EXPECT_EQ(set.errorinfo.code, c.refused);
+      EXPECT_EQ(census(), before);
+    } else {
+      EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
+    }
+    EXPECT_EQ(shown(second), own(c.after));
+    EXPECT_EQ(shown(first), "Anna=0" + shared);
+    // The entry left on the shared records is cleared on its own; the changed one stays.
+    ASSERT_EQ(kfgr__vs_tbeinfo_clear(speed_dial(first, shared, "Anna")).ok, 1u);
+    EXPECT_EQ(shown(first), "none");
+    EXPECT_EQ(shown(second), own(c.after));
+    EXPECT_EQ(destination_name(shared), c.left);
+  }
+  EXPECT_EQ(shown("7399"), "Cora=00309999");
+
+  // A name for the destination 0 + 301234 without speed-dial number, and a speed dial on it (of
+  // no group, as the destination).
+  vs_tbeinfo_t other{};
+  other.tbemask = 0x2 | 0x4 | 0x8 | 0x80;
+  other.tbetype = VS_TBETYPE_OTHER;
+  std::memcpy(other.tbename.tbename, "Dora", 4);
+  std::memcpy(other.tbedialnr.tbedialnr, "301234", 6);
+  std::memcpy(other.tbebelkz.tlnrnr, "0", 1);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(other).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7381", "301234", "Dora", 0)).ok, 1u);  // its group: none
+  const auto moved = kfgr__vs_tbeinfo_set(speed_dial("7381", "305678", "Dora", 0));
+  ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
+  EXPECT_EQ(shown("7381"), "Dora=0305678");
+  EXPECT_EQ(destination_name("301234"), "Dora") << "the destination's own name is still there";
+  // Cleared, a speed dial on it leaves it too.
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7382", "301234", "Dora", 0)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_clear(speed_dial("7382", "301234", "Dora", 0)).ok, 1u);
+  EXPECT_EQ(destination_name("301234"), "Dora");
 }
 
 }  // namespace

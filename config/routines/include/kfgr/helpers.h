@@ -421,6 +421,17 @@ uint32_t kfgr_extziel_name_get(const kfgr_extziel_key_t& key, uint8_t out[28]);
 // Rewrites the destination at key with the entry's digits, seizure code and, with mask bit
 // 0x40, speed-dial group (at most 49). 0, 6 invalid digits or group or refused, 3 otherwise.
 uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& key);
+// What the destination at key shares with entries other than the speed-dial number kw (its
+// number records in any group): destination, when another number leads to it or it has a name of
+// its own (type 8); name, when the name record name_id (0: none) is that name or another number's
+// name. group is the destination's speed-dial group. 0, 6 unknown destination, 3 a read failed.
+struct kfgr_extziel_sharing_t {
+  bool destination;
+  bool name;
+  uint8_t group;
+};
+uint32_t kfgr_extziel_sharing(const kfgr_extziel_key_t& key, const char* kw, uint32_t name_id,
+                              kfgr_extziel_sharing_t& out);
 // Creates the name record {new id, name, type} of an entry (empty name 6, no id 7, view 3),
 // stores the id in tbeid and copies the name to the user owning the dial number. 0 on success.
 uint32_t kfgr_name_create(vs_tbeinfo_t& entry);
