@@ -146,9 +146,6 @@ constexpr Known kKnown[] = {
     // (perhaps the walk telling rows apart by their text). Still to be looked into.
     {"> M17 WC1 > Endgerät", "page Endgerät, Typ: (Software-Teilnehmer)", "OK wrote nothing"},
     {"> M17 WC1 > Endgerät", "page Endgerät, Rufnummer:", "reads back"},
-    // Music on hold's channel pages: the time to the first announcement turned on reads back off.
-    // Still to be looked into.
-    {"Wartemusik > Kanal", "Zeit bis zum Ansagetext 1", ""},
 };
 
 // Refusals in words of a command the folder's menu offers as the folder gives it, where the
