@@ -177,7 +177,8 @@ uint32_t move_out(vs_tbeinfo_t entry, const std::vector<SpeedDialNumber>& number
   char kw[9] = {};
   std::memcpy(kw, entry.tbekw.kw, strnlen(entry.tbekw.kw, 7));
   for (const SpeedDialNumber& n : numbers) {
-    if (kfgr::rec::del_rnr(n.group, kw) != DBV_OK) return 10;
+    // A number that connection configurations or subscriber numbers still use stays: in use.
+    if (const uint32_t r = kfgr::rec::del_rnr(n.group, kw)) return r == DBV_DELETE_REFUSED ? 4 : 10;
     if (dbv092__01_crt_rnr(n.image, kfgr::client()) != DBV_OK) return 3;
     entry.tbemask |= kGroup;
     entry.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(n.group);

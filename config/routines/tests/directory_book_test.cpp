@@ -413,6 +413,27 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
   }
   EXPECT_EQ(shown("7399"), "Cora=00309999");
 
+  // A speed-dial number that a connection configuration hangs on keeps its records: its move to
+  // a new number is refused as in use, and nothing changes.
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7391", "0308111", "Anna")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7392", "0308111", "Anna")).ok, 1u);
+  uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
+  platform::put_u32(tvc, DBX__A08001_QUELL_ID_OFFSET, 77);
+  uint8_t tvc_key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+  std::memcpy(tvc_key, tvc, 6);  // source id, connection kind, call-back variant
+  ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
+  uint8_t number[10] = {1, '7', '3', '9', '2'};
+  ASSERT_EQ(dbv080__04_conn_tvc_to_rnr_q(tvc_key, number, client()), 0u);
+  {
+    const auto before = census();
+    const auto set = kfgr__vs_tbeinfo_set(speed_dial("7392", "0308222", "Anna"));
+    EXPECT_EQ(set.ok, 0u);
+    EXPECT_EQ(set.errorinfo.code, 4u);
+    EXPECT_EQ(census(), before);
+    EXPECT_EQ(shown("7392"), "Anna=00308111");
+    EXPECT_EQ(shown("7391"), "Anna=00308111");
+  }
+
   // A name for the destination 0 + 301234 without speed-dial number, and a speed dial on it (of
   // no group, as the destination).
   vs_tbeinfo_t other{};
