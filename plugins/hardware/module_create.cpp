@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,64 @@ bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t 
   return true;
 }
 
+// Devices the system makes in two parts (the handsets with a data part, the USB DECT box): the
+// data part is a terminal of its own, which the service's answer does not name.
+bool HasDataPart(vs_egtyp_t type) {
+  return type == VS_EGTYP_PP_QZ44_DATA || type == VS_EGTYP_USB_DECT_BOX || type == VS_EGTYP_PP_QZ43_DATA;
+}
+
+// The terminals the service lists on `port` of the module.
+std::vector<vs_eginfo5_t> PortTerminals(telvo::ITelvo* server, vs_id_t module, uint32_t port) {
+  std::vector<vs_eginfo5_t> out;
+  ComPtr<telvo::ITelvo3> t3;
+  server->QueryInterface(telvo::ITelvo3::iid, t3.put_void());
+  vs_eginfo3_t three{};
+  vs_eginfo4_t four{};
+  if (t3) {
+    vs_eginfo2list_t* list = nullptr;
+    frvtools::check_call(t3->eginfo2list_get(module, port, &list));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_eginfo2list_t_len; ++i) {
+      CopyEgInfoRecord(list->vs_eginfo2list_t_val[i], three);
+      EgInfo4FromEgInfo3(three, four);
+      out.push_back(EgInfo5FromEgInfo4(four));
+    }
+    return out;
+  }
+  vs_eginfolist_t* list = nullptr;
+  frvtools::check_call(server->eginfolist_get(module, port, &list));
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfolist_t> guard(list);
+  for (u_int i = 0; list && i < list->vs_eginfolist_t_len; ++i) {
+    EgInfo3FromEgInfo(list->vs_eginfolist_t_val[i], three);
+    EgInfo4FromEgInfo3(three, four);
+    out.push_back(EgInfo5FromEgInfo4(four));
+  }
+  return out;
+}
+
+// The data part of a two-part device whose voice part `made` was just made on `port`: the first
+// terminal the container does not hold, on that port (where the system puts it while the port
+// has room) and then on the module's other ports in their order. None when no port lists one.
+std::optional<vs_eginfo5_t> NewDataPart(telvo::ITelvo* server, const PortSelection& ports, uint32_t port,
+                                        const vs_eginfo5_t& made) {
+  vs_bginfo3_t module{};
+  const bool known = com::SUCCEEDED(LoadModuleRecord(ports.key.raid, static_cast<uint16_t>(ports.key.slot), module));
+  std::vector<uint32_t> order{port};
+  for (uint32_t p = 1; known && p <= module.anzan; ++p)
+    if (p != port) order.push_back(p);
+  for (uint32_t p : order)
+    for (const vs_eginfo5_t& t : PortTerminals(server, ports.module, p)) {
+      if (frvtools::id_value(t.egid) == frvtools::id_value(made.egid)) continue;
+      LPITEMIDLIST item = CBaugruppenPidl::CreateKind1(t);
+      if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+      CBaugruppenItem held;
+      const bool listed = com::SUCCEEDED(GetModuleItem(ports.key, item, held));
+      platform::shell::free_list(item);
+      if (!listed) return t;
+    }
+  return std::nullopt;
+}
+
 // The port of a selected row; false when the container does not hold it.
 bool PortOf(const PortSelection& ports, LPCITEMIDLIST row, uint32_t& port) {
   CBaugruppenItem item;
@@ -242,6 +301,12 @@ HRESULT NewTerminals(const PortSelection& ports, vs_egtyp_t type, bool replenish
       LPCITEMIDLIST item = nullptr;
       if (com::FAILED(AddTerminalItem(ports.key, made, &item))) return false;
       if (ports.announce) ports.announce(item);
+      // A device of two parts: its data part becomes a row too, as a new reading would show it.
+      if (!HasDataPart(type)) continue;
+      if (const auto data = NewDataPart(server, ports, port, made)) {
+        if (com::FAILED(AddTerminalItem(ports.key, *data, &item))) return false;
+        if (ports.announce) ports.announce(item);
+      }
     }
     return true;
   });

@@ -1,7 +1,8 @@
 // Creating objects on the ports of a module: terminals (a handset after its IPEI was entered),
 // external lines (with a trunk group of their own when the service proposes none), DECT fixed
 // parts and radio-part ports, one per selected port or, replenishing, as many as each port takes.
-// Every new object becomes a row of the module's container and is announced to the folder.
+// Every new object becomes a row of the module's container and is announced to the folder, the
+// data part of a device made in two parts as well.
 #pragma once
 
 #include <functional>

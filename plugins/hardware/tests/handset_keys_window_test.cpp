@@ -3,13 +3,15 @@
 // controller's port offers under New, and the "Mobilteil" page of a handset's port sheet. A
 // character the field does not take is refused at the key, in words and with the refusal beep,
 // and the field keeps what it held; OK stores what the field shows, which a second program
-// reads back.
+// reads back. A device made in two parts under New lists both at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,21 @@ class HandsetKeysTest : public zlt::testing::WindowTest {
       ASSERT_EQ(server->eginfo2list_get(module, kPort, &list), S_OK);
       out.assign(list->vs_eginfo2list_t_val, list->vs_eginfo2list_t_val + list->vs_eginfo2list_t_len);
       free_list_answer(list);
+    });
+    return out;
+  }
+  // The terminals on each port of the controller, as a second program reads them: call number
+  // -> port.
+  std::map<std::string, unsigned> controller_terminals(const vs_bginfo3_t& module) {
+    std::map<std::string, unsigned> out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      for (unsigned port = 1; port <= module.anzan; ++port) {
+        vs_eginfo2list_t* list = nullptr;
+        ASSERT_EQ(server->eginfo2list_get(module.bgid, port, &list), S_OK);
+        for (u_int i = 0; i < list->vs_eginfo2list_t_len; ++i)
+          out[handset_text(list->vs_eginfo2list_t_val[i].rnr.tlnrnr, 4)] = port;
+        free_list_answer(list);
+      }
     });
     return out;
   }
@@ -321,6 +338,77 @@ TEST_F(HandsetKeysTest, TwoHandsetsTakeANewAccessCodeAndKeepTheirOwnIpeis) {
     EXPECT_EQ(handset_text(h.eginfodect2.ipui.ipui, sizeof h.eginfodect2.ipui.ipui), n == a ? ipei_a : ipei_b);
   }
   EXPECT_EQ(seen, 2);
+}
+
+std::vector<std::string> terminal_rows(const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (const std::string& r : rows)
+    if (r.rfind("Endgerät ", 0) == 0) out.push_back(r);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A device the system makes in two parts (a handset with a data part, the USB DECT box), made
+// with New on a handset port: both parts, each a terminal with a number of its own, are listed
+// at once, as F5 lists them, also when the port has room for the voice part only and the data
+// part goes to another port.
+TEST_F(HandsetKeysTest, BothPartsOfATwoPartDeviceAreListedAtOnce) {
+  struct Case {
+    const char* type;
+    bool port_full;  // the port filled by a second program so that it takes one terminal more
+  } const cases[] = {{"Clarifon 44 Daten", false}, {"Clarifon 43 Daten", false}, {"USB-DECT-Box", false}, {"USB-DECT-Box", true}};
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const vs_bginfo3_t module = controller();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.port_full ? ", the port full but one" : ""));
+    if (c.port_full) {
+      // Handsets made until the port takes no more, and the last taken away again.
+      vs_id_t last{};
+      bool any = false;
+      in_own_session([&](telvo::ITelvo10* server) {
+        for (int i = 0; i < 64; ++i) {
+          vs_eginfo2_t* proposal = nullptr;
+          ASSERT_EQ(server->eg_default2(module.bgid, kPort, VS_EGTYP_PP_GAP, &proposal), S_OK);
+          vs_eginfo2_t r = *proposal;
+          platform::com::CoTaskMemFree(proposal);
+          vs_eginfo2_t* made = nullptr;
+          if (server->eg_create2(&r, &made) != S_OK) break;
+          last = made->egid;
+          any = true;
+          platform::com::CoTaskMemFree(made);
+        }
+        ASSERT_TRUE(any) << "the port took no handset";
+        ASSERT_EQ(server->eg_delete(last), S_OK);
+      });
+      if (HasFatalFailure()) return;
+    }
+    const std::map<std::string, unsigned> before = controller_terminals(module);
+
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    open_controller(w);
+    if (HasFatalFailure()) return;
+    w.handle_modal([&](ModalWindow& m) { m.press("OK"); });  // the new handset's dialog as it opens
+    ASSERT_TRUE(w.context_menu("Anschluss 9", std::string("Neu > Endgerät > ") + c.type))
+        << ::testing::PrintToString(w.last_menu());
+    w.forget_answers();
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+    const std::vector<std::string> listed = terminal_rows(w.list_rows());
+
+    std::vector<std::string> made;
+    std::set<unsigned> ports;
+    for (const auto& [number, port] : controller_terminals(module))
+      if (!before.count(number)) {
+        made.push_back("Endgerät " + number);
+        ports.insert(port);
+      }
+    ASSERT_EQ(made.size(), 2u) << "the voice part and the data part";
+    for (const std::string& row : made)
+      EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), row)) << row << " listed at once";
+    EXPECT_EQ(ports.size(), c.port_full ? 2u : 1u) << "the data part on another port when the first is full";
+    w.press_key("F5");
+    EXPECT_EQ(terminal_rows(w.list_rows()), listed) << "as a new reading lists them";
+  }
 }
 
 }  // namespace
