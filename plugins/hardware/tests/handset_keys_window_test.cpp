@@ -3,7 +3,8 @@
 // controller's port offers under New, and the "Mobilteil" page of a handset's port sheet. A
 // character the field does not take is refused at the key, in words and with the refusal beep,
 // and the field keeps what it held; OK stores what the field shows, which a second program
-// reads back. A device made in two parts under New lists both at once.
+// reads back. A device made in two parts under New lists both at once; a terminal number in
+// use, typed on the "Endgerät" page, is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,6 +409,91 @@ TEST_F(HandsetKeysTest, BothPartsOfATwoPartDeviceAreListedAtOnce) {
     EXPECT_EQ(ports.size(), c.port_full ? 2u : 1u) << "the data part on another port when the first is full";
     w.press_key("F5");
     EXPECT_EQ(terminal_rows(w.list_rows()), listed) << "as a new reading lists them";
+  }
+}
+
+// A software subscriber's number on its "Endgerät" page typed over: another terminal's number
+// leads to no free number, so the field cuts its last digit as it is typed, and OK is refused
+// in words by the system and the sheet stays, with nothing stored; a free number is stored, as
+// a second program reads it back.
+TEST_F(HandsetKeysTest, ASoftwareSubscribersNumberInUseIsRefusedInWordsAndAFreeOneStored) {
+  const vs_bginfo3_t module = controller();
+  // Two software subscribers made by a second program on a port that takes them, and a free
+  // number the system proposes after them.
+  std::string a, b, free_number;
+  vs_id_t a_id{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    for (unsigned port = 1; port <= module.anzan && a.empty(); ++port) {
+      vs_egtyplist_t* types = nullptr;
+      ASSERT_EQ(server->egtyplist_get_cand(module.bgid, port, &types), S_OK);
+      const bool takes = std::count(types->vs_egtyplist_t_val, types->vs_egtyplist_t_val + types->vs_egtyplist_t_len,
+                                    VS_EGTYP_KEYTEL_SW) > 0;
+      free_list_answer(types);
+      if (!takes) continue;
+      for (std::string* number : {&a, &b, &free_number}) {
+        vs_eginfo2_t* proposal = nullptr;
+        ASSERT_EQ(server->eg_default2(module.bgid, port, VS_EGTYP_KEYTEL_SW, &proposal), S_OK);
+        vs_eginfo2_t r = *proposal;
+        platform::com::CoTaskMemFree(proposal);
+        *number = handset_text(r.rnr.tlnrnr, sizeof r.rnr.tlnrnr);
+        if (number == &free_number) break;
+        vs_eginfo2_t* made = nullptr;
+        ASSERT_EQ(server->eg_create2(&r, &made), S_OK);
+        if (number == &a) a_id = made->egid;
+        platform::com::CoTaskMemFree(made);
+      }
+    }
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(a.empty()) << "no port takes software subscribers";
+  ASSERT_NE(free_number, b);
+
+  struct Case {
+    const char* what;
+    std::string typed, shown;
+    const char* box;  // "" when OK takes it
+  } const cases[] = {{"another terminal's number", b, b.substr(0, b.size() - 1), "Die angegebene Rufnummer ist zu kurz"},
+                     {"a free number", free_number, free_number, ""}};
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const std::string row = "Endgerät " + a;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    open_controller(w);
+    if (HasFatalFailure()) return;
+    std::string box, shown;
+    bool closed = false;
+    w.handle_modal([&](ModalWindow& m) {
+      const std::vector<std::string> pages = m.pages();
+      const auto page = std::find(pages.begin(), pages.end(), "Endgerät");
+      ASSERT_NE(page, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(m.select_page(static_cast<int>(page - pages.begin())));
+      ASSERT_TRUE(m.type_field("Rufnummer:", c.typed));
+      shown = shown_in(m, "Rufnummer:");
+      w.handle_modal([&](ModalWindow& b) {
+        box = b.box_text();
+        b.press("OK");
+      });
+      m.press_sheet("ok");
+      closed = !m.open();
+      if (!closed) m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu(row, "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+    w.forget_answers();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(closed, !*c.box) << "the sheet stays on a refusal";
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+    std::string stored;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_eginfo2_t* r = nullptr;
+      ASSERT_EQ(server->eginfo2_get(a_id, &r), S_OK);
+      stored = handset_text(r->rnr.tlnrnr, sizeof r->rnr.tlnrnr);
+      platform::com::CoTaskMemFree(r);
+    });
+    EXPECT_EQ(stored, *c.box ? a : c.typed);
+    if (!*c.box) EXPECT_TRUE(w.click_list_row("Endgerät " + c.typed)) << "listed under its new number";
   }
 }
 
