@@ -886,6 +886,31 @@ void shared_faults(const TextRow& row, std::string_view table, std::vector<std::
       faults.push_back(row.name + " [" + name(odd->first) + "]: " + std::to_string(letters[static_cast<size_t>(odd->first)]) +
                        " access letters where " + name(odd->second) + " has " +
                        std::to_string(letters[static_cast<size_t>(odd->second)]) + ": " + both(odd->first, odd->second));
+    return;
+  }
+  // An access mark stands before a letter or digit: before a mark, a space or the end no key
+  // reaches the control ("2&." where "&2." was meant).
+  for (Lang lang : kLangs) {
+    if (!has[static_cast<size_t>(lang)]) continue;
+    const std::string& text = text_of(row, lang);
+    static const std::regex entity("&[a-z]+;");
+    const std::string plain = std::regex_replace(text, entity, " ");
+    for (size_t i = 0; i < plain.size(); ++i) {
+      if (plain[i] != '&') continue;
+      if (i + 1 < plain.size() && plain[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      const unsigned char next = i + 1 < plain.size() ? static_cast<unsigned char>(plain[i + 1]) : 0;
+      if (next >= 0x80 || std::isalnum(next)) continue;
+      if (const Exception* e = excepted(table, row.name, "letters"))
+        e->used = true;
+      else
+        faults.push_back(row.name + " [" + name(lang) + "]: an access mark before " +
+                         (next ? "'" + std::string(1, static_cast<char>(next)) + "'" : std::string("the end")) +
+                         ", no letter: " + one_line(text));
+      break;
+    }
   }
 }
 

@@ -115,6 +115,10 @@ TEST(TextCheck, EachDamagedTextIsNamed) {
       // An access letter dropped in one language.
       {{"a1", "&Delete", "Löschen", "&Supprimer"}, "a1 [de]: 0 access letters where en has 1: Löschen | en: &Delete"},
       {{"a2", "Add", "&Hinzufügen", "Aj&outer"}, "a2 [en]: 0 access letters where de has 1"},
+      // One moved off its letter.
+      {{"a3", "2&.", "&2.", "&2."}, "a3 [en]: an access mark before '.', no letter: 2&."},
+      {{"a4", "", "Name&", ""}, "a4 [de]: an access mark before the end, no letter"},
+      {{"a5", "&Name", "N&ame", "&\u00c9diter"}, ""},  // each language's own letter, an accented one too
       // A button named without quotation marks.
       {{"q4", "To set up the lines, click Finis.", "", ""}, "q4 [en]: no button or caption \"Finis\""},
       {{"q5", "", "", "Elles ne pourront être modifiées qu'après avoir cliqué sur « Applique »."},
