@@ -2498,11 +2498,11 @@ TEST_F(ServerTest, QuirksOfAHeadAndTheRequestAfterThem) {
 
 namespace {
 
-// A connection to 127.0.0.1:`port` whose receive buffer is far smaller than the answers of the
-// tests below: its client's kernel takes a little of one, and the rest waits in the server's.
-int reading_little(unsigned port) {
+// A connection to 127.0.0.1:`port` whose receive buffer (`buffer` asked) is far smaller than the
+// answers of the tests below: its client's kernel takes a little of one, and the rest waits in
+// the server's.
+int reading_little(unsigned port, int buffer = 64 * 1024) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int buffer = 64 * 1024;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   const sockaddr_in to = loopback(port);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
@@ -2513,9 +2513,11 @@ int reading_little(unsigned port) {
 }
 
 // The queues of the server's end of the client's connection `fd`, as the kernel lists them: the
-// bytes it has still to send and those it has not read (-1 each when it is not listed).
+// bytes it has still to send and those it has not read, and its state (-1 each when it is not
+// listed; 1 is established).
 struct Queues {
   long sending = -1, unread = -1;
+  int state = -1;
 };
 Queues server_queues(unsigned port, int fd) {
   sockaddr_in mine{};
@@ -2532,7 +2534,8 @@ Queues server_queues(unsigned port, int fd) {
     if (ours.size() > 5 && theirs.size() > 5 && ours.substr(ours.size() - 5) == local &&
         theirs.substr(theirs.size() - 5) == remote) {
       const size_t colon = queues.find(':');
-      return Queues{std::stol(queues.substr(0, colon), nullptr, 16), std::stol(queues.substr(colon + 1), nullptr, 16)};
+      return Queues{std::stol(queues.substr(0, colon), nullptr, 16), std::stol(queues.substr(colon + 1), nullptr, 16),
+                    static_cast<int>(std::stol(state, nullptr, 16))};
     }
   }
   return Queues{};
@@ -2559,11 +2562,11 @@ bool answer_in_kernel(unsigned port, int fd, size_t bytes) {
   });
 }
 
-// Reads `count` answers pipelined on `fd` (each its head and Content-Length bytes), waiting up to
-// ten seconds for each piece; fewer when the connection ends or nothing more comes.
-std::vector<Response> read_answers(int fd, size_t count) {
+// Reads `count` answers pipelined on `fd` (each its head and Content-Length bytes), after `raw`
+// already read of them, waiting up to ten seconds for each piece; fewer when the connection ends
+// or nothing more comes.
+std::vector<Response> read_answers(int fd, size_t count, std::string raw = {}) {
   std::vector<Response> answers;
-  std::string raw;
   std::vector<char> buffer(1 << 16);
   while (answers.size() < count) {
     if (const size_t head_end = raw.find("\r\n\r\n"); head_end != std::string::npos) {
@@ -2624,8 +2627,8 @@ class HeldBehindTest : public ServerTest {
   }
   // "/mid" asked and "/" behind it in one write on a connection that reads nothing yet; the
   // server holds "/" whole (and the answer before it is in the kernel).
-  void ask_behind_unread(int& fd) {
-    fd = reading_little(port_);
+  void ask_behind_unread(int& fd, int buffer = 64 * 1024) {
+    fd = reading_little(port_, buffer);
     ASSERT_GE(fd, 0);
     send_text(fd, ask_text("/mid") + ask_text("/"));
     ASSERT_TRUE(answer_in_kernel(port_, fd, mid_.size())) << "the answer did not reach the kernel whole";
@@ -2704,4 +2707,61 @@ TEST_F(HeldBehindTest, PastTheLimitAnAnswerTakenLateMakesRoomOnceTaken) {
   EXPECT_EQ(httptest::read_one(begun).body, "page");
   ::close(slow);
   ::close(begun);
+}
+
+// The time-out of a request held behind counts from its client's latest progress. Of two such
+// requests held at once, the one whose client takes the answer before it slowly but steadily (a
+// little every 300 ms, for more than twice the time-out) is answered once its client has all of
+// that answer; the one whose client reads nothing has its connection ended at the time-out, not
+// before, and is not carried out: its client reads the answer before it whole, then the end.
+TEST_F(HeldBehindTest, AHeldRequestWaitsWhileItsClientTakesTheAnswerAndGoesAtTheTimeOutWhenItStops) {
+  using Clock = std::chrono::steady_clock;
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  settings.connection_timeout_s = 1;
+  start(settings);
+  const auto timeout = std::chrono::milliseconds(1000 * settings.connection_timeout_s);
+  int steady = -1, stopped = -1;
+  ASSERT_NO_FATAL_FAILURE(ask_behind_unread(steady, 16 * 1024));
+  page_whole_ = false;
+  ASSERT_NO_FATAL_FAILURE(ask_behind_unread(stopped));
+  const auto held = Clock::now();
+
+  // The steady client's pace is real time: the time-out is counted in whole seconds.
+  std::string taken;
+  std::optional<Clock::duration> stopped_ended;
+  const size_t answer_bytes = mid_.size() + 64;  // its head is shorter than that
+  std::vector<char> buffer(mid_.size());
+  for (auto step = held; taken.size() < answer_bytes && Clock::now() - held < 5 * timeout / 2;) {
+    step += std::chrono::milliseconds(300);
+    while (Clock::now() < step) {
+      if (!stopped_ended && server_queues(port_, stopped).state != 1) stopped_ended = Clock::now() - held;
+      ::poll(nullptr, 0, 1);
+    }
+    const ssize_t n = ::recv(steady, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n == 0) break;
+    if (n > 0) taken.append(buffer.data(), static_cast<size_t>(n));
+  }
+  EXPECT_GT(Clock::now() - held, 2 * timeout) << "the steady client took its answer in less than twice the time-out, "
+                                              << taken.size() << " bytes: the test shows nothing";
+  const std::vector<Response> answers = read_answers(steady, 2, taken);
+  ASSERT_GE(answers.size(), 1u);
+  EXPECT_EQ(answers[0].body.size(), mid_.size());
+  ASSERT_EQ(answers.size(), 2u) << "the request of a client taking the answer before it steadily was dropped at the "
+                                   "time-out";
+  EXPECT_EQ(answers[1].body, "page");
+
+  if (!stopped_ended) {
+    ASSERT_TRUE(within_10s([&] { return server_queues(port_, stopped).state != 1; }))
+        << "the connection of a client that reads nothing was kept past its time-out";
+    stopped_ended = Clock::now() - held;
+  }
+  EXPECT_GE(*stopped_ended, timeout - std::chrono::milliseconds(100)) << "the client that reads nothing was cut early";
+  const std::vector<Response> left = read_answers(stopped, 2);
+  ASSERT_EQ(left.size(), 1u) << "the request of a client that read nothing was answered";
+  EXPECT_EQ(left[0].body, mid_);
+  EXPECT_TRUE(closed(stopped));
+  EXPECT_EQ(pages_, 1) << "the held requests carried out are not the steady client's alone";
+  ::close(steady);
+  ::close(stopped);
 }
