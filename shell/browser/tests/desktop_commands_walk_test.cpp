@@ -131,21 +131,12 @@ bool running_clock(const std::string& value) {
          std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) || c == ':'; });
 }
 
-// Findings the walk meets today in folders whose plug-ins are being worked on by others, or
-// that are still to be looked into: printed with their line, not failed on. Each is a folder's
-// part, the command or page, and a part of the finding's text; keep them narrow, so that what
-// else these folders do wrong still fails.
+// A finding's place in the walk's printout: a folder's part, the command or page, and a part of
+// the finding's text.
 struct Known {
   const char* folder;
   const char* where;
   const char* text;
-};
-constexpr Known kKnown[] = {
-    // Hardware > M17: a software subscriber's type moved on to a handset writes nothing, and its
-    // number moved on to one another terminal of the module has reads back under that row
-    // (perhaps the walk telling rows apart by their text). Still to be looked into.
-    {"> M17 WC1 > Endgerät", "page Endgerät, Typ: (Software-Teilnehmer)", "OK wrote nothing"},
-    {"> M17 WC1 > Endgerät", "page Endgerät, Rufnummer:", "reads back"},
 };
 
 // Refusals in words of a command the folder's menu offers as the folder gives it, where the
@@ -162,7 +153,6 @@ bool in_table(const Known (&table)[N], const std::string& line) {
            line.find(k.text) != std::string::npos;
   });
 }
-bool known(const std::string& line) { return in_table(kKnown, line); }
 
 // The size and time of every file below a folder: a write shows as a change of them.
 using Prints = std::map<std::string, std::pair<uintmax_t, long long>>;
@@ -259,7 +249,7 @@ class Walker {
     std::vector<std::string> commands, greyed, made, written;
   };
   std::vector<Folder> folders;
-  std::vector<std::string> faults, refusals, known_met, not_made, notes, differed;
+  std::vector<std::string> faults, refusals, not_made, notes, differed;
   // Handsets in use by their IPEIs: kept logged on for the walk of two rows.
   void handsets_in_use(std::vector<std::string> ipeis) { in_use_ = std::move(ipeis); }
   void online() { offline_ = false; }
@@ -333,7 +323,7 @@ class Walker {
     if (!file || ::stat(file, &st) != 0) return 0;
     return static_cast<uintmax_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uintmax_t>(st.st_mtim.tv_nsec);
   }
-  void fault(const std::string& line) { (known(line) ? known_met : faults).push_back(line); }
+  void fault(const std::string& line) { faults.push_back(line); }
   // The boxes and outcomes an action met: a box without a cause is a fault, a window that stayed
   // without any box saying why too; questions (answered Yes) are not listed.
   void judge(const std::string& where, const std::vector<std::string>& said) {
@@ -1446,7 +1436,6 @@ TEST_P(DesktopCommandsWalkTest, EveryCommandOfEveryFolderRunsOnOneAndTwoRows) {
   print("refused, a box names the cause", walker.refusals);
   print("OK without a change, a box said", walker.notes);
   print("two rows that differ, changed together", walker.differed);
-  print("known findings met (worked on elsewhere)", walker.known_met);
   print("findings", walker.faults);
   std::printf("| %zu folders, %zu commands, %zu objects made, %zu pages written\n", walker.folders.size(), commands,
               made, written);
