@@ -83,18 +83,24 @@ class NcWindowTest : public zlt::testing::WindowTest {
     zlt::testing::in_release62_session(zlt::testing::head_office_62_database(data_), body);
   }
 
+  // The system's proposal of a new connection named `name` on the controller in 1/17.
+  static void propose_on_controller(telvo::ITelvo15* s, const std::string& name, vs_ncinfo3_t& in) {
+    vs_ncinfo3_t* proposal = nullptr;
+    ASSERT_EQ(s->ncinfo3_default(&proposal), S_OK);
+    in = *proposal;
+    com::CoTaskMemFree(proposal);
+    put(in.name.ncname, name);
+    in.sbg.r = 1;
+    in.sbg.e = 17;
+  }
+
   // A connection on the controller in 1/17 whose DNS server and TFTP server are external, made
   // by a second program; the name of the controller's TFTP server and its address.
   vs_id_t make_connection(const char* name, std::string& server, std::string& address) {
     vs_id_t id{};
     in_own_session([&](telvo::ITelvo15* s) {
-      vs_ncinfo3_t* proposal = nullptr;
-      ASSERT_EQ(s->ncinfo3_default(&proposal), S_OK);
-      vs_ncinfo3_t in = *proposal;
-      com::CoTaskMemFree(proposal);
-      put(in.name.ncname, name);
-      in.sbg.r = 1;
-      in.sbg.e = 17;
+      vs_ncinfo3_t in{};
+      ASSERT_NO_FATAL_FAILURE(propose_on_controller(s, name, in));
       put(in.dns1.ipaddr, "10.0.0.1");
       put(in.tftpipadr.ipaddr, "10.0.0.9");
       in.tftpid = vs_id_t{};
@@ -262,13 +268,8 @@ class NcMonitoringTest : public NcWindowTest {
     std::vector<vs_id_t> ids;
     in_own_session([&](telvo::ITelvo15* s) {
       for (const auto& [name, minutes] : connections) {
-        vs_ncinfo3_t* proposal = nullptr;
-        ASSERT_EQ(s->ncinfo3_default(&proposal), S_OK);
-        vs_ncinfo3_t in = *proposal;
-        com::CoTaskMemFree(proposal);
-        put(in.name.ncname, name);
-        in.sbg.r = 1;
-        in.sbg.e = 17;
+        vs_ncinfo3_t in{};
+        ASSERT_NO_FATAL_FAILURE(propose_on_controller(s, name, in));
         in.ttl = minutes;
         vs_ncinfo3_t* made = nullptr;
         ASSERT_EQ(s->nc_create3(&in, &made), S_OK) << name;
