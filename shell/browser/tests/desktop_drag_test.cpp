@@ -42,6 +42,7 @@
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
 #include "ui/host.h"
+#include "ui/scripted_host.h"
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
 #include "zltbrowser/frames.h"
@@ -1122,7 +1123,9 @@ class LoggedTarget final : public com::ComObject<LoggedTarget, shell::IDropTarge
 // Another program's drag carried over the places of a view: each place's target is entered once
 // as the drag comes onto it, told the moves over it, and left as the drag moves on; a place that
 // takes nothing is shown so (and the moves over it stay quiet); the drop reaches the place it is
-// let go on with the files the drag brought.
+// let go on with the files the drag brought. A drop refused because a file has gone since the
+// drag began leaves the target it had entered: a target that keeps a drop state from its entry
+// is never left holding it.
 TEST_F(OutsideDragData, ADragMovingOverTheViewEntersAndLeavesEachPlacesTarget) {
   using Stage = platform::qtui::OutsideDrag::Stage;
   std::vector<std::string> log;
@@ -1137,6 +1140,7 @@ TEST_F(OutsideDragData, ADragMovingOverTheViewEntersAndLeavesEachPlacesTarget) {
     int row, tree_row;
     unsigned effect;  // what the drag is shown
     std::vector<std::string> told;
+    const char* file = "a.qys";  // what the drag carries ("weg.qys" is not there)
   } steps[] = {
       {Stage::Enter, 0, -1, shell::DROPEFFECT_COPY, {"row0 enter a.qys"}},
       {Stage::Over, 0, -1, shell::DROPEFFECT_COPY, {"row0 over"}},
@@ -1146,15 +1150,20 @@ TEST_F(OutsideDragData, ADragMovingOverTheViewEntersAndLeavesEachPlacesTarget) {
       {Stage::Drop, 1, -1, shell::DROPEFFECT_COPY, {"row1 drop a.qys"}},
       {Stage::Enter, -1, 0, shell::DROPEFFECT_COPY, {"tree0 enter a.qys"}},
       {Stage::Leave, -1, -1, 0, {"tree0 leave"}},
+      {Stage::Enter, 1, -1, shell::DROPEFFECT_COPY, {"row1 enter weg.qys"}, "weg.qys"},
+      {Stage::Drop, 1, -1, 0, {"row1 leave"}, "weg.qys"},  // refused with a box naming the file
   };
   std::ofstream(dir_ + "/a.qys") << "package";  // the drop reads files that are there
+  platform::ui::ScriptedHost host;
+  host.expect_message(dir_ + "/weg.qys", platform::ui::IDOK);
+  platform::ui::HostScope scope(host);
   for (const auto& step : steps) {
     platform::qtui::OutsideDrag drag;
     drag.stage = step.stage;
     drag.view = 7;
     drag.row = step.row;
     drag.tree_row = step.tree_row;
-    drag.files = {dir_ + "/a.qys"};
+    drag.files = {dir_ + "/" + step.file};
     drag.allowed = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
     log.clear();
     const unsigned shown = drops(drag);
