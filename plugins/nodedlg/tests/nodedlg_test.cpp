@@ -24,11 +24,11 @@ TEST(NcRecordTest, MergeFlagsTheFieldsThatDifferAndDistributeKeepsThem) {
   put(common.info.nc.name.ncname, "ignored");
   common.info.nc.ttl = 3;
   const NcInfoX out = Distribute(b, common);
-  EXPECT_EQ(text(out.nc.name.ncname), "Branch");        // various: untouched
+  EXPECT_EQ(text(out.nc.name.ncname), "Branch");  // various: untouched
   EXPECT_EQ(text(out.nc.netmask.ipaddr), "255.255.0.0");
-  EXPECT_EQ(text(out.nc.dns1.ipaddr), "10.0.0.2");      // common: written
-  EXPECT_EQ(out.nc.ttl, 9);                             // various monitoring time: its own
-  common.ttl = 0;                                       // set on the General page
+  EXPECT_EQ(text(out.nc.dns1.ipaddr), "10.0.0.2");  // common: written
+  EXPECT_EQ(out.nc.ttl, 9);                         // various monitoring time: its own
+  common.ttl = 0;                                   // set on the General page
   EXPECT_EQ(Distribute(b, common).nc.ttl, 3);
 
   EXPECT_FALSE(NothingWritable(common));
@@ -214,7 +214,7 @@ TEST_F(NcDialogTest, TheDhcpPageOfAnOlderSystemShowsTheComponentsServerWhateverT
     const char* shown;
     const char* chosen;  // then, or nullptr
     uint32_t written;
-  } cases[] = {{1, "Server 1", nullptr, 1}, {0, "External", "Server 1", 1}, {10, "Server 10", "External", 0}, {5, "External DHCP", nullptr, 5}};
+  } cases[] = {{1, "Server 1", nullptr, 1}, {0, "External", "Server 1", 1}, {10, "Server 10", "External", 0}, {5, "External DHCP", nullptr, 5}, {7, "Server 10", nullptr, 7}};  // 7: one not offered, the first shown
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     online(4);
@@ -638,7 +638,9 @@ TEST_F(NcDialogTest, RowsMoveAndSortByBandwidth) {
         x.codecs_intern[i].id = id_of(100 + static_cast<uint32_t>(i));
         x.codecs_intern[i].codec = static_cast<vs_voipcodec_t>(codecs[i]);
         x.codecs_intern[i].packetsize = 30;
-        x.codecs_intern[i].payloadtype = static_cast<unsigned>(codecs[i] == 10 ? 101 : codecs[i] == 2 ? 4 : codecs[i] == 1 ? 8 : 18);
+        x.codecs_intern[i].payloadtype = static_cast<unsigned>(codecs[i] == 10 ? 101 : codecs[i] == 2 ? 4
+                                                                                   : codecs[i] == 1   ? 8
+                                                                                                      : 18);
       }
       x.codecs_intern[3].packetsize = 20;
       return *out = task_copy(ToNcInfo4(x)), S_OK;
