@@ -174,8 +174,8 @@ TEST_F(MusicTest, AnAnnouncementSwitchedOnWithoutAFileIsRefusedUntilItHasOne) {
     int on, box;
     const char* message;
   };
-  for (const Case c : {Case{IDC_ANNOUNCE1_ON, IDC_ANNOUNCE1, "Announcement text 1 is switched on but has no file"},
-                       Case{IDC_ANNOUNCE2_ON, IDC_ANNOUNCE2, "Announcement text 2 is switched on but has no file"}}) {
+  for (const Case c : {Case{IDC_ANNOUNCE1_ON, IDC_ANNOUNCE1, "Announcement text 1 is switched on but has no file. Choose or enter its file, or switch it off."},
+                       Case{IDC_ANNOUNCE2_ON, IDC_ANNOUNCE2, "Announcement text 2 is switched on but has no file. Choose or enter its file, or switch it off."}}) {
     SCOPED_TRACE(c.on);
     online(9);
     tenants[0] = tenant(1, VS_MOH_INTERN);
