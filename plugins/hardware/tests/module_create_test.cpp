@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "frame_folder.h"
@@ -48,6 +49,10 @@ class ModuleCreateTest : public HardwareTest {
   }
   void TearDown() override {
     ResetModuleRegistry();
+    {
+      std::lock_guard hold(FrameRegistryLock());
+      GetFrameContainer(id_of(11)).ClearAll();
+    }
     HardwareTest::TearDown();
   }
   // Terminal creation: the handset types are the DECT ones; a proposal names module, port and
@@ -339,6 +344,90 @@ TEST_F(OlderModuleCreateTest, AnIpTelephoneAsksNothingAndAHandsetKeepsItsName) {
   EXPECT_EQ(std::string(old_made[1].username.tlnname, strnlen(old_made[1].username.tlnname, 16)), "Stores");
   EXPECT_EQ(std::string(old_made[1].eginfodect.ac.ac, 4), "4711");
   EXPECT_EQ(announced.size(), 2u);
+}
+
+// A device made in two parts on a server without ITelvo3: the data part, which the older list of
+// the port names beside the voice part, is a row at once, with the record the list gave, also
+// when the system put it on the module's other port.
+TEST_F(OlderModuleCreateTest, TheDataPartOfATwoPartDeviceIsListedFromTheOlderList) {
+  // The frame's reading gives module 31 in slot 4, with two ports.
+  server_->on<&ITelvo::bginfolist_get>([](vs_id_t, vs_bginfolist_t** out) {
+    vs_bginfo_t m{};
+    m.bgid = id_of(31);
+    m.ebplnr = 4;
+    m.anzan = 2;
+    m.bgcap = 0x4;
+    *out = task_list<vs_bginfolist_t>(std::vector<vs_bginfo_t>{m});
+    return S_OK;
+  });
+  server_->on<&ITelvo::bgnrlist_get_cand>([](vs_id_t, vs_ulist_t** out) {
+    *out = task_list<vs_ulist_t>(std::vector<unsigned>{});
+    return S_OK;
+  });
+  {
+    std::lock_guard hold(FrameRegistryLock());
+    std::vector<LPITEMIDLIST> slots;
+    ASSERT_EQ(GetFrameContainer(id_of(11)).GetPidls(0, platform::shell::SHCONTF_FOLDERS, slots), S_OK);
+    for (LPITEMIDLIST item : slots) platform::shell::free_list(item);
+  }
+  server_->on<&ITelvo::eg_default>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo_t** out) {
+    vs_eginfo_t e{};
+    e.bgid = bgid;
+    e.annr = port;
+    e.egtyp = type;
+    std::memcpy(e.rnr.tlnrnr, "61", 2);
+    *out = task_copy(e);
+    return S_OK;
+  });
+  std::vector<vs_eginfo_t> on_port[3];  // what the server lists on ports 1 and 2
+  unsigned data_port = 1;
+  server_->on<&ITelvo::eg_create>([&](vs_eginfo_t* in, vs_eginfo_t** out) {
+    in->egid = id_of(100);
+    vs_eginfo_t data = *in;
+    data.egid = id_of(101);
+    data.annr = data_port;
+    data.egtyphw = VS_EGTYPHW_QZ44_DATA;
+    std::memcpy(data.rnr.tlnrnr, "62", 2);
+    std::memcpy(data.username.tlnname, "Fax", 3);
+    on_port[in->annr].push_back(*in);
+    on_port[data_port].push_back(data);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  server_->on<&ITelvo::eginfolist_get>([&](vs_id_t, unsigned port, vs_eginfolist_t** out) {
+    *out = task_list<vs_eginfolist_t>(port <= 2 ? on_port[port] : std::vector<vs_eginfo_t>{});
+    return S_OK;
+  });
+  for (unsigned where : {1u, 2u}) {
+    SCOPED_TRACE("the data part on port " + std::to_string(where));
+    data_port = where;
+    on_port[1].clear();
+    on_port[2].clear();
+    announced.clear();
+    ResetModuleRegistry();
+    {
+      std::lock_guard hold(ModuleRegistryLock());
+      LPITEMIDLIST header = CBaugruppenPidl::CreatePortItem(kKindPortHeader, 1, 0);
+      CBaugruppenItem row(header, kKindPortHeader, id_of(31));
+      row.records.port = 1;
+      GetModuleContainer(key_).InsertItem(header, row);
+      header_ = header;
+    }
+    EXPECT_EQ(NewTerminals(ports(), VS_EGTYP_PP_QZ44_DATA, false), S_OK);
+    ASSERT_EQ(announced.size(), 2u) << "the voice part and the data part";
+    CBaugruppenItem voice, data;
+    ASSERT_EQ(GetModuleItem(key_, announced[0], voice), S_OK);
+    ASSERT_EQ(GetModuleItem(key_, announced[1], data), S_OK);
+    EXPECT_EQ(frvtools::id_value(voice.records.terminal.egid), 100u);
+    const vs_eginfo5_t& d = data.records.terminal;
+    EXPECT_EQ(frvtools::id_value(d.egid), 101u);
+    EXPECT_EQ(frvtools::id_value(d.bgid), 31u);
+    EXPECT_EQ(d.annr, where);
+    EXPECT_EQ(d.egtyp, VS_EGTYP_PP_QZ44_DATA);
+    EXPECT_EQ(d.egtyphw, VS_EGTYPHW_QZ44_DATA);
+    EXPECT_EQ(std::string(d.rnr.tlnrnr, strnlen(d.rnr.tlnrnr, sizeof d.rnr.tlnrnr)), "62");
+    EXPECT_EQ(std::string(d.username.tlnname, strnlen(d.username.tlnname, sizeof d.username.tlnname)), "Fax");
+  }
 }
 
 }  // namespace
