@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -101,6 +103,7 @@ class Sink final : public com::ComObject<Sink, IFrvProgressNotify3> {
   HRESULT OnProgress(uint32_t current, uint32_t) override {
     ++calls;
     last = current;
+    progress.push_back(current);
     return cancel_at >= 0 && calls > cancel_at ? 1 : 0;
   }
   HRESULT OnStatusText(int kind, const com::WCHAR* t, int) override {
@@ -111,6 +114,7 @@ class Sink final : public com::ComObject<Sink, IFrvProgressNotify3> {
   int calls = 0;
   int cancel_at = -1;
   uint32_t last = 0;
+  std::vector<uint32_t> progress;  // every value OnProgress was given, in order
   std::vector<std::string> status;
 };
 
@@ -264,6 +268,72 @@ TEST_F(ZipTransferTest, FoldersTheArchiveDoesNotListAreMadeForItsFiles) {
   const vs_path_t target = make_path("/ide/up");
   EXPECT_EQ(FrvZipUpload3(archive.c_str(), chosen, 3, &target, server(), nullptr, true), E_INVALIDARG);
   EXPECT_TRUE(fs_.created_.empty());
+}
+
+// The whole-archive road asks the sink once with 0 before anything is sent, so that a drop
+// cancelled at once sends nothing; the chosen-entries roads report only the bytes sent, after
+// each block, and a sink that stops at once stops them after the first block. The archive is
+// written by Python's zipfile (deflated, no folder entries).
+TEST_F(ZipTransferTest, OnlyTheWholeArchiveAsksTheSinkBeforeSending) {
+  const std::string archive = path("pkg.qys");
+  const std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  z.writestr('small.txt', b'tiny')\n"
+      "  z.writestr('big/part.bin', b'p' * 1500)\n";
+  std::ofstream(path("make.py")) << script;
+  ASSERT_EQ(std::system(("python3 '" + path("make.py") + "' '" + archive + "'").c_str()), 0)
+      << "Python's zipfile could not write the archive";
+  std::vector<FRVZIPENTRY> entries;
+  {
+    ComPtr<IFrvEnumZipEntry> list;
+    ASSERT_EQ(FrvEnumZipEntries(archive.c_str(), list.put()), S_OK);
+    FRVZIPENTRY one{};
+    com::ULONG got = 0;
+    while (list->Next(1, &one, &got) == S_OK && got == 1) entries.push_back(one);
+  }
+  ASSERT_EQ(entries.size(), 2u);
+  const auto count = static_cast<uint32_t>(entries.size());
+  struct Road {
+    const char* name;
+    bool asks_first;
+    std::function<HRESULT(const vs_path_t&, IFrvProgressNotify*)> run;
+  };
+  const Road roads[] = {
+      {"whole", true, [&](const vs_path_t& t, IFrvProgressNotify* s) { return FrvZipUpload(archive.c_str(), &t, server(), s); }},
+      {"chosen", false,
+       [&](const vs_path_t& t, IFrvProgressNotify* s) {
+         return FrvZipUpload3(archive.c_str(), entries.data(), count, &t, server(), s, false);
+       }},
+      {"chosen under the lock", false,
+       [&](const vs_path_t& t, IFrvProgressNotify* s) {
+         return FrvZipUpload2(archive.c_str(), entries.data(), count, &t, server(), s);
+       }},
+  };
+  const vs_path_t target = make_path("/ide/up");
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    fs_.remove_tree("/ide/up");
+    fs_.add_folder("/ide/up");
+    auto sink = make_fake<Sink>();
+    ASSERT_EQ(road.run(target, sink.get()), S_OK);
+    // Files in name order: big/part.bin in two blocks, then small.txt.
+    std::vector<uint32_t> sent = {1024, 1500, 1504};
+    if (road.asks_first) sent.insert(sent.begin(), 0);
+    EXPECT_EQ(sink->progress, sent);
+    EXPECT_EQ(fs_.file("/ide/up/big/part.bin"), std::string(1500, 'p'));
+    EXPECT_EQ(fs_.file("/ide/up/small.txt"), "tiny");
+
+    fs_.remove_tree("/ide/up");
+    fs_.add_folder("/ide/up");
+    fs_.created_.clear();
+    auto stop = make_fake<Sink>();
+    stop->cancel_at = 0;
+    EXPECT_EQ(road.run(target, stop.get()), S_FALSE);
+    EXPECT_EQ(stop->progress, road.asks_first ? std::vector<uint32_t>{0} : std::vector<uint32_t>{1024});
+    EXPECT_FALSE(fs_.has_file("/ide/up/small.txt"));
+    if (road.asks_first) EXPECT_TRUE(fs_.created_.empty());  // neither the lock file nor a folder
+  }
 }
 
 TEST_F(ZipTransferTest, FailedSendsAskWithTheRetryBoxAndCancelKeepsTheLock) {
