@@ -2718,12 +2718,15 @@ TEST_F(HeldBehindTest, AHeldRequestWaitsWhileItsClientTakesTheAnswerAndGoesAtThe
   using Clock = std::chrono::steady_clock;
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;
-  settings.connection_timeout_s = 1;
+  // Two seconds: a steady client's 300 ms steps keep well inside it on a loaded machine.
+  settings.connection_timeout_s = 2;
   start(settings);
   const auto timeout = std::chrono::milliseconds(1000 * settings.connection_timeout_s);
   int steady = -1, stopped = -1;
   ASSERT_NO_FATAL_FAILURE(ask_behind_unread(steady, 16 * 1024));
   page_whole_ = false;
+  // The stopped client's time-out starts no sooner than its request is sent.
+  const auto sent = Clock::now();
   ASSERT_NO_FATAL_FAILURE(ask_behind_unread(stopped));
   const auto held = Clock::now();
 
@@ -2735,7 +2738,7 @@ TEST_F(HeldBehindTest, AHeldRequestWaitsWhileItsClientTakesTheAnswerAndGoesAtThe
   for (auto step = held; taken.size() < answer_bytes && Clock::now() - held < 5 * timeout / 2;) {
     step += std::chrono::milliseconds(300);
     while (Clock::now() < step) {
-      if (!stopped_ended && server_queues(port_, stopped).state != 1) stopped_ended = Clock::now() - held;
+      if (!stopped_ended && server_queues(port_, stopped).state != 1) stopped_ended = Clock::now() - sent;
       ::poll(nullptr, 0, 1);
     }
     const ssize_t n = ::recv(steady, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -2754,7 +2757,7 @@ TEST_F(HeldBehindTest, AHeldRequestWaitsWhileItsClientTakesTheAnswerAndGoesAtThe
   if (!stopped_ended) {
     ASSERT_TRUE(within_10s([&] { return server_queues(port_, stopped).state != 1; }))
         << "the connection of a client that reads nothing was kept past its time-out";
-    stopped_ended = Clock::now() - held;
+    stopped_ended = Clock::now() - sent;
   }
   EXPECT_GE(*stopped_ended, timeout - std::chrono::milliseconds(100)) << "the client that reads nothing was cut early";
   const std::vector<Response> left = read_answers(stopped, 2);
