@@ -104,18 +104,20 @@ class DesktopModules(unittest.TestCase):
             hive = os.path.join(home, "data", "Halbrick", "Tessavo", "desktop", "hkcr.reg")
             regsvr = os.path.join(tree, "bin", "regsvr")
 
-            def stand_in(version):
-                # It notes its call and writes the class hive, as regsvr does.
+            def stand_in(version, refused=""):
+                # It notes its call and writes the class hive, as regsvr does; it fails on `refused`.
                 with open(regsvr, "w", encoding="utf-8") as f:
-                    f.write('#!/bin/sh\n# %s\necho "$*" >>"$REGSVR_LOG"\necho "$*" >>"%s"\n' % (version, hive))
+                    f.write('#!/bin/sh\n# %s\necho "$*" >>"$REGSVR_LOG"\n[ "$*" = "%s" ] && exit 1\necho "$*" >>"%s"\n'
+                            % (version, refused, hive))
                 os.chmod(regsvr, 0o755)
 
-            def set_up():
+            def set_up(status=0):
                 if os.path.exists(log):
                     os.remove(log)
                 env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), REGSVR_LOG=log)
-                subprocess.run(["bash", "-c", '. "$1" && desktop_setup "$2"', "setup", SETUP, tree], env=env,
-                               check=True, stdout=subprocess.DEVNULL, timeout=120)
+                done = subprocess.run(["bash", "-c", '. "$1" && desktop_setup "$2"', "setup", SETUP, tree], env=env,
+                                      stdout=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(done.returncode, status, "the set-up's status")
                 return listed(log)
 
             stand_in(1)
@@ -130,6 +132,11 @@ class DesktopModules(unittest.TestCase):
             stand_in(2)
             self.assertEqual(set_up(), ["-u libzltfixture.so", "libfrvone.so", "libfrvtwo.so"])
             self.assertEqual(set_up(), [])
+            # A module regsvr refuses fails the set-up, and the next one registers every module again.
+            stand_in(3, refused="libfrvone.so")
+            self.assertEqual(set_up(status=1), ["-u libzltfixture.so", "libfrvone.so"])
+            stand_in(4)
+            self.assertEqual(set_up(), ["-u libzltfixture.so", "libfrvone.so", "libfrvtwo.so"])
 
     def test_a_module_in_no_list_fails(self):
         with tempfile.TemporaryDirectory() as build:
