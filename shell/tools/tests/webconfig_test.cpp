@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frvbase/error.h"
@@ -172,6 +174,18 @@ std::vector<std::string> command_line_of(int pid) {
   return args;
 }
 
+// This process's open descriptors whose target ("/proc/self/fd" link) starts with `prefix`, as
+// number and target.
+std::vector<std::pair<std::string, std::string>> descriptors_on(const std::string& prefix) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+    if (!failed && target.rfind(prefix, 0) == 0) found.emplace_back(entry.path().filename().string(), target);
+  }
+  return found;
+}
+
 TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) {
   std::string scratch = platform::make_temp_dir("webcfg");
   // A folder name with a space and quotes reaches the program as one argument.
@@ -182,9 +196,17 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
 
+  // The sockets the start opens are this process's end of the pair to the program.
+  std::vector<std::string> sockets_before;
+  for (const auto& [number, target] : descriptors_on("socket:")) sockets_before.push_back(target);
   std::string line = start_and_read_address();
   int pid = frvtools::testing::last_web_server_pid();
   ASSERT_GT(pid, 0);
+  std::vector<std::string> to_program;
+  for (const auto& [number, target] : descriptors_on("socket:"))
+    if (std::find(sockets_before.begin(), sockets_before.end(), target) == sockets_before.end())
+      to_program.push_back(target);
+  EXPECT_FALSE(to_program.empty()) << "the start kept no socket to the program";
   EXPECT_NE(line.find("http://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos) << line;
   EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u);
 
@@ -203,9 +225,10 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_EQ(frvtools::testing::last_web_server_pid(), pid);
 
-  // Ended, the program is collected and its close signal let go by this process: its descriptor
-  // closed and its folder removed, once a later call finds the program gone (a desktop that opens
-  // and closes connections all day keeps neither a dead program nor a descriptor per start).
+  // Ended, the program is collected and its close signal and socket let go by this process: their
+  // descriptors closed and the signal's folder removed, once a later call finds the program gone
+  // (a desktop that opens and closes connections all day keeps neither a dead program nor
+  // descriptors per start).
   const std::string fifo = args[2].substr(std::string("/closeevent:").size());
   FrvEndWebServers();
   ASSERT_TRUE(ends_within(pid, std::chrono::seconds(10))) << "the program did not end on the close signal";
@@ -217,13 +240,13 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   FrvEndWebServers();
   const pid_t left = ::waitpid(pid, nullptr, WNOHANG);
   EXPECT_TRUE(left == -1 && errno == ECHILD) << "the ended program was never collected (waitpid gave " << left << ")";
-  std::vector<std::string> open_on_fifo;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code failed;
-    const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
-    if (target.rfind(fifo, 0) == 0) open_on_fifo.push_back(entry.path().filename().string());
+  std::vector<std::pair<std::string, std::string>> let_go{{fifo, "the close signal"}};
+  for (const std::string& socket : to_program) let_go.emplace_back(socket, "the socket to the program");
+  for (const auto& [target, what] : let_go) {
+    const auto still_open = descriptors_on(target);
+    EXPECT_TRUE(still_open.empty()) << "descriptor " << still_open.front().first << " still holds " << what << " "
+                                    << target;
   }
-  EXPECT_TRUE(open_on_fifo.empty()) << "descriptor " << open_on_fifo.front() << " still holds the close signal " << fifo;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifo).parent_path()))
       << "the close signal's folder was left: " << fifo;
   platform::remove_tree(scratch);
