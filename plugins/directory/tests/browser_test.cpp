@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -518,10 +519,38 @@ class DirectoryWindowTest : public zlt::testing::WindowTest {
   }
 };
 
+namespace {
+
+// What a progress window comes to show while it is open, in order: each line as it appears
+// ("text") and the bar as it appears ("bar done/total").
+class ProgressShows : public QObject {
+ public:
+  ProgressShows() { qApp->installEventFilter(this); }
+  ~ProgressShows() override { qApp->removeEventFilter(this); }
+  const std::vector<std::string>& seen() const { return seen_; }
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* w = qobject_cast<QWidget*>(target);
+    if (!w || w->isWindow() || w->window()->objectName() != QStringLiteral("progress-window")) return false;
+    if (auto* label = qobject_cast<QLabel*>(w))
+      seen_.push_back(label->text().toStdString());
+    else if (auto* bar = qobject_cast<QProgressBar*>(w))
+      seen_.push_back("bar " + std::to_string(bar->value()) + "/" + std::to_string(bar->maximum()));
+    return false;
+  }
+
+ private:
+  std::vector<std::string> seen_;
+};
+
+}  // namespace
+
 // Ctrl+A marks every entry, a click and a Shift+click far down the scrolled list mark the
 // entries between, Shift+Down marks the next; Properties is greyed over several. Delete over
-// three asks the book's question for marked entries once, and Yes takes the three away, from
-// the list at once, from the system and after F5.
+// three asks the book's question for marked entries once, and Yes takes the three away under a
+// progress window that first says none of three went, from the list at once, from the system and
+// after F5.
 TEST_F(DirectoryWindowTest, SeveralEntriesAreMarkedByMouseAndKeysAndGoAfterOneQuestion) {
   add_entries(1000);
   if (HasFatalFailure()) return;
@@ -560,7 +589,14 @@ TEST_F(DirectoryWindowTest, SeveralEntriesAreMarkedByMouseAndKeysAndGoAfterOneQu
 
   const size_t asked = window.modals().size();
   window.answer_modal("Ja");
-  window.press_key("Delete");
+  {
+    ProgressShows progress;
+    window.press_key("Delete");
+    // The window says how many are to go before the first goes, also when one step takes all.
+    ASSERT_GE(progress.seen().size(), 2u) << ::testing::PrintToString(progress.seen());
+    EXPECT_EQ(progress.seen()[0], "0 von 3 Einträgen gelöscht") << ::testing::PrintToString(progress.seen());
+    EXPECT_EQ(progress.seen()[1], "bar 0/3") << ::testing::PrintToString(progress.seen());
+  }
   ASSERT_EQ(window.modals().size(), asked + 1) << ::testing::PrintToString(window.modals());
   EXPECT_EQ(window.modals().back(), "Telefonbucheinträge löschen: Wollen Sie die markierten Einträge wirklich löschen?");
   auto holds_none = [&](const std::vector<std::string>& rows) {
