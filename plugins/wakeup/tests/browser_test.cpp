@@ -170,7 +170,7 @@ TEST_F(WakeUpBrowserTest, ANewPortWithoutItsModuleIsRefusedOnThePage) {
     host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
       ui::PropertyPage& page = sheet.page(0);
       ASSERT_EQ(page.ctl(IDC_IF_MODULE).cur_sel, -1);
-      host.expect_message("choose the module", ui::IDOK);
+      host.expect_message("Please choose the module whose V.24 port the interface uses.", ui::IDOK);
       EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
       EXPECT_EQ(page.focus(), IDC_IF_MODULE);
       EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
