@@ -19,4 +19,6 @@ timeout 60 "$online" "$work/db" "$work/silent-simulator" >"$work/out" 2>"$work/e
 for words in "its port mapper on 127.0.0.1 UDP port 9" "did not answer there" "Check that 127.0.0.1 is reachable"; do
   grep -qF "$words" "$work/err" || { echo "online-db did not say: $words"; cat "$work/err"; exit 1; }
 done
+# What the online class said comes before its code.
+grep -qE 'its program on port 9\): [^(]+ \(0x' "$work/err" || { echo "online-db did not say what the online class said"; cat "$work/err"; exit 1; }
 echo "online-db without an answering simulator: ok"
