@@ -99,34 +99,47 @@ if PROGRAM:
 # The server ends and the kit collects it; a program outside the test's process group then takes
 # its number (the test holds out the kit's SIGTERM meanwhile). The kit's end must leave that program alone: it would end it (SIGTERM) otherwise.
 # The program blocks the signals and says the first that comes; SIGWINCH, sent after the kit has
-# ended, comes after a SIGTERM already pending.
+# ended, comes after a SIGTERM already pending. It is forked right after the namespace's last pid
+# is set, so that no other fork of the namespace (the kit's own, on a loaded machine) takes the
+# number in between; a try that got another number ends and the next one tries again.
 TAKER = r"""
 import os, signal, sys
-said, ready = sys.argv[1:3]
-wanted = {signal.SIGTERM, signal.SIGWINCH}
-signal.signal(signal.SIGTERM, signal.SIG_DFL)
-signal.pthread_sigmask(signal.SIG_BLOCK, wanted)
-with open(ready, 'w') as f:
-    f.write('%d\n' % os.getpid())
-got = signal.sigwait(wanted)
-with open(said, 'w') as f:
-    f.write(signal.Signals(got).name + '\n')
+server, said = int(sys.argv[1]), sys.argv[2]
+for attempt in range(200):
+    r, w = os.pipe()
+    with open('/proc/sys/kernel/ns_last_pid', 'w') as f:
+        f.write(str(server - 1))
+    pid = os.fork()
+    if pid == 0:
+        os.close(r)
+        if os.getpid() != server:
+            os._exit(0)
+        os.setsid()
+        wanted = {signal.SIGTERM, signal.SIGWINCH}
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_BLOCK, wanted)
+        os.write(w, b'1')
+        os.close(w)
+        got = signal.sigwait(wanted)
+        with open(said, 'w') as f:
+            f.write(signal.Signals(got).name + '\n')
+        os._exit(0)
+    os.close(w)
+    taken = os.read(r, 1)
+    os.close(r)
+    if taken:
+        print('taken %d' % pid, flush=True)
+        sys.exit(0)
+    os.waitpid(pid, 0)
+print('the number was not taken', flush=True)
+sys.exit(1)
 """
 TAKEN = r"""
 trap '' TERM  # the kit's end of the test comes while the number is taken; its SIGKILL follows
 server=$UNDER_XVFB_SERVER_PID
 kill -KILL "$server"
 timeout 20 sh -c 'while [ -e /proc/$0 ]; do :; done' "$server" || { echo "the server was not collected"; exit 1; }
-for try in $(seq 50); do
-  rm -f "$WORK/ready"
-  mkfifo "$WORK/ready"
-  echo $((server - 1)) >/proc/sys/kernel/ns_last_pid
-  setsid python3 -c "$TAKER" "$WORK/said" "$WORK/ready" &
-  taker=$(timeout 20 head -n 1 "$WORK/ready")
-  [ "$taker" = "$server" ] && { echo "taken $taker"; exec tail -f /dev/null; }
-  kill -KILL "$taker"
-done
-echo "the number was not taken"
+python3 -c "$TAKER" "$server" "$WORK/said" && exec tail -f /dev/null
 """
 DRIVER = r"""
 sh "$KIT" sh -c "$TAKEN" >"$WORK/kit.log" 2>&1
