@@ -16,17 +16,6 @@ namespace {
 
 constexpr uint32_t kRows = 10;
 
-// The RTP payload type a codec is sent with; 0 for none.
-uint32_t payload_type(uint32_t codec) {
-  switch (codec) {
-    case 1: return 8;
-    case 2:
-    case 3: return 4;
-    case 4: return 18;
-    default: return 0;
-  }
-}
-
 vs_codectable_t table_of(const vs_codecinfo_t& c) {
   vs_codectable_t t{};
   for (uint32_t i = 0; i < kRows; ++i) {
@@ -37,7 +26,7 @@ vs_codectable_t table_of(const vs_codecinfo_t& c) {
   row.codec = c.codec;
   row.packetsize = c.packetsize;
   row.vad = c.vad;
-  row.payloadtype = row.reserve1 = row.reserve2 = payload_type(c.codec);
+  row.payloadtype = row.reserve1 = row.reserve2 = kfgr_rtp_payload_type(c.codec);
   return t;
 }
 
@@ -400,7 +389,7 @@ kfgr_result_t<vs_codectable_t> sip_codec_table_set(const vs_codectable_t& in) {
     kept.rows[i][1] = static_cast<uint32_t>(row.packetsize);
     kept.rows[i][2] = static_cast<uint32_t>(row.vad);
     // G.711, G.723 and G.729 are sent with their own payload type, whatever the row says.
-    kept.rows[i][3] = row.codec >= VS_VOIPCODEC_G711 && row.codec <= 5 ? payload_type(row.codec) : row.payloadtype;
+    kept.rows[i][3] = row.codec >= VS_VOIPCODEC_G711 && row.codec <= 5 ? kfgr_rtp_payload_type(row.codec) : row.payloadtype;
   }
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;

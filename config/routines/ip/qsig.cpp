@@ -713,17 +713,6 @@ struct KeptRows {
 
 bool row_empty(const vs_codecinfo2_t& row) { return row.codec == VS_VOIPCODEC_NONE; }
 
-// The RTP payload type the stored codec is sent with (the stored settings hold none); 0 for none.
-uint32_t payload_type(uint32_t codec) {
-  switch (codec) {
-    case 1: return 8;
-    case 2:
-    case 3: return 4;
-    case 4: return 18;
-    default: return 0;
-  }
-}
-
 // A codec of the system's codec definitions (1 to 10): the four the stored settings know at one
 // of their packet sizes, the others (G.711 mu-law, G.726, DTMF) at any packet size.
 bool row_codec_known(const vs_codecinfo2_t& row) {
@@ -742,7 +731,7 @@ uint32_t later_connection(const vs_qsigipinfo2_t& c, vs_qsigipinfo3_t& out) {
   first.codec = c.codecinfo.codec;
   first.packetsize = c.codecinfo.packetsize;
   first.vad = c.codecinfo.vad;
-  first.payloadtype = payload_type(static_cast<uint32_t>(first.codec));
+  first.payloadtype = kfgr_rtp_payload_type(static_cast<uint32_t>(first.codec));
   KeptRows kept{};
   const uint32_t res = kfgr::later::read(kfgr::later::kQsigRows, id_of(c.qsigipid), kept);
   if (res == DBV_NOT_FOUND) return 0;

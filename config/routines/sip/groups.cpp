@@ -136,14 +136,8 @@ void own_payload_types(vs_sipusergroupinfo_t& g) {
     vs_codectable_t t;
     std::memcpy(&t, g.reserve + at, sizeof t);
     for (vs_codecinfo2_t& row : t.codecinfo) {
-      switch (static_cast<uint32_t>(row.codec)) {
-        case 1: row.payloadtype = 8; break;
-        case 2:
-        case 3: row.payloadtype = 4; break;
-        case 4: row.payloadtype = 18; break;
-        case 5: row.payloadtype = 0; break;
-        default: break;
-      }
+      const auto codec = static_cast<uint32_t>(row.codec);
+      if (codec >= 1 && codec <= 5) row.payloadtype = kfgr_rtp_payload_type(codec);
     }
     std::memcpy(g.reserve + at, &t, sizeof t);
   }

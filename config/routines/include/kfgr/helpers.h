@@ -621,6 +621,17 @@ uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_setti
 // it, rounded down. Computed in 64 bits; a combination without a rate or another kind gives 0,
 // a result beyond 32 bits gives 0xFFFFFFFF.
 uint32_t kfgr_voip_bandwidth_calc(uint32_t codec, uint32_t packet, uint32_t value, uint32_t kind);
+// The RTP payload type a codec (1 G.711 A-law, 2 and 3 G.723, 4 G.729, 5 G.711 mu-law) is sent
+// with; 0 for the others, which have none of their own.
+inline uint32_t kfgr_rtp_payload_type(uint32_t codec) {
+  switch (codec) {
+    case 1: return 8;
+    case 2:
+    case 3: return 4;
+    case 4: return 18;
+    default: return 0;
+  }
+}
 
 // ---- countries -----------------------------------------------------------------------------
 // The country (1 to 25, as the service record numbers them) a value names: the number itself, or
