@@ -373,26 +373,11 @@ TEST_F(RemoteTest, TheLoginsOfAKilledProgramAreLoggedOutAndTheManagerEndsWhenIdl
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The program: logs on twice (the second only counts) and waits to be killed.
-    HRESULT results[2] = {E_FAIL, E_FAIL};
-    ComPtr<IConnectionManager3> manager;
-    CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
-    ConnectionDescriptor d = descriptor(peer.port());
-    d.dwFlags = 1;  // with the alive thread
-    ComPtr<IUnknown> unknown;
-    if (manager) manager->GetConnection3(&d, unknown.put());
-    auto c = unknown.as<IConnection4>();
-    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
-    if (c) results[0] = c->Login2(&credentials);
-    if (c) results[1] = c->Login2(&credentials);
-    (void)!::write(to_parent[1], results, sizeof results);
+    log_on_twice(peer.port(), to_parent[1], false);
     for (;;) ::pause();
   }
   ::close(to_parent[1]);
-  HRESULT results[2] = {E_FAIL, E_FAIL};
-  ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
-  ::close(to_parent[0]);
-  EXPECT_EQ(results[0], S_OK);
-  EXPECT_EQ(results[1], S_FALSE);
+  expect_logged_on_once(to_parent[0]);
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
