@@ -117,8 +117,7 @@ TEST_F(ResourcesTest, DialogsAreBuiltFromTheirTemplate) {
   EXPECT_EQ(uitest_resources().controls_of(205)[2].rect, (ui::Rect{10, 10, 60, 22}));
 }
 
-// An access letter is the character after a single '&', in either case, "&&" being a '&'; the
-// letters that stand on more than one caption of a window are told with those captions.
+// Each "%N" takes the Nth insert; a mark naming no insert, or a lone '%', stays as it stands.
 TEST(Inserts, EachMarkTakesItsInsertAndAMarkNamingNoneStays) {
   const struct {
     const char* text;
@@ -132,6 +131,8 @@ TEST(Inserts, EachMarkTakesItsInsertAndAMarkNamingNoneStays) {
   for (const auto& c : cases) EXPECT_EQ(ui::with_inserts(c.text, c.inserts), c.out) << c.text;
 }
 
+// An access letter is the character after a single '&', in either case, "&&" being a '&'; the
+// letters that stand on more than one caption of a window are told with those captions.
 TEST(AccessLetters, AreTheLetterAfterASingleAmpersandAndRepeatsAreTold) {
   const struct {
     const char* caption;

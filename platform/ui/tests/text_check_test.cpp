@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/text_check.h"
+#include "ui/window.h"
 
 namespace ui = platform::ui;
 
@@ -177,3 +178,19 @@ TEST(TextCheck, ReadsATableFile) {
 }
 
 }  // namespace
+
+// Two captions of one dialog with one access letter, in any of its languages, are named with the
+// dialog; a hidden control's letter and another dialog's do not count.
+TEST(TableTexts, ALetterTwoCaptionsOfADialogShareIsNamed) {
+  const ui::DialogRes dialogs[] = {{300, 0, {"Name", "Name", "Nom"}, {}, ""},
+                                   {301, 0, {"Number", "Nummer", "Numéro"}, {}, ""}};
+  const ui::ControlRes controls[] = {
+      {300, 10, ui::Kind::Check, 0, {"&Offline", "&Offline", "&Hors ligne"}, {}, ""},
+      {300, 11, ui::Kind::Check, 0, {"O&nline", "&Online", "&En ligne"}, {}, ""},
+      {300, 12, ui::Kind::Button, ui::kStyleHidden, {"&Name", "&Name", "&Nom"}, {}, ""},
+      {301, 13, ui::Kind::Button, 0, {"O&nline", "O&nline", "En &ligne"}, {}, ""},
+  };
+  const ui::ModuleResources module{"lettertest", dialogs, controls, {}, {}, {}, {}};
+  const std::vector<std::string> faults = ui::module_text_faults(module);
+  EXPECT_EQ(faults, (std::vector<std::string>{"DIALOG 300 [de]: Alt+O: Offline | Online"}));
+}

@@ -40,8 +40,9 @@ std::vector<std::string> text_faults(std::span<const TextRow> rows, std::span<co
 // items (the window model's own standard buttons added to its captions).
 std::vector<TextRow> text_rows(const ModuleResources& module);
 
-// text_faults over the module's rows, its captions those and the window model's standard texts;
-// an exception listed for the module that none of its rows needs is a fault too.
+// text_faults over the module's rows, its captions those and the window model's standard texts,
+// and the access letters two captions of one dialog share; an exception listed for the module
+// that none of its rows needs is a fault too.
 std::vector<std::string> module_text_faults(const ModuleResources& module);
 
 // The rows of a resource table file (<module>.res.tsv) named as text_rows names a module's rows,
