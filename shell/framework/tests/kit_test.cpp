@@ -172,9 +172,7 @@ TEST_F(KitTest, RegistrationWritesTheClassTableAndRemovesAllOfIt) {
   EXPECT_EQ(text(reg::Hive::ClassesRoot, folder + "\\OpenFolderIcon"), "/opt/ostiva/kittest,1");
   EXPECT_EQ(text(reg::Hive::ClassesRoot, folder + "\\InprocServer32"), "/opt/ostiva/kittest");
   EXPECT_EQ(text(reg::Hive::ClassesRoot, folder + "\\InprocServer32", "ThreadingModel"), "Apartment");
-  const std::pair<const char*, uint32_t> dwords[] = {{"RequiredTelvoVersion", 3}, {"LastRequiredTelvoVersion", 9},
-                                                     {"RequiredTelvoVersionMax", 15}, {"Offline", 0},
-                                                     {"Online", 1}, {"Attributes", 0x28000000}};
+  const std::pair<const char*, uint32_t> dwords[] = {{"RequiredTelvoVersion", 3}, {"LastRequiredTelvoVersion", 9}, {"RequiredTelvoVersionMax", 15}, {"Offline", 0}, {"Online", 1}, {"Attributes", 0x28000000}};
   for (const auto& [name, value] : dwords) EXPECT_EQ(reg::get_dword(reg::Hive::ClassesRoot, folder, name), value) << name;
   EXPECT_TRUE(store->key_exists(reg::Hive::ClassesRoot,
                                 folder + "\\shellex\\PropertySheetHandlers\\{5E1F0103-0000-4000-8000-000000000003}"));
@@ -433,6 +431,50 @@ TEST_F(KitTest, ItemMenusTellTheirPropertiesCommand) {
   EXPECT_EQ(told(static_cast<PropertiesMenu<UnnamedProperties, 0>*>(nullptr)), std::nullopt);
 }
 
+// Menus that delete by the verb "delete" without an entry, or not: only the first tell the verb's
+// command; another verb, a table without "delete" and a command below the menus' first tell none.
+template <class Tag, bool Deletes>
+class DeletingMenu final : public CItemMenu<DeletingMenu<Tag, Deletes>> {
+ public:
+  static constexpr bool kDeletesWithoutEntry = Deletes;
+  static std::span<const MenuVerb> verbs() { return Tag::verbs(); }
+  static const platform::ui::ModuleResources& module_resources() { return kModule; }
+  HRESULT QueryContextMenu(platform::ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnCommand(HWND, unsigned) { return S_OK; }
+};
+struct LowDelete {
+  static std::span<const MenuVerb> verbs() {
+    static const MenuVerb table[] = {{"delete", 0x10}};
+    return table;
+  }
+};
+
+TEST_F(KitTest, ItemMenusTellTheirDeleteVerbOnlyWhereTheyDeleteWithoutAnEntry) {
+  auto told = [](auto* made, const char* verb) -> std::optional<uint32_t> {
+    using Menu = std::remove_pointer_t<decltype(made)>;
+    platform::com::ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    platform::com::ComPtr<IFrvMenuVerbs> verbs;
+    EXPECT_EQ(menu->QueryInterface(IFrvMenuVerbs::iid, verbs.put_void()), S_OK);
+    if (!verbs) return std::nullopt;
+    uint32_t offset = 99;
+    EXPECT_EQ(verbs->GetVerbCommand(verb, nullptr), platform::com::E_POINTER);
+    EXPECT_EQ(verbs->GetVerbCommand(nullptr, &offset), platform::com::E_POINTER);
+    const HRESULT hr = verbs->GetVerbCommand(verb, &offset);
+    if (hr == platform::com::S_FALSE) {
+      EXPECT_EQ(offset, 99u) << verb;
+      return std::nullopt;
+    }
+    EXPECT_EQ(hr, S_OK) << verb;
+    return offset;
+  };
+  EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, true>*>(nullptr), "delete"), 5u);
+  EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, true>*>(nullptr), "open"), std::nullopt);
+  EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, false>*>(nullptr), "delete"), std::nullopt);
+  EXPECT_EQ(told(static_cast<DeletingMenu<NamedProperties, true>*>(nullptr), "delete"), std::nullopt);
+  EXPECT_EQ(told(static_cast<DeletingMenu<LowDelete, true>*>(nullptr), "delete"), std::nullopt);
+}
+
 // ---- strings, class ids, icons, progress
 
 TEST_F(KitTest, FormatResourceStringFillsItsInserts) {
@@ -549,10 +591,10 @@ TEST_F(KitTest, AClassShowsTheIconItsLoadedModuleRegisters) {
     const platform::ui::ModuleResources* module;
     int id;
   } cases[] = {
-      {path + ",1", resources, 5},    // as registered: the module's second icon
-      {path + ",-9", resources, 9},   // a resource id
-      {path + ",3", &kModule, 1},     // no fourth icon: icon 1 of the caller
-      {path + ",-4", &kModule, 1},    // no icon 4
+      {path + ",1", resources, 5},   // as registered: the module's second icon
+      {path + ",-9", resources, 9},  // a resource id
+      {path + ",3", &kModule, 1},    // no fourth icon: icon 1 of the caller
+      {path + ",-4", &kModule, 1},   // no icon 4
       {"/elsewhere/kitmodule,0", &kModule, 1},
   };
   for (const auto& c : cases) {

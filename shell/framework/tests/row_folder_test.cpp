@@ -182,11 +182,12 @@ class Shelf final : public Rows<Shelf> {
 };
 
 // A folder that keeps its view state under a key made at the call ("cabinet<n>"); cabinet 0
-// cannot make its key.
+// cannot make its key. Its rows' menu names no verbs; its properties command is 6.
 class Cabinet final : public Rows<Cabinet> {
  public:
-  static constexpr Ferovan::RowHooks kHooks{"view_key"};
+  static constexpr Ferovan::RowHooks kHooks{"view_key kPropertiesCommand"};
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0002-0000-4000-8000-000000000003");
+  static constexpr unsigned kPropertiesCommand = 0x8006;
   static const char* class_name() { return "Cabinet"; }
   std::string view_key() {
     if (number == 0) throw platform::com::ComError(platform::com::E_OUTOFMEMORY);
@@ -399,6 +400,30 @@ TEST_F(RowFolderTest, AViewKeyThatCannotBeMadeOpensNoViewState) {
   }
   EXPECT_EQ(read(1), 0x11);
   EXPECT_EQ(read(2), 0x22);
+}
+
+// The rows' menu tells the folder's properties command where its verbs name none; the folder's
+// background menu tells none.
+TEST_F(RowFolderTest, TheRowsMenuTellsTheFoldersPropertiesCommand) {
+  ComPtr<IFrvShellFolder> cabinet;
+  ASSERT_EQ(Cabinet::create_instance(nullptr, IFrvShellFolder::iid, cabinet.put_void()), S_OK);
+  OwnedList row{"a"};
+  LPCITEMIDLIST rows[] = {row.get()};
+  ComPtr<shell::IContextMenu> item, background;
+  ASSERT_EQ(cabinet->GetUIObjectOf(0, 1, rows, shell::IContextMenu::iid, nullptr, item.put_void()), S_OK);
+  ASSERT_EQ(cabinet->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  auto told = [](shell::IContextMenu* menu, uint32_t& offset) {
+    ComPtr<IFrvMenuCommands> commands;
+    EXPECT_EQ(menu->QueryInterface(IFrvMenuCommands::iid, commands.put_void()), S_OK);
+    return commands ? commands->GetPropertiesCommand(&offset) : E_NOINTERFACE;
+  };
+  uint32_t offset = 99;
+  EXPECT_EQ(told(item.get(), offset), S_OK);
+  EXPECT_EQ(offset, 6u);
+  offset = 99;
+  EXPECT_EQ(told(background.get(), offset), platform::com::S_FALSE);
+  EXPECT_EQ(offset, 99u);
+  EXPECT_EQ(item.as<IFrvMenuCommands>()->GetPropertiesCommand(nullptr), platform::com::E_POINTER);
 }
 
 }  // namespace row_folder_test
