@@ -1,12 +1,16 @@
 // The later interfaces (ITelvo11 to ITelvo15) served offline: the wired routines, the rows over
 // the version-10 methods and their record conversions, the later system parameters.
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "analogue_terminal.h"
+#include "cache_store.h"
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "kfgr/web_terminals.h"
@@ -93,6 +97,14 @@ TEST(LaterConvert, OlderRecordsTakeTheDocumentedValues) {
   vs_sipproviderinfo_t back;
   convert(&back, &p3);
   EXPECT_EQ(std::memcmp(&back, &p1, sizeof p1), 0);
+
+  // The older protection record holds no automatic recording: it reads as unavailable.
+  vs_aktlmschutzinfo_t guard{};
+  guard.anklopfschutz = VS_TRISTATE_ON;
+  vs_aktlmschutzinfoX_t guard_x;
+  convert(&guard_x, &guard);
+  EXPECT_EQ(guard_x.mitschneiden, VS_TRISTATE_INDETERMINATE);
+  EXPECT_EQ(guard_x.aktlmschutzinfo.anklopfschutz, VS_TRISTATE_ON);
 
   // Bandwidth: five little-endian words {limiter, tie lines, limit, least, most}.
   vs_sipbwinfo_t bw{};
@@ -230,6 +242,50 @@ TEST_F(LaterRows, TerminalReadThroughTheLaterLayouts) {
   for (auto* p : {two, reread}) free_copy_vs_eginfo2_t(p);
   free_copy_vs_eginfo4_t(four);
   free_copy_vs_eginfo5_t(five);
+
+  // Each later read stores the terminal in the cache once, as the layout-2 read does, and reads
+  // after it store theirs too.
+  struct Read {
+    const char* what;
+    std::function<HRESULT()> call;  // frees what it is handed
+  };
+  const Read reads[] = {
+      {"eginfo3_get", [&] {
+         vs_eginfo3_t* v = nullptr;
+         const HRESULT hr = o_->eginfo3_get(id, &v);
+         if (v) free_copy_vs_eginfo3_t(v);
+         return hr;
+       }},
+      {"eginfo4_get", [&] {
+         vs_eginfo4_t* v = nullptr;
+         const HRESULT hr = o_->eginfo4_get(id, &v);
+         if (v) free_copy_vs_eginfo4_t(v);
+         return hr;
+       }},
+      {"eginfo5_get", [&] {
+         vs_eginfo5_t* v = nullptr;
+         const HRESULT hr = o_->eginfo5_get(id, &v);
+         if (v) free_copy_vs_eginfo5_t(v);
+         return hr;
+       }},
+  };
+  uint32_t key = 0;
+  std::memcpy(&key, id.id, sizeof key);
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.what);
+    telvo::cache_store().Reset();
+    std::vector<uint32_t> fed;
+    telvo::cache_store().SetFeedObserver([&fed](char kind, uint32_t k) {
+      if (kind == 'e') fed.push_back(k);
+    });
+    EXPECT_EQ(read.call(), S_OK);
+    telvo::cache_store().SetFeedObserver({});
+    EXPECT_EQ(fed, std::vector<uint32_t>{key});
+    const std::optional<vs_eginfo2_t> cached = telvo::cache_store().EgInfo2(id);
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(std::string(cached->username.tlnname, 5), "Later");
+  }
+  telvo::cache_store().Reset();
   free_copy_vs_eginfo5_t(stored);
 }
 
