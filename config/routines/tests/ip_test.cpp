@@ -626,4 +626,193 @@ TEST_F(Ip, AFullCodecTableIsKeptToItsLastRow) {
   }
 }
 
+// The fields only the later provider records carry, as one line to compare.
+std::string later_fields(const vs_sipproviderinfo3_t& p) {
+  return std::to_string(p.trunktype) + "/" + std::to_string(p.uamode) + "/" + std::to_string(p.dditype) + "/" +
+         std::to_string(p.maxregistrations) + "/" + std::to_string(p.registration) + "/" +
+         std::to_string(p.authentication) + "/" + std::to_string(p.keepalive) + "/" + std::to_string(p.ownport) + "/" +
+         std::to_string(p.prefixbaselength) + "/" + std::to_string(p.clirmode) + "/" + std::to_string(p.clipheaderused) +
+         "/" + std::to_string(p.clipnoscrmode) + "/" + std::string(p.clipnoscrvalue.value, strnlen(p.clipnoscrvalue.value, 128)) +
+         "/" + std::to_string(p.ddiheaderused) + "/" +
+         std::string(p.ddiheadervalue.servername, strnlen(p.ddiheadervalue.servername, 32));
+}
+std::string later_fields(const vs_sipproviderinfo2_t& p) {
+  return std::to_string(p.trunktype) + "/" + std::to_string(p.uamode) + "/" + std::to_string(p.dditype) + "/" +
+         std::to_string(p.maxregistrations) + "/" + std::to_string(p.registration) + "/" +
+         std::to_string(p.authentication);
+}
+template <size_t N>
+std::string text(const char (&s)[N]) {
+  return std::string(s, strnlen(s, N));
+}
+
+// The later provider records: what the provider record holds goes through it (name, the first 64
+// switches, the seizure codes), what only they carry is kept beside it and read back by a new
+// session, in a single read and in the lists of both later forms; a change through an older
+// record keeps it, the record of version 11 changes its own fields and keeps those of version 15;
+// a provider an older interface made reads as a trunk without a user-agent mode, and so does one
+// made again after a deletion.
+TEST_F(Ip, LaterProviderRecordsKeepWhatOnlyTheyCarry) {
+  auto d = kfgr__vs_sipproviderinfo3_default();
+  ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+  EXPECT_EQ(d.value.uamode, 0xFFFFFFFFu) << "no user-agent mode";
+  EXPECT_EQ(text(d.value.name.sipprovidername), text(kfgr__vs_sipproviderinfo_default().value.name.sipprovidername));
+  EXPECT_EQ(d.value.timeout, 600u);
+  EXPECT_EQ(d.value.proxyserverport, 5060u);
+  EXPECT_EQ(text(d.value.arrbelkz[0].tlnrnr), text(kfgr__vs_sipproviderinfo_default().value.arrbelkz[0].tlnrnr));
+  EXPECT_EQ(d.value.bndlinfo.protokoll, VS_PROTOKOLL_SIP);
+  auto d2 = kfgr__vs_sipproviderinfo2_default();
+  ASSERT_EQ(d2.ok, 1u) << d2.errorinfo.code;
+  EXPECT_EQ(d2.value.uamode, 0xFFFFFFFFu);
+  EXPECT_EQ(d2.value.timeout, 600u);
+
+  // Made through the record of version 15.
+  vs_sipproviderinfo3_t in = d.value;
+  std::memset(in.name.sipprovidername, 0, sizeof in.name.sipprovidername);
+  std::strcpy(in.name.sipprovidername, "Later");
+  in.arrbelkz[0] = in.arrrbelkz[0] = trunktest::code4("72");
+  const std::string low(64, 'a'), high = std::string(63, 'z') + "y";
+  std::memcpy(in.swschalter.swschalter, low.data(), 64);
+  std::memcpy(in.swschalter.swschalter + 64, high.data(), 64);
+  in.trunktype = 1, in.uamode = 2, in.dditype = 3, in.maxregistrations = 4, in.registration = 5, in.authentication = 6;
+  in.keepalive = 30, in.ownport = 5070, in.prefixbaselength = 7, in.clirmode = 1, in.clipheaderused = 1;
+  in.clipnoscrmode = 2, in.ddiheaderused = 1;
+  std::strcpy(in.clipnoscrvalue.value, "clip-value");
+  std::strcpy(in.ddiheadervalue.servername, "ddi.example");
+  in.reserve1 = 11, in.reserve2 = 12, in.reserve3 = 13, in.reserve4 = 14;
+  const std::string fields = "1/2/3/4/5/6/30/5070/7/1/1/2/clip-value/1/ddi.example";
+  auto made = kfgr__vs_sipprovider3_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_id_t id = made.value.id;
+  ASSERT_NE(trunktest::id_of(id), 0u);
+  EXPECT_EQ(later_fields(made.value), fields);
+  EXPECT_EQ(text(made.value.name.sipprovidername), "Later");
+  EXPECT_EQ(std::string(made.value.swschalter.swschalter, 128), low + high);
+  EXPECT_EQ(text(made.value.arrbelkz[0].tlnrnr), "72");
+  EXPECT_EQ(std::vector<uint32_t>({made.value.reserve1, made.value.reserve2, made.value.reserve3, made.value.reserve4}),
+            std::vector<uint32_t>({11, 12, 13, 14}));
+  const uint32_t made_older = create_provider("Older", "71");
+  reopen();
+
+  auto read = kfgr__vs_sipproviderinfo3_get(id);
+  ASSERT_EQ(read.ok, 1u) << read.errorinfo.code;
+  EXPECT_EQ(later_fields(read.value), fields);
+  EXPECT_EQ(text(read.value.name.sipprovidername), "Later");
+  EXPECT_EQ(std::string(read.value.swschalter.swschalter, 128), low + high);
+  EXPECT_EQ(text(read.value.arrbelkz[0].tlnrnr), "72");
+  EXPECT_EQ(trunktest::id_of(read.value.id), trunktest::id_of(id));
+  auto plain = kfgr__vs_sipproviderinfo_get(id);
+  ASSERT_EQ(plain.ok, 1u);
+  EXPECT_EQ(text(plain.value.name.sipprovidername), "Later");
+  EXPECT_EQ(text(plain.value.swschalter.swschalter), low);
+  auto second = kfgr__vs_sipproviderinfo2_get(id);
+  ASSERT_EQ(second.ok, 1u) << second.errorinfo.code;
+  EXPECT_EQ(later_fields(second.value), "1/2/3/4/5/6");
+  EXPECT_EQ(text(second.value.swschalter.swschalter), low);
+  EXPECT_EQ(text(second.value.name.sipprovidername), "Later");
+  EXPECT_EQ(text(second.value.arrbelkz[0].tlnrnr), "72");
+  const auto older_read = kfgr__vs_sipproviderinfo3_get(trunktest::make_id(made_older));
+  ASSERT_EQ(older_read.ok, 1u);
+  EXPECT_EQ(later_fields(older_read.value), "0/4294967295/0/0/0/0/0/0/0/0/0/0//0/") << "made by an older interface";
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_get(trunktest::make_id(999999)).errorinfo.code,
+            kfgr__vs_sipproviderinfo_get(trunktest::make_id(999999)).errorinfo.code);
+  EXPECT_NE(kfgr__vs_sipproviderinfo3_get(trunktest::make_id(999999)).errorinfo.code, 0u);
+  EXPECT_NE(kfgr__vs_sipproviderinfo2_get(trunktest::make_id(999999)).errorinfo.code, 0u);
+
+  // Both later lists, in one batch and in batches of one.
+  for (const unsigned batch : {10u, 1u}) {
+    SCOPED_TRACE(batch);
+    std::vector<std::string> three, two;
+    for (int form : {3, 2}) {
+      auto cookie = kfgr__vs_sipprovidersearch_begin({VS_SIPPROVIDERSEARCH_ALL, trunktest::make_id(0)});
+      ASSERT_EQ(cookie.ok, 1u);
+      vs_cookie_t at = cookie.value;
+      for (int round = 0; round < 3; ++round) {
+        if (form == 3) {
+          auto next = kfgr__vs_sipprovidersearch_next3(at, batch);
+          ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+          const auto& list = next.value.sipproviderinfo3list;
+          EXPECT_EQ(next.value.n, list.vs_sipproviderinfo3list_t_len);
+          for (u_int i = 0; i < list.vs_sipproviderinfo3list_t_len; ++i)
+            three.push_back(text(list.vs_sipproviderinfo3list_t_val[i].name.sipprovidername) + " " +
+                            later_fields(list.vs_sipproviderinfo3list_t_val[i]));
+          at = next.value.cookie;
+        } else {
+          auto next = kfgr__vs_sipprovidersearch_next2(at, batch);
+          ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+          const auto& list = next.value.sipproviderinfo2list;
+          EXPECT_EQ(next.value.n, list.vs_sipproviderinfo2list_t_len);
+          for (u_int i = 0; i < list.vs_sipproviderinfo2list_t_len; ++i)
+            two.push_back(text(list.vs_sipproviderinfo2list_t_val[i].name.sipprovidername) + " " +
+                          later_fields(list.vs_sipproviderinfo2list_t_val[i]));
+          at = next.value.cookie;
+        }
+      }
+      kfgr__vs_sipprovidersearch_end(cookie.value);
+    }
+    EXPECT_EQ(three, (std::vector<std::string>{"Later " + fields, "Older 0/4294967295/0/0/0/0/0/0/0/0/0/0//0/"}));
+    EXPECT_EQ(two, (std::vector<std::string>{"Later 1/2/3/4/5/6", "Older 0/4294967295/0/0/0/0"}));
+  }
+  vs_cookie_t bad{};
+  EXPECT_NE(kfgr__vs_sipprovidersearch_next3(bad, 10).errorinfo.code, 0u);
+  EXPECT_NE(kfgr__vs_sipprovidersearch_next2(bad, 10).errorinfo.code, 0u);
+
+  // An older change keeps what only the later records carry.
+  vs_sipproviderinfo_t renamed = plain.value;
+  std::strcpy(renamed.name.sipprovidername, "Renamed");
+  ASSERT_EQ(kfgr__vs_sipproviderinfo_set(renamed).ok, 1u);
+  EXPECT_EQ(later_fields(kfgr__vs_sipproviderinfo3_get(id).value), fields);
+
+  // Version 11 changes its own fields and keeps the others.
+  vs_sipproviderinfo2_t change2 = kfgr__vs_sipproviderinfo2_get(id).value;
+  change2.trunktype = 0, change2.uamode = 1, change2.authentication = 9;
+  std::strcpy(change2.name.sipprovidername, "Eleven");
+  auto set2 = kfgr__vs_sipproviderinfo2_set(change2);
+  ASSERT_EQ(set2.ok, 1u) << set2.errorinfo.code;
+  EXPECT_EQ(later_fields(set2.value), "0/1/3/4/5/9");
+  EXPECT_EQ(text(set2.value.name.sipprovidername), "Eleven");
+  reopen();
+  read = kfgr__vs_sipproviderinfo3_get(id);
+  EXPECT_EQ(later_fields(read.value), "0/1/3/4/5/9/30/5070/7/1/1/2/clip-value/1/ddi.example");
+  EXPECT_EQ(std::string(read.value.swschalter.swschalter, 128), low + high) << "the switches from the 65th on stay";
+  EXPECT_EQ(text(read.value.name.sipprovidername), "Eleven");
+  change2.id = trunktest::make_id(999999);
+  EXPECT_NE(kfgr__vs_sipproviderinfo2_set(change2).errorinfo.code, 0u);
+
+  // Version 15 changes a field of its own; a refused change keeps everything.
+  vs_sipproviderinfo3_t change3 = read.value;
+  change3.keepalive = 45;
+  change3.swschalter.swschalter[127] = 'x';
+  auto set3 = kfgr__vs_sipproviderinfo3_set(change3);
+  ASSERT_EQ(set3.ok, 1u) << set3.errorinfo.code;
+  EXPECT_EQ(set3.value.keepalive, 45u);
+  EXPECT_EQ(set3.value.swschalter.swschalter[127], 'x');
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_get(id).value.keepalive, 45u);
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_get(id).value.swschalter.swschalter[127], 'x');
+  change3 = kfgr__vs_sipproviderinfo3_get(id).value;
+  change3.keepalive = 60;
+  std::strcpy(change3.name.sipprovidername, "Older");
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_set(change3).errorinfo.code, 434u) << "the name is taken";
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_get(id).value.keepalive, 45u);
+
+  // Version 11 makes a provider with its own fields; those of version 15 start empty.
+  vs_sipproviderinfo2_t in2 = kfgr__vs_sipproviderinfo2_default().value;
+  std::strcpy(in2.name.sipprovidername, "Made11");
+  in2.arrbelkz[0] = in2.arrrbelkz[0] = trunktest::code4("73");
+  in2.trunktype = 1, in2.uamode = 0, in2.dditype = 2, in2.maxregistrations = 3, in2.registration = 1, in2.authentication = 1;
+  auto made2 = kfgr__vs_sipprovider2_create(in2);
+  ASSERT_EQ(made2.ok, 1u) << made2.errorinfo.code;
+  EXPECT_EQ(later_fields(made2.value), "1/0/2/3/1/1");
+  EXPECT_EQ(later_fields(kfgr__vs_sipproviderinfo3_get(made2.value.id).value), "1/0/2/3/1/1/0/0/0/0/0/0//0/");
+  EXPECT_EQ(text(kfgr__vs_sipproviderinfo_get(made2.value.id).value.name.sipprovidername), "Made11");
+
+  // Deleted and made again with the same id: a trunk without a user-agent mode.
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(id).ok, 1u);
+  EXPECT_NE(kfgr__vs_sipproviderinfo3_get(id).errorinfo.code, 0u);
+  const uint32_t again = create_provider("Again", "74");
+  ASSERT_EQ(again, trunktest::id_of(id)) << "the id comes back from the free pool";
+  EXPECT_EQ(later_fields(kfgr__vs_sipproviderinfo3_get(id).value), "0/4294967295/0/0/0/0/0/0/0/0/0/0//0/");
+  EXPECT_EQ(kfgr__vs_sipproviderinfo3_get(id).value.swschalter.swschalter[64], 0);
+}
+
 }  // namespace
