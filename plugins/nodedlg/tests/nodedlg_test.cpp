@@ -171,9 +171,10 @@ TEST_F(NcDialogTest, EveryPageLookedAtAndOkWritesNothingUntilATftpServerIsChosen
 }
 
 // The TFTP page shows the component's server by its id, not by a name another entry begins
-// with: a server of the system named "External TFTP" beside "External".
+// with: a server of the system named "External TFTP" beside "External"; a server the system does
+// not offer (8) leaves the list's first entry.
 TEST_F(NcDialogTest, TheTftpPageShowsTheComponentsServerWhateverTheNames) {
-  for (const uint32_t server : {0u, 6u}) {
+  for (const uint32_t server : {0u, 6u, 8u}) {
     SCOPED_TRACE(server);
     online(10);
     server_->on<&ITelvo3::tftpidlist_get>([](vs_tftpidlist_t** out) {

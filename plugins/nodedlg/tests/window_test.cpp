@@ -203,7 +203,15 @@ TEST_F(NcWindowTest, TheTftpServerChosenIsStoredAndShownAgain) {
   EXPECT_FALSE(shown.address_open);
   EXPECT_EQ(stored_tftp(id), "none 0.0.0.0");
 
-  shown = on_tftp_page(w, "Filiale", [](ModalWindow& m) { ASSERT_TRUE(m.type_address("10.0.0.7")); });
+  // An address typed, then a server of the system chosen and "Extern" again: the typed address
+  // is back, and OK stores it.
+  shown = on_tftp_page(w, "Filiale", [&](ModalWindow& m) {
+    ASSERT_TRUE(m.type_address("10.0.0.7"));
+    ASSERT_TRUE(m.choose_combo_entry(server));
+    EXPECT_EQ(shown_on(m).address, address);
+    ASSERT_TRUE(m.choose_combo_entry("Extern"));
+    EXPECT_EQ(shown_on(m).address + (shown_on(m).address_open ? " open" : " greyed"), "10.0.0.7 open");
+  });
   EXPECT_EQ(shown.server + " " + shown.address, "Extern 0.0.0.0");
   EXPECT_TRUE(shown.address_open);
   EXPECT_EQ(stored_tftp(id), "none 10.0.0.7");
