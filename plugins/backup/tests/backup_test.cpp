@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -591,7 +592,7 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   host.expect_progress("Copying to folder");
   host.expect_message("not enough free memory", ui::IDOK);
   EXPECT_EQ(target->Drop(data_of({three}).get(), 0, at, &effect), com::E_FAIL);
-  EXPECT_FALSE(efs().has_file(versions().folder("Dropped 3") + "/backup.ini"));
+  EXPECT_FALSE(efs().has_folder(versions().folder("Dropped 3"))) << "the prepared folder stays";
 
   // A label that cannot name a folder on the system is said in words; nothing is sent.
   const std::string slash = archive("slash.qyb", {{"backup.ini", backup_ini("a/b")}});
@@ -602,6 +603,32 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   const size_t made = efs().created_.size();
   EXPECT_EQ(target->Drop(data_of({slash}).get(), 0, at, &effect), com::E_FAIL);
   EXPECT_EQ(efs().created_.size(), made);
+}
+
+// A dropped file whose transfer fails (Cancel in its Retry/Cancel box) leaves no part of its data
+// version, and the files dropped after it are not sent.
+TEST_F(FolderTest, ADropWhoseTransferFailsLeavesNothingAndSendsNoMore) {
+  open();
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  const std::string lost = archive("lost.qyb", {{"backup.ini", backup_ini("Lost")}, {"db.d01", "11"}});
+  const std::string next = archive("next.qyb", {{"backup.ini", backup_ini("Next")}, {"db.d01", "22"}});
+  com::ComPtr<shell::IDataObject> data;
+  FileListData::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::vector<std::string>{lost, next});
+  server().on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return com::E_FAIL; });
+  const size_t made = efs().created_.size();
+  const shell::POINTL at{};
+  com::DWORD effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data.get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("A problem was encountered", ui::IDCANCEL);
+  EXPECT_NE(target->Drop(data.get(), 0, at, &effect), S_OK);
+  EXPECT_FALSE(efs().has_folder(versions().folder("Lost")));
+  const std::vector<std::string> made_now(efs().created_.begin() + made, efs().created_.end());
+  EXPECT_TRUE(std::none_of(made_now.begin(), made_now.end(),
+                           [&](const std::string& p) { return p.starts_with(versions().folder("Next")); }))
+      << ::testing::PrintToString(made_now);
+  EXPECT_TRUE(versions().labels().empty()) << ::testing::PrintToString(versions().labels());
 }
 
 // A drop whose transfer did not arrive whole, where the system then fails the look-up of the
@@ -909,7 +936,7 @@ TEST_F(WizardTest, ALabelThatCannotNameAFolderIsRefusedOnItsPage) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
     const int label_page = w.active_index();
-    for (const char* bad : {"a/b", "a\\b", "..", ".", "\x01", "tab\there", "del\x7F"}) {
+    for (const char* bad : {"a/b", "a\\b", "..", ".", "\x01", "tab\there", "\x1F", "del\x7F"}) {
       SCOPED_TRACE(bad);
       w.page(label_page).type(212, bad);
       host.expect_message(std::string("The label \"") + bad + "\" cannot name a data version", ui::IDOK);
@@ -917,7 +944,7 @@ TEST_F(WizardTest, ALabelThatCannotNameAFolderIsRefusedOnItsPage) {
       EXPECT_EQ(w.active_index(), label_page);
     }
     EXPECT_TRUE(versions().labels().empty());
-    w.page(label_page).type(212, "a.b");
+    w.page(label_page).type(212, "a b.c");  // a blank is no control character
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     host.advance(100);
     host.advance(100);
@@ -926,7 +953,7 @@ TEST_F(WizardTest, ALabelThatCannotNameAFolderIsRefusedOnItsPage) {
   });
   const frvbackup::WizardOutcome out = frvbackup::RunBackupWizard(0, "", nullptr);
   EXPECT_TRUE(out.finished && !out.failed && !out.cancelled);
-  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a.b"}));
+  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a b.c"}));
 }
 
 // The offline export: with a file name given there is no path page and the archive holds what
@@ -1216,6 +1243,9 @@ TEST_F(WizardTest, UploadAndActivate) {
     EXPECT_EQ(w.page(1).text(212), file);
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    const ui::Control& busy = w.active_page()->ctl(205);
+    EXPECT_EQ(std::pair(busy.range_lo, busy.range_hi), std::pair(0, 0)) << "busy over the page";
+    EXPECT_TRUE(busy.visible);
     host.advance(100);
     host.advance(100);
     const ui::Control& bar = w.active_page()->ctl(208);
@@ -1326,6 +1356,48 @@ TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
   EXPECT_TRUE(versions().labels().empty());
   EXPECT_FALSE(efs().has_folder(versions().folder("Other")));
   EXPECT_TRUE(versions().restored().empty());
+}
+
+// A file whose label cannot name a folder on the system, or names a data version the system
+// holds already, is refused on the file page in a box of the wizard's caption; the wizard stays
+// there and nothing is sent.
+TEST_F(WizardTest, TheUploadsFilePageRefusesALabelTheSystemCannotTake) {
+  online(10);
+  versions().add("Taken");
+  const struct {
+    const char* label;
+    std::string said;
+    unsigned icon;
+  } cases[] = {
+      {"a/b",
+       "The label \"a/b\" cannot name a data version: it must not contain / or \\ or control characters, and it "
+       "must not be \".\" or \"..\". Please choose another label.",
+       ui::MB_ICONERROR},
+      {"..", "The label \"..\" cannot name a data version", ui::MB_ICONERROR},
+      {"Taken", "A backup data version with this label already exists.", ui::MB_ICONWARNING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = archive("refused.qyb", {{"backup.ini", backup_ini(c.label)}, {"db.d01", "11"}});
+    const size_t made = efs().created_.size();
+    host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      host.expect_message(c.said, ui::IDOK);
+      w.press(ui::SheetButton::Next);
+      EXPECT_EQ(host.pending(), 0u) << "refused without a word";
+      EXPECT_EQ(w.active_index(), 1);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+    EXPECT_FALSE(out.finished);
+    const auto told = std::find_if(host.transcript().rbegin(), host.transcript().rend(),
+                                   [](const ui::ScriptedHost::Shown& s) { return s.kind == "message"; });
+    ASSERT_NE(told, host.transcript().rend());
+    EXPECT_EQ(told->caption, "Tessavo Backup");
+    EXPECT_EQ(told->style, c.icon);
+    EXPECT_EQ(versions().labels(), (std::vector<std::string>{"Taken"}));
+    EXPECT_EQ(efs().created_.size(), made);
+  }
 }
 
 // "Only upload" chosen by a click: another release's backup is taken, as a data version that is
