@@ -1,7 +1,6 @@
 // The system telephone book: names of internal numbers, searches, character set and language.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -328,30 +327,43 @@ TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
 // takes the name only when no entry has it any more. A name for the destination alone (no
 // speed-dial number) stays where it is when a speed dial on it moves or is cleared.
 TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
+  // No name (nullptr): the change gives none and the entry keeps the one it has.
   auto speed_dial = [](const std::string& kw, const std::string& number, const char* name, int group = 2) {
     vs_tbeinfo_t e{};
-    e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+    e.tbemask = 0x2 | 0x8 | 0x20 | 0x40 | 0x80 | (name ? 0x4 : 0);
     e.tbetype = VS_TBETYPE_EXTERN;
-    std::memcpy(e.tbename.tbename, name, std::strlen(name));
+    if (name) std::memcpy(e.tbename.tbename, name, std::strlen(name));
     std::memcpy(e.tbedialnr.tbedialnr, number.data(), number.size());
     std::memcpy(e.tbekw.kw, kw.data(), kw.size());
     std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
     e.tbekwgrp = static_cast<vs_kwgrp_t>(group);
     return e;
   };
-  // "name=code+digits" of a speed-dial entry as its number in group 1 reads it.
+  // "name=code+digits" of a speed-dial entry as its number in group 1 reads it, with "/group"
+  // for a speed-dial group; its numbers in groups 7 and 6 read the same or are told apart.
   auto shown = [](const std::string& kw) {
-    vs_tbesearchbykw_arg_t q{};
-    q.tbecount = 1;
-    q.tbemask = 0x1020;
-    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
-    std::memcpy(q.tbekw.kw, kw.data(), kw.size());
-    auto found = kfgr__vs_tbesearchbykw(q);
-    if (!found.ok || found.value.tbeinfolistcount != 1) return std::string("none");
-    const vs_tbeinfo_t& h = found.value.tbeinfo[0];
-    const std::string name = (h.tbemask & 0x4) ? std::string(h.tbename.tbename, strnlen(h.tbename.tbename, 16)) : "";
-    return name + "=" + std::string(h.tbebelkz.tlnrnr, strnlen(h.tbebelkz.tlnrnr, 4)) +
-           std::string(h.tbedialnr.tbedialnr, strnlen(h.tbedialnr.tbedialnr, 24));
+    auto in_group = [&](int group) {
+      vs_tbesearchbykw_arg_t q{};
+      q.tbecount = 1;
+      q.tbemask = 0x1020;
+      q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+      std::memcpy(q.tbekw.kw, kw.data(), kw.size());
+      auto found = kfgr__vs_tbesearchbykw(q);
+      if (!found.ok || found.value.tbeinfolistcount != 1 ||
+          std::string(found.value.tbeinfo[0].tbekw.kw, strnlen(found.value.tbeinfo[0].tbekw.kw, 7)) != kw)
+        return std::string("none");
+      const vs_tbeinfo_t& h = found.value.tbeinfo[0];
+      const std::string name =
+          (h.tbemask & 0x4) ? std::string(h.tbename.tbename, strnlen(h.tbename.tbename, 16)) : "";
+      return name + "=" + std::string(h.tbebelkz.tlnrnr, strnlen(h.tbebelkz.tlnrnr, 4)) +
+             std::string(h.tbedialnr.tbedialnr, strnlen(h.tbedialnr.tbedialnr, 24)) +
+             ((h.tbemask & 0x40) && h.tbekwgrp ? "/" + std::to_string(h.tbekwgrp) : "");
+    };
+    std::string text = in_group(1);
+    for (int group : {7, 6})
+      if (const std::string other = in_group(group); other != text)
+        text += " (group " + std::to_string(group) + ": " + other + ")";
+    return text;
   };
   // The name of the destination 0 + digits: "gone" without the destination, "" without a name.
   auto destination_name = [](const std::string& digits) {
@@ -364,6 +376,15 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
            : st == 0 ? std::string(reinterpret_cast<const char*>(name + DBX__A09101_TB_NAME_OFFSET))
                      : std::string();
   };
+  // The speed-dial group of the destination 0 + digits, which a later entry to it must take.
+  auto destination_group = [](const std::string& digits) {
+    kfgr_extziel_key_t key{};
+    std::memcpy(key.digits, digits.data(), digits.size());
+    std::memcpy(key.belkz, "0", 1);
+    kfgr_extziel_sharing_t shared;
+    const uint32_t st = kfgr_extziel_sharing(key, "", 0, shared);
+    return st == 0 ? static_cast<int>(shared.group) : -static_cast<int>(st);
+  };
   ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7399", "0309999", "Cora")).ok, 1u);
   // Numbers and readings with # for the case's own digit.
   const struct {
@@ -375,20 +396,25 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
     const char* after;
     const char* left;  // the shared destination's name once the other entry is cleared
   } cases[] = {
-      {"a new number", "030#2222", "Anna", 2, 0, "Anna=0030#2222", "gone"},
-      {"a new number and name", "030#2222", "Bert", 2, 0, "Bert=0030#2222", "gone"},
-      {"an empty name", "030#1111", "", 2, 0, "=0030#1111", ""},
-      {"another name on the shared number", "030#1111", "Bert", 2, 4, "Anna=0030#1111", "Anna"},
-      {"another group on the shared number", "030#1111", "Anna", 5, 6, "Anna=0030#1111", "Anna"},
-      {"a number another destination holds", "0309999", "Anna", 2, 4, "Anna=0030#1111", "Anna"},
+      {"a new number", "030#2222", "Anna", 2, 0, "Anna=0030#2222/2", "gone"},
+      {"a new number and name", "030#2222", "Bert", 2, 0, "Bert=0030#2222/2", "gone"},
+      {"a new number in another group", "030#2222", "Anna", 5, 0, "Anna=0030#2222/5", "gone"},
+      {"a new number in the last group, no name given", "030#2222", nullptr, 49, 0, "Anna=0030#2222/49", "gone"},
+      {"an empty name", "030#1111", "", 2, 0, "=0030#1111/2", ""},
+      {"nothing new", "030#1111", "Anna", 2, 0, "Anna=0030#1111/2", "Anna"},
+      {"another name on the shared number", "030#1111", "Bert", 2, 4, "Anna=0030#1111/2", "Anna"},
+      {"another group on the shared number", "030#1111", "Anna", 5, 6, "Anna=0030#1111/2", "Anna"},
+      {"a number another destination holds", "0309999", "Anna", 2, 4, "Anna=0030#1111/2", "Anna"},
+      {"a number with a letter", "030#x222", "Anna", 2, 6, "Anna=0030#1111/2", "Anna"},
+      {"no number", "", "Anna", 2, 6, "Anna=0030#1111/2", "Anna"},
   };
-  int round = 0;
+  int round = 10;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // Each case on its own pair 73#1 and 73#2 to 030#1111.
-    const char digit = static_cast<char>('0' + ++round);
+    // Each case on its own pair 73#1 and 73#2 to 030#1111, # two digits of its own.
+    const std::string digits = std::to_string(++round);
     auto own = [&](std::string text) {
-      std::replace(text.begin(), text.end(), '#', digit);
+      for (size_t at; (at = text.find('#')) != std::string::npos;) text.replace(at, 1, digits);
       return text;
     };
     const std::string first = own("73#1"), second = own("73#2"), shared = own("030#1111");
@@ -402,16 +428,17 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
       EXPECT_EQ(census(), before);
     } else {
       EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
+      EXPECT_EQ(destination_group(own(c.number)), c.group);
     }
     EXPECT_EQ(shown(second), own(c.after));
-    EXPECT_EQ(shown(first), "Anna=0" + shared);
+    EXPECT_EQ(shown(first), "Anna=0" + shared + "/2");
     // The entry left on the shared records is cleared on its own; the changed one stays.
     ASSERT_EQ(kfgr__vs_tbeinfo_clear(speed_dial(first, shared, "Anna")).ok, 1u);
     EXPECT_EQ(shown(first), "none");
     EXPECT_EQ(shown(second), own(c.after));
     EXPECT_EQ(destination_name(shared), c.left);
   }
-  EXPECT_EQ(shown("7399"), "Cora=00309999");
+  EXPECT_EQ(shown("7399"), "Cora=00309999/2");
 
   // A speed-dial number that a connection configuration hangs on keeps its records: its move to
   // a new number is refused as in use, and nothing changes.
@@ -430,8 +457,31 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
     EXPECT_EQ(set.ok, 0u);
     EXPECT_EQ(set.errorinfo.code, 4u);
     EXPECT_EQ(census(), before);
-    EXPECT_EQ(shown("7392"), "Anna=00308111");
-    EXPECT_EQ(shown("7391"), "Anna=00308111");
+    EXPECT_EQ(shown("7392"), "Anna=00308111/2");
+    EXPECT_EQ(shown("7391"), "Anna=00308111/2");
+  }
+  // What the entries do not share (its line access and type of call) is written on its own
+  // numbers in place, though the connection configuration hangs on them.
+  {
+    vs_tbeinfo_t access = speed_dial("7392", "0308111", "Anna");
+    access.tbemask |= 0x200 | 0x400;
+    access.tbeprot = static_cast<vs_tbeprot_t>(255);
+    access.tbetalk = static_cast<vs_tbetalk_t>(1);
+    const auto set = kfgr__vs_tbeinfo_set(access);
+    EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
+    for (const char* kw : {"7392", "7391"}) {
+      vs_tbesearchbykw_arg_t q{};
+      q.tbecount = 1;
+      q.tbemask = 0x1020;
+      q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+      std::memcpy(q.tbekw.kw, kw, 4);
+      const auto found = kfgr__vs_tbesearchbykw(q);
+      ASSERT_EQ(found.value.tbeinfolistcount, 1u) << kw;
+      const bool changed = kw[3] == '2';
+      EXPECT_EQ(found.value.tbeinfo[0].tbeprot, static_cast<vs_tbeprot_t>(changed ? 255 : 15)) << kw;
+      EXPECT_EQ(found.value.tbeinfo[0].tbetalk, static_cast<vs_tbetalk_t>(changed ? 1 : 22)) << kw;
+    }
+    EXPECT_EQ(shown("7392"), "Anna=00308111/2");
   }
 
   // A name for the destination 0 + 301234 without speed-dial number, and a speed dial on it (of
