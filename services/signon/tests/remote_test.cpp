@@ -542,11 +542,19 @@ pid_t ManagerPid(const std::string& folder);
 // after its channel to the manager closed keeps its logon (clients coming and going, a sweep
 // each, find it), also when its process is one the manager may not signal, and the manager
 // meanwhile looks at it about once a second, not without pause; once it is killed both its
-// logins are logged out within that look and the manager ends (where the manager may not signal
-// it, it cannot tell the end, and is ended by the test).
+// logins are logged out within that look and the manager ends, also while the killed program is
+// a zombie nobody has reaped yet (where the manager may not signal it, it cannot tell the end,
+// and is ended by the test).
 TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEndedOneIsLoggedOut) {
-  for (const bool not_ours : {false, true}) {
-    SCOPED_TRACE(not_ours ? "a process the manager may not signal" : "the user's own process");
+  struct Case {
+    const char* what;
+    bool not_ours;  // every process the manager asks about is one it may not signal
+    bool zombie;    // the killed program is reaped only after its logout
+  };
+  for (const Case& c : {Case{"the user's own process", false, false}, Case{"a process the manager may not signal", true, false},
+                        Case{"the user's own process, a zombie not yet reaped", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const bool not_ours = c.not_ours;
     peers::LoginPeer peer({.password = "S3cr3t!"});
     ASSERT_EQ(start_manager_without_process_descriptors(not_ours), 0);
     const pid_t manager = ManagerPid(folder());
@@ -597,8 +605,10 @@ TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEnde
     }
 #endif
     ASSERT_EQ(::kill(child, SIGKILL), 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    child = 0;
+    if (!c.zombie) {
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      child = 0;
+    }
     if (not_ours) {
       ASSERT_EQ(::kill(manager, SIGTERM), 0);
       EXPECT_TRUE(manager_ended()) << "the manager did not end at SIGTERM";
@@ -606,9 +616,14 @@ TEST_F(RemoteTest, WithoutProcessDescriptorsALivingProgramKeepsItsLogonAndAnEnde
     }
     // Login, password and logout, the last within five seconds.
     const auto m = peer.messages_after(3);
+    const bool gone = manager_ended();
+    if (c.zombie) {
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      child = 0;
+    }
     ASSERT_EQ(m.size(), 3u) << "the killed program's logins were not logged out within 5 s";
     EXPECT_EQ(m[2].type, 5u);
-    EXPECT_TRUE(manager_ended()) << "the manager went on for 10 s after the program's end";
+    EXPECT_TRUE(gone) << "the manager went on for 10 s after the program's end";
   }
 }
 
