@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/language.h"
 #include "programs_fixture.h"
 
 namespace programs_test {
@@ -23,12 +24,13 @@ class InterfacesTest : public ProgramsTest {
     return Command(folder, owned, verb, shown);
   }
   // The sheet of a new interface from the folder's background menu, `script` working its page.
-  void AddInterface(shell::IShellFolder* folder, std::function<void(ui::PropertySheet&, ui::PropertyPage&)> script) {
+  void AddInterface(shell::IShellFolder* folder, std::function<void(ui::PropertySheet&, ui::PropertyPage&)> script,
+                    const char* caption = "New interface") {
     ComPtr<shell::IContextMenu> menu;
     ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
     ui::Menu popup;
     ASSERT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(popup, 0, 1, 0x7FFF, 0)));
-    host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) { script(sheet, sheet.page(0)); });
+    host.expect_sheet(caption, [&](ui::PropertySheet& sheet) { script(sheet, sheet.page(0)); });
     shell::CMINVOKECOMMANDINFO info;
     info.lpVerb = reinterpret_cast<const char*>(uintptr_t{ID_NEW_INTERFACE - 0x8000});
     EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
@@ -313,6 +315,56 @@ TEST_F(InterfacesTest, TheLineSettingsOpenOnlyForAFreeApplicationNumber) {
   EXPECT_EQ(h.belegungintern, vs_bool_true);
   EXPECT_EQ(std::string(h.apprnr.tlnrnr, 3), "390");
   EXPECT_EQ(h.appfirma, 1u) << "without tenant separation the first tenant";
+}
+
+// The page of a new interface as a reader meets it in each language: the captions of its fields
+// below the applications, their access letters ('&') among them, the column headings of the
+// message destination, and the fields an older version does not show (name, tenant, label) left
+// out there.
+TEST_F(InterfacesTest, TheInterfacePageReadsInEachLanguage) {
+  const platform::ProcessLanguageReset restore;
+  const struct {
+    platform::Language language;
+    int version;
+    const char* sheet;
+    const char* shown;
+  } cases[] = {
+      {platform::Language::English, 13, "New interface",
+       "No.: | Application &No.: | Nam&e: | Line: | E&xternal: | In&ternal | Outgoing &seizure as: | Call No. | "
+       "Name: | Type: | Message &dest.: | &Label:"},
+      {platform::Language::German, 13, "Neue Schnittstelle",
+       "Nr.: | Applikations&nummer: | Na&me: | Leitung: | E&xtern: | In&tern | &Gehende Belegung als: | Rufnummer | "
+       "Name: | Typ: | Meldungs&ziel: | Beze&ichnung:"},
+      {platform::Language::French, 13, "Nouvelle interface",
+       "N° : | &N° d'application : | N&om : | Ligne : | E&xterne : | In&terne | Prise &sortante en tant que : | "
+       "Numéro d'appel | Nom : | Type : | Destination des messa&ges : | Li&bellé :"},
+      {platform::Language::German, 2, "Neue Schnittstelle",
+       "Nr.: | Applikations&nummer: | Leitung: | E&xtern: | In&tern | Rufnummer | Name: | Typ: | Meldungs&ziel:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    platform::set_process_language(c.language);
+    apps = {App(13)};
+    online(c.version);
+    auto folder = InterfaceFolder();
+    Numbers(folder.get());
+    std::string shown;
+    AddInterface(
+        folder.get(), [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+          bool below = false;
+          for (int id : page.control_ids()) {
+            const ui::Control& ctl = page.ctl(id);
+            below = below || id == IDC_IF_APPS;
+            if (below && ctl.visible && (ctl.kind() == ui::Kind::Static || ctl.kind() == ui::Kind::Radio))
+              shown += (shown.empty() ? "" : " | ") + ctl.text;
+          }
+          sheet.press(ui::SheetButton::Cancel);
+        },
+        c.sheet);
+    EXPECT_EQ(shown, c.shown);
+    TearDown();
+    SetUp();
+  }
 }
 
 // Apply creates the interface; OK afterwards takes the update path and writes only changes.
