@@ -242,11 +242,15 @@ TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList
     const char* what;
     uint32_t rows[3];  // codecs of rows 0-2, 20 ms each
     uint32_t bandwidth, least, most;
+    uint32_t own = 0;  // the record's own codec (20 ms), taken when no row has a rate
   } const cases[] = {
       {"G.711 alone", {1, 0, 0}, 5000, g711, g711},
       {"G.711 alone, a tenth of the limit", {1, 0, 0}, 500, tenth, tenth},
       {"G.729 before G.711, DTMF after", {4, 1, 10}, 5000, g711, g729},
       {"no limit left", {1, 4, 0}, 0, 0, 0},
+      {"the list ends at its first empty row", {1, 0, 4}, 5000, g711, g711},
+      {"DTMF alone: the record's own codec", {10, 0, 0}, 5000, g729, g729, 4},
+      {"no row and no own codec with a rate", {10, 0, 0}, 5000, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +258,8 @@ TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList
     in.guetekontext = 1;
     in.bandbreite = c.bandwidth;
     in.maxipconn = 55;  // the stored count plays no part
+    in.voipcodec = static_cast<vs_voipcodec_t>(c.own);
+    in.packetsize = 20;
     for (int i = 0; i < 3; ++i) {
       in.codecinfo[i].codec = static_cast<vs_voipcodec_t>(c.rows[i]);
       in.codecinfo[i].packetsize = 20;
@@ -262,6 +268,8 @@ TEST_F(Qsig, ALaterBandwidthLimitGivesTheLeastAndMostConnectionsOverTheCodecList
     ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
     EXPECT_EQ(r.value.minipconn, c.least);
     EXPECT_EQ(r.value.maxipconn, c.most);
+    EXPECT_EQ(r.value.bandbreite, c.bandwidth);
+    EXPECT_EQ(r.value.guetekontext, 1u);
   }
   vs_qsigipinfo3_t by_count{};
   by_count.guetekontext = 2;

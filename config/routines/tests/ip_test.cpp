@@ -680,6 +680,7 @@ TEST_F(Ip, LaterProviderRecordsKeepWhatOnlyTheyCarry) {
   std::strcpy(in.clipnoscrvalue.value, "clip-value");
   std::strcpy(in.ddiheadervalue.servername, "ddi.example");
   in.reserve1 = 11, in.reserve2 = 12, in.reserve3 = 13, in.reserve4 = 14;
+  in.prefixbinding = VS_SIPPREFIXBINDING_1UND1;  // the last field the provider record's answer echoes
   const std::string fields = "1/2/3/4/5/6/30/5070/7/1/1/2/clip-value/1/ddi.example";
   auto made = kfgr__vs_sipprovider3_create(in);
   ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
@@ -689,6 +690,7 @@ TEST_F(Ip, LaterProviderRecordsKeepWhatOnlyTheyCarry) {
   EXPECT_EQ(text(made.value.name.sipprovidername), "Later");
   EXPECT_EQ(std::string(made.value.swschalter.swschalter, 128), low + high);
   EXPECT_EQ(text(made.value.arrbelkz[0].tlnrnr), "72");
+  EXPECT_EQ(made.value.prefixbinding, VS_SIPPREFIXBINDING_1UND1);
   EXPECT_EQ(std::vector<uint32_t>({made.value.reserve1, made.value.reserve2, made.value.reserve3, made.value.reserve4}),
             std::vector<uint32_t>({11, 12, 13, 14}));
   const uint32_t made_older = create_provider("Older", "71");
