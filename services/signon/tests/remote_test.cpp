@@ -813,6 +813,25 @@ int listen_at(const std::string& path) {
   return fd;
 }
 
+// The descriptors this process holds open, as named in /proc (the socket or the thing each is).
+std::multiset<std::string> open_descriptors() {
+  std::multiset<std::string> open;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return open;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.' || std::atoi(e->d_name) == ::dirfd(dir)) continue;
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (::readlink(link.c_str(), target, sizeof target - 1) < 0) continue;
+    // Sockets and other kernel objects are told apart by their kind, not their number.
+    std::string what = target;
+    if (const size_t colon = what.find(":["); colon != std::string::npos) what.resize(colon);
+    open.insert(what);
+  }
+  ::closedir(dir);
+  return open;
+}
+
 // What a manager ended while it started left at the socket's own name (a bound socket nobody
 // serves) keeps no later manager from starting; a manager that cannot put its socket in place (a
 // folder in the way) fails and leaves nothing at that name.
@@ -830,7 +849,9 @@ TEST_F(RemoteTest, ASocketLeftAtItsOwnNameIsReplacedAndNoneIsLeftByAFailedStart)
     DaemonOptions options;
     options.folder = folder();
     options.idle_ms = 100;
+    const std::multiset<std::string> before = open_descriptors();
     EXPECT_EQ(RunDaemon(options), blocked ? 1 : 0);
+    EXPECT_EQ(open_descriptors(), before) << "the manager left descriptors open";
     struct stat st {};
     EXPECT_NE(::lstat((folder() + "/socket.new").c_str(), &st), 0) << "a socket was left at its own name";
     EXPECT_EQ(std::filesystem::is_directory(folder() + "/socket/kept"), blocked);
@@ -1230,6 +1251,7 @@ TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
   options.ready = [&] { ready.set_value(); };
   auto ready_seen = ready.get_future();
   auto result = ended.get_future();
+  const std::multiset<std::string> before = open_descriptors();
   std::thread manager([&] { ended.set_value(RunDaemon(options)); });
   ASSERT_EQ(ready_seen.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 
@@ -1256,6 +1278,8 @@ TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
   }
   manager.join();
   EXPECT_EQ(result.get(), 0);
+  // Its folder, socket, lock and the watch of its client's process are closed with it.
+  EXPECT_EQ(open_descriptors(), before) << "the manager left descriptors open";
 }
 
 // A manager's clock on which a client comes at the idle end. The manager's loop reads it first
