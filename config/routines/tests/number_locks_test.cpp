@@ -54,6 +54,56 @@ TEST_F(NumberLocks, ANumbersLockAndUnlockMarkItsTerminalAndNoPort) {
   EXPECT_EQ(port_mark(kDigitalSlot, 2), ports_before[1]);
 }
 
+// A line key's own number is locked on the key, not on the telephone the key is on; a hunt
+// group's number has no key or terminal to lock and is refused, marking nothing.
+TEST_F(NumberLocks, AKeysNumberMarksTheKeyAndAHuntGroupsNumberIsRefused) {
+  auto phone = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+  ASSERT_EQ(phone.ok, 1u) << phone.errorinfo.code;
+  const uint32_t terminal = id_of(phone.value.egid);
+  ASSERT_EQ(kfgr__vs_lockinfo_unset({VS_LOCKOBJ_EG, phone.value.egid, VS_UNLOCKTYPE_USUAL}).ok, 1u);
+  vs_taid_get_arg_t at{};
+  at.egid = phone.value.egid;
+  at.pos = 3;
+  auto taid = kfgr__vs_taid_get(at);
+  ASSERT_EQ(taid.ok, 1u) << taid.errorinfo.code;
+  vs_tainfo2_t key{};
+  key.taid = taid.value;
+  key.typ = VS_TATYP_IX;
+  std::memcpy(key.gtaattr.komrnr.tlnrnr, "7201", 4);
+  key.gtaattr.vorzug = VS_VORZUG_KOM;
+  auto written = kfgr__vs_tainfo2_set(key);
+  ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
+  auto key_mark = [&] {
+    uint32_t kid = id_of(taid.value);
+    uint8_t rec[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste_by_id(&kid, rec, client()), 0u);
+    return rec[DBX__A04101_SERVICE_ANFO_OFFSET];
+  };
+  ASSERT_EQ(key_mark(), 0);
+
+  auto r = kfgr__vs_lockinfo_set({VS_LOCKOBJ_RNR, id(number_id("7201")), VS_LOCKTYPE_USUAL});
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(key_mark(), 1);
+  EXPECT_EQ(terminal_mark(terminal), 0);
+  r = kfgr__vs_lockinfo_unset({VS_LOCKOBJ_RNR, id(number_id("7201")), VS_UNLOCKTYPE_USUAL});
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(key_mark(), 0);
+
+  vs_sasinfo2_t group{};
+  std::memcpy(group.sasrnr.tlnrnr, "801", 3);
+  group.sastyp = VS_SASTYP_TLN;
+  group.sasart = VS_SASART_NORMOWA;
+  group.suchart = VS_SASSUCHART_LINEAR;
+  group.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  group.saszeitgeber = 30;
+  ASSERT_EQ(kfgr__vs_sas2_create(group).ok, 1u);
+  r = kfgr__vs_lockinfo_set({VS_LOCKOBJ_RNR, id(number_id("801")), VS_LOCKTYPE_USUAL});
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 12u);
+  EXPECT_EQ(terminal_mark(terminal), 0);
+  EXPECT_EQ(key_mark(), 0);
+}
+
 TEST_F(NumberLocks, NumbersWithoutALockableOwnerAreRefused) {
   auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
   ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
