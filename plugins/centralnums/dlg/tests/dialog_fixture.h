@@ -1,11 +1,13 @@
 // The central-number dialog over a FakeTelvo that keeps what is written, as its tests and uishot
 // use it: tenants 100 to 103 ("Sales", "Service", an unnamed one, "Board"), the numbers of each
 // {tenant, kind} in a store, and a number the system holds elsewhere (`taken`) that a write
-// leaves out.
+// leaves out. It keeps the wait of every session opened, and fails a read, a write or the end of a
+// session when told.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -83,19 +85,25 @@ class ZRnrDialogTest : public CoreTest {
     online_.reset();  // the last system ends before the next begins
     online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
     auto server = online_->telvo;
-    server->on<&ITelvo3::firm_get>([this](vs_firm_t** out) { return *out = task_copy(firm), S_OK; });
+    server->on<&ITelvo::OpenSession>([this](TELVOSESSION* b) { return sessions.push_back(b->dwTimeout), S_OK; });
+    server->on<&ITelvo5::OpenSession2>([this](TELVOSESSION2* b) { return sessions.push_back(b->dwTimeout), S_OK; });
+    server->on<&ITelvo13::OpenSession3>([this](TELVOSESSION3* b) { return sessions.push_back(b->dwTimeout), S_OK; });
+    server->on<&ITelvo::CloseSession>([this]() { return fail_close ? com::E_FAIL : S_OK; });
+    server->on<&ITelvo3::firm_get>([this](vs_firm_t** out) { return *out = answer(firm), S_OK; });
     server->on<&ITelvo::faidlist_get>([this](vs_faidlist_t** out) {
-      auto* list = task_copy(vs_faidlist_t{});
+      auto* list = answer(vs_faidlist_t{});
       list->vs_faidlist_t_len = static_cast<u_int>(faids.size());
-      list->vs_faidlist_t_val = static_cast<vs_id_t*>(com::CoTaskMemAlloc(sizeof(vs_id_t) * (faids.size() + 1)));
+      list->vs_faidlist_t_val = static_cast<vs_id_t*>(
+          com::CoTaskMemAlloc(std::max(sizeof(vs_id_t) * (faids.size() + 1), answer_size)));
       for (size_t i = 0; i < faids.size(); ++i) list->vs_faidlist_t_val[i] = id(faids[i]);
       return *out = list, S_OK;
     });
     server->on<&ITelvo::zrnrinfovec_get>([this](vs_zrnrinfovec_get_arg_t* arg, vs_zrnrinfovec_t** out) {
       if (fail_read) return com::E_FAIL;
-      return *out = task_copy(store[Where(arg->faid, arg->typ)]), S_OK;
+      return *out = answer(store[Where(arg->faid, arg->typ)]), S_OK;
     });
     server->on<&ITelvo::zrnrinfovec_set>([this](vs_zrnrinfovec_set_arg_t* arg, vs_bool_t** out) {
+      if (fail_write) return com::E_FAIL;
       writes.push_back(Where(arg->faid, arg->typ));
       vs_zrnrinfovec_t& stored = store[writes.back()];
       vs_zrnrinfovec_t next{};
@@ -106,8 +114,15 @@ class ZRnrDialogTest : public CoreTest {
         next.info[at++] = number_of(given) == taken ? stored.info[i] : given;
       }
       stored = next;
-      return *out = task_copy(vs_bool_true), S_OK;
+      return *out = answer(vs_bool_true), S_OK;
     });
+  }
+  // An answer in task memory of at least `answer_size` bytes, which the dialog frees.
+  template <class T>
+  T* answer(const T& value) const {
+    void* p = com::CoTaskMemAlloc(std::max(sizeof(T), answer_size));
+    std::memcpy(p, &value, sizeof(T));
+    return static_cast<T*>(p);
   }
   // Emergency numbers live with the first tenant whatever tenant is asked.
   std::pair<uint32_t, vs_zrnrtyp_t> Where(const vs_id_t& tenant, vs_zrnrtyp_t typ) const {
@@ -140,8 +155,9 @@ class ZRnrDialogTest : public CoreTest {
     sheet.active_page()->set_text(IDC_NAME_1 + place, name);
   }
 
-  com::HRESULT run(std::function<void(ui::PropertySheet&)> script, std::optional<uint32_t> start = std::nullopt) {
-    host.expect_sheet("Central call numbers", std::move(script));
+  com::HRESULT run(std::function<void(ui::PropertySheet&)> script, std::optional<uint32_t> start = std::nullopt,
+                   std::string caption = "Central call numbers") {
+    host.expect_sheet(std::move(caption), std::move(script));
     ComPtr<Ferovan::IFrvCentralNumberDialog> dialog;
     EXPECT_EQ(CreateZRnrDialog(nullptr, Ferovan::IFrvCentralNumberDialog::iid, dialog.put_void()), S_OK);
     if (start) dialog->SetStartPage(*start);
@@ -153,7 +169,9 @@ class ZRnrDialogTest : public CoreTest {
   std::map<std::pair<uint32_t, vs_zrnrtyp_t>, vs_zrnrinfovec_t> store;
   std::vector<std::pair<uint32_t, vs_zrnrtyp_t>> writes;
   std::string taken;
-  bool fail_read = false;
+  std::vector<uint32_t> sessions;  // the wait each session was opened with
+  bool fail_read = false, fail_write = false, fail_close = false;
+  size_t answer_size = 0;
   bool use_scripted_host = true;  // uishot draws in its own host
   ui::ScriptedHost host;
 
