@@ -127,7 +127,8 @@ TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
 
 // Partial rerouting follows the access type chosen on the General page: an S0 exchange line made
 // an MSN group no longer offers it and sends it off, and made an exchange line again offers it,
-// marks the page changed when clicked and sends it on.
+// marks the page changed when clicked and sends it on. An S2M exchange line offers it too (as
+// stored, and switched off sends it off); version 1 offers it nowhere.
 TEST_F(PagesTest, PartialReroutingIsOfferedOnlyWhereTheSystemKeepsIt) {
   constexpr int IDC_G_ANTYP = 215;
   online(15);
@@ -158,6 +159,31 @@ TEST_F(PagesTest, PartialReroutingIsOfferedOnlyWhereTheSystemKeepsIt) {
             S_OK);
   ASSERT_FALSE(sxx3.empty());
   EXPECT_EQ(sxx3.back().partial_rerouting, vs_bool_true);
+
+  // An S2M access keeps it too: shown as stored, switched off and written so; version 1 has none.
+  stored = trunk_group(VS_XLTGTYP_S2MAS);
+  digital.partial_rerouting = vs_bool_true;
+  sxx3.clear();
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(2));
+              ui::PropertyPage& p = s.page(2);
+              ASSERT_TRUE(p.ctl(IDC_S_PARTIAL).visible);
+              EXPECT_EQ(p.check_state(IDC_S_PARTIAL), 1);
+              p.click(IDC_S_PARTIAL);
+              EXPECT_TRUE(s.press(SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_FALSE(sxx3.empty());
+  EXPECT_EQ(sxx3.back().partial_rerouting, vs_bool_false);
+
+  online(1);
+  stored = trunk_group(VS_XLTGTYP_S0AS);
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(2));
+              EXPECT_FALSE(s.page(2).ctl(IDC_S_PARTIAL).visible);
+              EXPECT_TRUE(s.press(SheetButton::Cancel));
+            }),
+            S_FALSE);
 }
 
 // The pages as an English reader meets them: the access's words whole on the general page and
