@@ -3,6 +3,7 @@
 // rows, order and Delete command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/idlist.h"
+#include "platform/shell/notify.h"
 #include "record_values.h"
 #include "service.h"
 #include "ui/scripted_host.h"
@@ -372,6 +374,124 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
   EXPECT_EQ(host.pending(), 0u);
   for (auto* p : items) shell::free_list(p);
   shell::free_list(foreign);
+}
+
+// The Delete command over the listed items; its answer.
+HRESULT InvokeDelete(shell::IShellFolder* folder, std::vector<shell::LPCITEMIDLIST> selected) {
+  ComPtr<shell::IContextMenu> menu;
+  EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<unsigned>(selected.size()), selected.data(), shell::IContextMenu::iid,
+                                  nullptr, menu.put_void()),
+            S_OK);
+  if (!menu) return E_FAIL;
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(ID_DELETE - Ferovan::kMenuCommandBase));
+  return menu->InvokeCommand(&info);
+}
+
+// Several entries go under a progress window of the book's delete caption, in one session: a
+// session that does not open, or whose end fails after the clears, is said and answered; the
+// list is read again exactly where entries went.
+TEST_F(DirectoryServiceTest, ASessionFailureOfSeveralDeletesIsSaid) {
+  batches = {{Row(VS_TBETYPE_EXTERN, "1", 0x000E), Row(VS_TBETYPE_EXTERN, "2", 0x000E)}};
+  const ComPtr<shell::IShellFolder> folder = BookFolder();
+  const std::vector<shell::LPITEMIDLIST> items = Listed(folder.get());
+  ASSERT_EQ(items.size(), 3u);  // two by name, one by speed-dial
+  size_t cleared = 0;
+  server->on<&ITelvo::tbeinfo_clear>([&](vs_tbeinfo_t*, vs_bool_t** out) {
+    ++cleared;
+    return *out = task_copy(vs_bool_true), S_OK;
+  });
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  const struct {
+    const char* what;
+    bool open_fails;  // else the end fails
+    size_t cleared;
+  } cases[] = {
+      {"the session does not open", true, 0},
+      {"the session's end fails", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cleared = 0;
+    events.clear();
+    const auto opens = [this, &c](auto...) { return c.open_fails ? frvtools_test::E_ACCESSDENIED : (++sessions, S_OK); };
+    server->on<&ITelvo::OpenSession>(opens);
+    server->on<&ITelvo5::OpenSession2>(opens);
+    server->on<&ITelvo::CloseSession>([&c]() { return c.open_fails ? S_OK : frvtools_test::E_ACCESSDENIED; });
+    host.expect_message("marked entries", platform::ui::IDYES);
+    host.expect_progress("Deleting telephone book entries");
+    host.expect_message("Access is denied.", platform::ui::IDOK);
+    EXPECT_EQ(InvokeDelete(folder.get(), {items[0], items[1]}), frvtools_test::E_ACCESSDENIED);
+    EXPECT_EQ(cleared, c.cleared);
+    EXPECT_EQ(events, c.cleared ? std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)}
+                                : std::vector<int32_t>{});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  shell::remove_change_listener(cookie);
+  for (auto* p : items) shell::free_list(p);
+}
+
+// One entry is asked about by its number and name: No keeps it, a refused clear is said and
+// answered, Yes takes it and the list is read again; an entry the folder no longer holds is
+// neither asked about nor deleted.
+TEST_F(DirectoryServiceTest, OneEntryIsAskedAboutByItsNumberAndName) {
+  vs_tbeinfo_t abel = Row(VS_TBETYPE_EXTERN, "0301", 0x000E);
+  std::memcpy(abel.tbename.tbename, "Abel", 4);
+  batches = {{abel}};
+  const ComPtr<shell::IShellFolder> folder = BookFolder();
+  const std::vector<shell::LPITEMIDLIST> items = Listed(folder.get());
+  ASSERT_EQ(items.size(), 2u);  // one by name, one by speed-dial
+  HRESULT refuse = S_OK;
+  size_t cleared = 0;
+  server->on<&ITelvo::tbeinfo_clear>([&](vs_tbeinfo_t* key, vs_bool_t** out) {
+    EXPECT_STREQ(key->tbedialnr.tbedialnr, "0301");
+    if (FAILED(refuse)) return refuse;
+    ++cleared;
+    return *out = task_copy(vs_bool_true), S_OK;
+  });
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  const std::string asked = "Do you really want to delete the telephone book entry for 0301 (Abel)?";
+  const struct {
+    const char* what;
+    int answer;
+    HRESULT refused, result;
+    size_t cleared;
+  } cases[] = {
+      {"No", platform::ui::IDNO, S_OK, S_FALSE, 0},
+      {"Yes, refused", platform::ui::IDYES, E_FAIL, E_FAIL, 0},
+      {"Yes", platform::ui::IDYES, S_OK, S_OK, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    refuse = c.refused;
+    cleared = 0;
+    events.clear();
+    host.expect_message(asked, c.answer);
+    if (FAILED(c.refused)) host.expect_message("", platform::ui::IDOK);
+    EXPECT_EQ(InvokeDelete(folder.get(), {items[0]}), c.result);
+    EXPECT_EQ(cleared, c.cleared);
+    EXPECT_EQ(events, c.cleared ? std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)}
+                                : std::vector<int32_t>{});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  const auto question = std::find_if(host.transcript().begin(), host.transcript().end(),
+                                     [](const platform::ui::ScriptedHost::Shown& s) { return s.kind == "message"; });
+  ASSERT_NE(question, host.transcript().end());
+  EXPECT_EQ(question->caption, "Deleting telephone book entries");
+
+  CurrentBookContainer().Clear();
+  cleared = 0;
+  const size_t shown = host.transcript().size();
+  EXPECT_EQ(InvokeDelete(folder.get(), {items[0]}), S_OK);
+  EXPECT_EQ(cleared, 0u);
+  EXPECT_EQ(host.transcript().size(), shown) << "asked about an entry no longer held";
+  shell::remove_change_listener(cookie);
+  for (auto* p : items) shell::free_list(p);
 }
 
 // One open reads the book once: the tree's folder-only listing between two listings of the rows
