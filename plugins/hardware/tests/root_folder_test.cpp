@@ -220,6 +220,57 @@ TEST_F(RootFolderTest, AFrameRefusedAfterOthersLeavesTheListAsTheSystemHoldsIt) 
   EXPECT_EQ(cell(items()[0].list(), 0), "Frame 1");
 }
 
+// A delete that cannot finish fails, and the list keeps what the system holds: a selected frame
+// that a new reading no longer lists is not deleted, the one before it is; a session end refused
+// after the deletes is shown.
+TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemHolds) {
+  online(10);
+  frames = {frame(11, 1), frame(12, 2)};
+  server_->on<&ITelvo::ra_delete>([this](vs_id_t id) {
+    deleted.push_back(frvhardware_key(id));
+    return S_OK;
+  });
+  make_folder();
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  std::vector<int32_t> events;
+  const uint32_t cookie = shell::add_change_listener(
+      [&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  {
+    SCOPED_TRACE("the second frame gone from the list");
+    std::vector<Ferovan::CPidl> both = {list[0], list[1]};
+    auto menu = menu_of(both);
+    frames = {frame(11, 1)};
+    CHardwarePidlContainer::ClearAll();
+    ASSERT_EQ(items().size(), 1u);
+    host.expect_message("Do you really want to delete these 2 frames and their entire contents?", ui::IDYES);
+    EXPECT_TRUE(platform::com::FAILED(invoke(menu.get(), "delete")));
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(deleted, std::vector<uint32_t>{11});
+    EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_RMDIR)});
+  }
+  {
+    SCOPED_TRACE("the session's end refused");
+    deleted.clear();
+    events.clear();
+    frames = {frame(13, 3)};
+    CHardwarePidlContainer::ClearAll();
+    auto again = items();
+    ASSERT_EQ(again.size(), 1u);
+    std::vector<Ferovan::CPidl> one = {again[0]};
+    auto menu = menu_of(one);
+    server_->answer<&ITelvo::CloseSession>(platform::com::E_FAIL);
+    host.expect_message("Do you really want to delete frame 3 and its entire contents?", ui::IDYES);
+    host.expect_message("Unspecified error", ui::IDOK);  // the text of E_FAIL
+    EXPECT_TRUE(platform::com::FAILED(invoke(menu.get(), "delete")));
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(deleted, std::vector<uint32_t>{13});
+    EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_RMDIR)});
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+  }
+  shell::remove_change_listener(cookie);
+}
+
 TEST_F(RootFolderTest, AFailedWriteKeepsTheFrameSheetOpenAndModified) {
   online(14);
   frames = {frame(11, 1, 4, 1, 2)};
