@@ -4,7 +4,9 @@
 #include <malloc.h>
 
 #include "dialog_fixture.h"
+#include "frvbase/registration.h"
 #include "platform/language.h"
+#include "platform/registry/registry.h"
 
 namespace centralnumsdlg_test {
 namespace {
@@ -363,6 +365,26 @@ TEST_F(ZRnrDialogTest, TheSheetSpeaksTheUsersLanguage) {
     ASSERT_EQ(CreateZRnrDialog(nullptr, Ferovan::IFrvCentralNumberDialog::iid, dialog.put_void()), S_OK);
     EXPECT_EQ(dialog->DoModal(0), S_FALSE);
   }
+}
+
+// The module's class as the installation and the folders meet it: registered by its name, with
+// the module's first icon and its path, and made by its id, the dialog of central numbers.
+TEST_F(ZRnrDialogTest, TheClassIsRegisteredByItsNameAndMadeByItsId) {
+  namespace reg = platform::registry;
+  const Ferovan::ModuleClass classes[] = {
+#include "frvcentralnumsdlg_classes.inc"
+  };
+  Ferovan::CFrvModule module({"frvcentralnumsdlg", "frvcentralnumsdlg.dll", &module_resources, classes});
+  ASSERT_EQ(module.RegisterServer("/opt/ostiva/frvcentralnumsdlg"), S_OK);
+  const std::string key = "CLSID\\{A30713A8-06BD-11D3-AD86-00E02935D8C8}";
+  EXPECT_EQ(reg::get_string(reg::Hive::ClassesRoot, key, "").value_or("(none)"), "ZRnrDialog Class");
+  EXPECT_EQ(reg::get_string(reg::Hive::ClassesRoot, key + "\\DefaultIcon", "").value_or("(none)"),
+            "/opt/ostiva/frvcentralnumsdlg,0");
+  ComPtr<com::IClassFactory> factory;
+  ASSERT_EQ(module.GetClassObject(Ferovan::CLSID_CentralNumberDialog, com::IClassFactory::iid, factory.put_void()), S_OK);
+  ComPtr<Ferovan::IFrvCentralNumberDialog> dialog;
+  EXPECT_EQ(factory->CreateInstance(nullptr, Ferovan::IFrvCentralNumberDialog::iid, dialog.put_void()), S_OK);
+  EXPECT_TRUE(dialog);
 }
 
 }  // namespace
