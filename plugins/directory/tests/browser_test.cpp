@@ -701,7 +701,13 @@ TEST_F(DirectoryWindowTest, ThousandsOfMarkedEntriesGoAsAJobThatAnswersAndCancel
   window.press_key("Ctrl+A");
   ASSERT_EQ(window.selected_rows().size(), all.size());
   window.answer_modal("Ja");
-  window.answer_modal("OK");
+  // The count is said once the progress window has gone.
+  bool progress_open_when_told = false;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& told) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QStringLiteral("progress-window")) progress_open_when_told = true;
+    EXPECT_TRUE(told.press("OK"));
+  });
   size_t deleted = 0;
   QElapsedTimer took;
   qint64 spent = 0;  // in both deletes
@@ -721,6 +727,7 @@ TEST_F(DirectoryWindowTest, ThousandsOfMarkedEntriesGoAsAJobThatAnswersAndCancel
     deleted = std::stoul(told.substr(start.size()));
     EXPECT_EQ(told, start + std::to_string(deleted) + " von " + std::to_string(all.size()) +
                         " Einträgen wurden gelöscht, die übrigen sind noch im Telefonbuch.");
+    EXPECT_FALSE(progress_open_when_told) << "the progress window was still open when the count was said";
     // Cancel is taken at the entry it came to.
     EXPECT_GE(deleted, static_cast<size_t>(probe.cancelled_at()));
     EXPECT_LT(deleted, static_cast<size_t>(probe.cancelled_at()) + all.size() / 10);
