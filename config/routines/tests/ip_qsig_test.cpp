@@ -349,6 +349,12 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
       {"a codec the system does not know", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(77); }},
       {"a packet size the codec does not take", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].packetsize = 25; }},
       {"a payload type above 127", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].payloadtype = 128; }},
+      {"a voice activity flag that is no tri-state", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].vad = static_cast<vs_tristate_t>(3); }},
+      {"a negative packet size",
+       [](vs_qsigipinfo3_t& r) {
+         r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(10);
+         r.codecinfo[1].packetsize = -1;
+       }},
   };
   for (const Case& c : cases) {
     vs_qsigipinfo3_t bad = kfgr__vs_qsigipinfo3_get(id).value;
@@ -359,21 +365,78 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
   EXPECT_EQ(std::string(kfgr__vs_qsigipinfo2_get(id).value.name.qsigipname, 5), "Later");
   EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "1/30/1/8;4/20/0/19;");
 
-  // The older record's first codec replaced: the list is that codec.
-  stored.codecinfo.codec = VS_VOIPCODEC_G723_53;
-  ASSERT_EQ(kfgr__vs_qsigipinfo2_set(stored).ok, 1u);
-  EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "2/30/1/4;") << "with the codec's own payload type";
+  // Lists at the edges of what the system takes are kept as given.
+  const vs_qsigipinfo3_t base = kfgr__vs_qsigipinfo3_get(id).value;
+  const struct {
+    const char* shown;
+    void (*change)(vs_qsigipinfo3_t&);
+  } edges[] = {
+      {"1/30/1/8;5/20/0/0;",  // G.711 mu-law
+       [](vs_qsigipinfo3_t& r) {
+         r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(5);
+         r.codecinfo[1].payloadtype = 0;
+       }},
+      {"1/30/1/8;4/20/0/127;", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].payloadtype = 127; }},
+      {"1/30/1/8;10/0/2/101;",  // DTMF without a packet size, voice activity indeterminate
+       [](vs_qsigipinfo3_t& r) {
+         r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(10);
+         r.codecinfo[1].packetsize = 0;
+         r.codecinfo[1].vad = VS_TRISTATE_INDETERMINATE;
+         r.codecinfo[1].payloadtype = 101;
+       }},
+      {"1/30/0/8;4/20/0/18;2/30/0/4;3/60/0/4;5/20/0/0;6/20/0/96;7/20/0/97;8/20/0/98;9/20/0/99;10/20/0/101;",
+       [](vs_qsigipinfo3_t& r) {  // every codec of the system, to the last row
+         const uint32_t rows[10][3] = {{1, 30, 8},  {4, 20, 18}, {2, 30, 4},  {3, 60, 4},  {5, 20, 0},
+                                       {6, 20, 96}, {7, 20, 97}, {8, 20, 98}, {9, 20, 99}, {10, 20, 101}};
+         for (int i = 0; i < 10; ++i) {
+           r.codecinfo[i].codec = static_cast<vs_voipcodec_t>(rows[i][0]);
+           r.codecinfo[i].packetsize = static_cast<int>(rows[i][1]);
+           r.codecinfo[i].vad = VS_TRISTATE_OFF;
+           r.codecinfo[i].payloadtype = rows[i][2];
+         }
+       }},
+  };
+  for (const auto& c : edges) {
+    vs_qsigipinfo3_t edge = base;
+    c.change(edge);
+    auto kept = kfgr__vs_qsigipinfo3_set(edge);
+    ASSERT_EQ(kept.ok, 1u) << c.shown << " status " << kept.errorinfo.code;
+    EXPECT_EQ(shown(kept.value), c.shown);
+    EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), c.shown);
+  }
 
-  // Deleted and made again: one codec, as given.
+  // An older change of the first codec, its packet size or its voice activity flag leaves that
+  // codec alone in the list, with the codec's own payload type.
+  const struct {
+    const char* shown;
+    void (*change)(vs_codecinfo_t&);
+  } older_changes[] = {
+      {"2/30/1/4;", [](vs_codecinfo_t& c) { c.codec = VS_VOIPCODEC_G723_53; }},
+      {"1/20/1/8;", [](vs_codecinfo_t& c) { c.packetsize = 20; }},
+      {"1/30/0/8;", [](vs_codecinfo_t& c) { c.vad = VS_TRISTATE_OFF; }},
+  };
+  for (const auto& c : older_changes) {
+    ASSERT_EQ(kfgr__vs_qsigipinfo3_set(base).ok, 1u);
+    stored = kfgr__vs_qsigipinfo2_get(id).value;
+    c.change(stored.codecinfo);
+    ASSERT_EQ(kfgr__vs_qsigipinfo2_set(stored).ok, 1u) << c.shown;
+    EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), c.shown);
+  }
+
+  // Deleted and made again with the same id and first codec: that codec alone.
   read = kfgr__vs_qsigipinfo3_get(id).value;
   row(read.codecinfo[1], VS_VOIPCODEC_G729, 20, 18);
   ASSERT_EQ(kfgr__vs_qsigipinfo3_set(read).ok, 1u);
   ASSERT_EQ(kfgr__vs_qsigip_delete(id).ok, 1u);
   reopen();
-  const uint32_t again = create(proposal("Again"));
-  ASSERT_NE(again, 0u);
+  vs_qsigipinfo2_t again_in = proposal("Again");
+  again_in.codecinfo.codec = VS_VOIPCODEC_G711;
+  again_in.codecinfo.packetsize = 30;
+  again_in.codecinfo.vad = VS_TRISTATE_OFF;
+  const uint32_t again = create(again_in);
+  ASSERT_EQ(again, trunktest::id_of(id)) << "the id comes back";
   const vs_qsigipinfo3_t remade = kfgr__vs_qsigipinfo3_get(trunktest::make_id(again)).value;
-  EXPECT_EQ(remade.codecinfo[1].codec, VS_VOIPCODEC_NONE) << shown(remade);
+  EXPECT_EQ(shown(remade), "1/30/0/8;");
 }
 
 // A deleted connection gives back what it took: on a system whose controllers have no room for
