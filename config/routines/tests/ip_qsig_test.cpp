@@ -386,8 +386,7 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
        }},
       {"1/30/0/8;4/20/0/18;2/30/0/4;3/60/0/4;5/20/0/0;6/20/0/96;7/20/0/97;8/20/0/98;9/20/0/99;10/20/0/101;",
        [](vs_qsigipinfo3_t& r) {  // every codec of the system, to the last row
-         const uint32_t rows[10][3] = {{1, 30, 8},  {4, 20, 18}, {2, 30, 4},  {3, 60, 4},  {5, 20, 0},
-                                       {6, 20, 96}, {7, 20, 97}, {8, 20, 98}, {9, 20, 99}, {10, 20, 101}};
+         const uint32_t rows[10][3] = {{1, 30, 8}, {4, 20, 18}, {2, 30, 4}, {3, 60, 4}, {5, 20, 0}, {6, 20, 96}, {7, 20, 97}, {8, 20, 98}, {9, 20, 99}, {10, 20, 101}};
          for (int i = 0; i < 10; ++i) {
            r.codecinfo[i].codec = static_cast<vs_voipcodec_t>(rows[i][0]);
            r.codecinfo[i].packetsize = static_cast<int>(rows[i][1]);
