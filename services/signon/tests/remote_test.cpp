@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "peers/login_peer.h"
@@ -505,6 +506,23 @@ std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
     if (std::chrono::steady_clock::now() > until) return std::nullopt;
     std::this_thread::yield();
   }
+}
+
+// The processor time process `pid` has used, in clock ticks (user and system, all threads).
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {  // the state is field 3, utime 14, stime 15
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
 }
 
 // Starts frvsignond as start_manager does, on a kernel that gives no process descriptors (the
@@ -1203,6 +1221,8 @@ TEST_F(RemoteTest, EnumeratingAndLoggingAllOffStartNoManagerAndReachTheOneThatRu
   other.kill();
 }
 
+// A logon waiting for a silent system, its program killed meanwhile, and a client stalled in a
+// frame hold up no other program's logon; the killed program's end keeps the manager no busier.
 TEST_F(RemoteTest, ASilentSystemAKilledProgramAndAStalledClientDelayNoOtherLogon) {
   peers::LoginPeer silent({.password = "S3cr3t!", .silent = true});
   peers::LoginPeer peer({.password = "S3cr3t!"});
@@ -1220,6 +1240,19 @@ TEST_F(RemoteTest, ASilentSystemAKilledProgramAndAStalledClientDelayNoOtherLogon
   Program waiting([&](int to_parent) { LogOnAndReport(to_parent, silent.port(), false); });
   EXPECT_EQ(silent.messages_after(1).size(), 1u);  // the manager is inside that logon
   waiting.kill();
+  {
+    // Looked at for half a second while that logon still waits: the program's end, told once,
+    // does not keep the manager busy.
+    const pid_t manager = ManagerPid(folder());
+    ASSERT_GT(manager, 0);
+    pollfd manager_end{static_cast<int>(::syscall(SYS_pidfd_open, manager, 0)), POLLIN, 0};
+    ASSERT_GE(manager_end.fd, 0);
+    const long long before = CpuTicks(manager);
+    EXPECT_EQ(::poll(&manager_end, 1, 500), 0) << "the manager ended";
+    ::close(manager_end.fd);
+    const long long used = CpuTicks(manager) - before;
+    EXPECT_LE(used * 1000 / ::sysconf(_SC_CLK_TCK), 100) << "the manager ran " << used << " clock ticks in 500 ms";
+  }
 
   // Another program's logon to another system goes through meanwhile, and so does its logout.
   Program other([&](int to_parent) { LogOnAndReport(to_parent, peer.port(), true); });
