@@ -2,8 +2,11 @@
 // versions, and the folder that shows them and opens the call-variant dialog.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "callvariants.h"
 #include "callvariants_fixture.h"
+#include "table.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "frvtools/testing/fake_dialogs.h"
@@ -172,6 +175,35 @@ TEST_F(RowsTest, TenantsNotKeptApartShareOneSection) {
   firm.lm_firmentrennung = vs_bool_false;
   const auto rows = read(10);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const OverviewRow& r) { return r.header; }), 1);
+}
+
+// A tenant's sheet lists an analogue trunk group under its own tenant only, one linked to no
+// tenant (default tenant 0) under the first; a group of another kind, and every group in the
+// overview, under each tenant.
+TEST_F(RowsTest, AnAnalogueTrunkGroupIsListedUnderItsOwnTenant) {
+  groups = {{5, VS_XLTGTYP_ASH, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7001", "", 0},
+            {6, VS_XLTGTYP_ASH, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7002", "", 1},
+            {7, VS_XLTGTYP_ASH, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7003", "", 2},
+            {8, VS_XLTGTYP_S0AS, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7004", "", 2}};
+  online(10);
+  ComPtr<ITelvo> telvo;
+  ASSERT_EQ(server_->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
+  const struct {
+    uint32_t tenant;
+    bool own_only;
+    std::set<uint32_t> listed;
+  } cases[] = {{1, true, {5, 6, 8}}, {2, true, {7, 8}}, {2, false, {5, 6, 7, 8}}, {1, false, {5, 6, 7, 8}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tenant);
+    TableOptions options;
+    options.tenantNo = c.tenant;
+    options.ownAnalogueOnly = c.own_only;
+    std::set<uint32_t> listed;
+    ReadCallRows(telvo.get(), 10, Id(c.tenant), options, [&](CallRow row) {
+      if (IdOf(row.bndlid)) listed.insert(IdOf(row.bndlid));
+    });
+    EXPECT_EQ(listed, c.listed) << c.own_only;
+  }
 }
 
 // Every kind of destination has its text: the kinds without a number their name only.
