@@ -185,6 +185,33 @@ struct PassedGroups : ITelvoWriteGroup {
   }
 };
 
+// A write group lasts its time from its first clear: within it every clear goes in one commit,
+// and a group of no time commits each clear on its own.
+TEST_F(BookDeleteTest, AGroupLastsItsTime) {
+  const struct {
+    const char* what;
+    std::chrono::milliseconds group_time;
+    unsigned groups;
+  } cases[] = {
+      {"an hour", std::chrono::hours(1), 1},
+      {"no time", std::chrono::milliseconds(0), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<vs_tbeinfo_t> listed = add(4);
+    ASSERT_EQ(listed.size(), 4u);
+    PassedGroups groups;
+    groups.real = group_.get();
+    BookDelete job(telvo_.get(), &groups, listed, c.group_time);
+    EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_FALSE(job.failure());
+    EXPECT_EQ(job.deleted(), 4u);
+    EXPECT_EQ(groups.begins, c.groups);
+    EXPECT_EQ(groups.ends, c.groups);
+    ASSERT_TRUE(names().empty());
+  }
+}
+
 // A write group that cannot begin (the session's group is already open) or whose commit fails
 // ends the delete in that step: the job says it has ended, and a later step, once groups would
 // work again, neither begins a group nor clears an entry.
