@@ -7,10 +7,16 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <functional>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 #include "frvtools/testing/efs_fake.h"
@@ -35,6 +41,50 @@ using frvtools::testing::make_fake;
 namespace {
 
 const std::string kLock = kFrvUploadLockName;
+
+// A test of this program that has not ended within 20 s fails in words and ends the run at once:
+// a walk over a name that never ends would otherwise hold the run, and its memory, until it is
+// killed.
+class EndsInTime final : public ::testing::EmptyTestEventListener {
+ public:
+  EndsInTime() {
+    std::thread([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mu);
+      for (;;) {
+        const unsigned seen = state->changes;
+        if (state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->changes != seen; })) continue;
+        if (state->running.empty()) continue;
+        std::printf("%s did not end within 20 s\n", state->running.c_str());
+        std::fflush(stdout);
+        std::_Exit(1);
+      }
+    }).detach();
+  }
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    set(std::string(test.test_suite_name()) + "." + test.name());
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { set(""); }
+
+ private:
+  // Kept by the watching thread too, so that it outlives the listener at the end of the run.
+  struct State {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::string running;
+    unsigned changes = 0;
+  };
+  void set(std::string running) {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->running = std::move(running);
+    ++state_->changes;
+    state_->changed.notify_all();
+  }
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+const bool kEndsInTime = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new EndsInTime);
+  return true;
+}();
 
 vs_path_t make_path(const std::string& text) {
   vs_path_t p{};
@@ -204,11 +254,13 @@ TEST_F(ZipTransferTest, ZipUploadMakesFoldersThenSendsFilesUnderTheLockFile) {
   fs_.add_folder("/ide/up");
   std::string archive = path("pkg.qys");
   std::string big(2500, 'z');
-  make_archive(archive, {{"a/b/c.txt", "see"}, {"a/", ""}, {"top.bin", big}, {"a/b/", ""}});
+  // (An empty folder is made too, with its parent.)
+  make_archive(archive, {{"a/b/c.txt", "see"}, {"a/", ""}, {"top.bin", big}, {"a/b/", ""}, {"docs/empty/", ""}});
   vs_path_t target = make_path("/ide/up");
   auto sink = make_fake<Sink>();
   ASSERT_EQ(FrvZipUpload(archive.c_str(), &target, server(), sink.get()), S_OK);
-  EXPECT_EQ(fs_.created_, (std::vector<std::string>{"/ide/up/" + kLock, "/ide/up/a", "/ide/up/a/b"}));
+  EXPECT_EQ(fs_.created_, (std::vector<std::string>{"/ide/up/" + kLock, "/ide/up/a", "/ide/up/a/b", "/ide/up/docs",
+                                                    "/ide/up/docs/empty"}));
   EXPECT_EQ(fs_.removed_, (std::vector<std::string>{"/ide/up/" + kLock}));
   EXPECT_EQ(fs_.file("/ide/up/a/b/c.txt"), "see");
   EXPECT_EQ(fs_.file("/ide/up/top.bin"), big);
@@ -227,25 +279,31 @@ TEST_F(ZipTransferTest, ZipUploadMakesFoldersThenSendsFilesUnderTheLockFile) {
 
 // Archives as most programs write them list files only, no entry for their folders: both roads
 // (the whole archive and chosen entries) make the folder of every file, parents first, before
-// the file goes.
+// the file goes. Names written with "./" or "\\" go onto the system with "/" between their steps.
 TEST_F(ZipTransferTest, FoldersTheArchiveDoesNotListAreMadeForItsFiles) {
   std::string archive = path("pkg.qys");
-  make_archive(archive, {{"release.ini", "r"}, {"pkgmgr/base.pkg", "base"}, {"x/y/z.bin", "z"}, {"./x/w.bin", "w"}});
+  make_archive(archive, {{"release.ini", "r"},
+                         {"pkgmgr/base.pkg", "base"},
+                         {"x/y/z.bin", "z"},
+                         {"./x/w.bin", "w"},
+                         {"x\\v.bin", "v"}});
   const std::vector<std::string> folders = {"/ide/up/pkgmgr", "/ide/up/x", "/ide/up/x/y"};
   struct Road {
     const char* name;
     std::function<HRESULT(const vs_path_t&)> run;
   };
-  FRVZIPENTRY chosen[3] = {};
+  FRVZIPENTRY chosen[4] = {};
   std::strcpy(chosen[0].szName, "x/y/z.bin");
   chosen[0].dwSize = 1;
   std::strcpy(chosen[1].szName, "pkgmgr/base.pkg");
   chosen[1].dwSize = 4;
   std::strcpy(chosen[2].szName, "./x/w.bin");
   chosen[2].dwSize = 1;
+  std::strcpy(chosen[3].szName, "x\\v.bin");
+  chosen[3].dwSize = 1;
   const Road roads[] = {
       {"whole", [&](const vs_path_t& t) { return FrvZipUpload(archive.c_str(), &t, server(), nullptr); }},
-      {"chosen", [&](const vs_path_t& t) { return FrvZipUpload3(archive.c_str(), chosen, 3, &t, server(), nullptr, false); }},
+      {"chosen", [&](const vs_path_t& t) { return FrvZipUpload3(archive.c_str(), chosen, 4, &t, server(), nullptr, false); }},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
@@ -260,13 +318,15 @@ TEST_F(ZipTransferTest, FoldersTheArchiveDoesNotListAreMadeForItsFiles) {
     EXPECT_EQ(made, folders);
     EXPECT_EQ(fs_.file("/ide/up/pkgmgr/base.pkg"), "base");
     EXPECT_EQ(fs_.file("/ide/up/x/y/z.bin"), "z");
+    EXPECT_EQ(fs_.file("/ide/up/x/w.bin"), "w");
+    EXPECT_EQ(fs_.file("/ide/up/x/v.bin"), "v");
     EXPECT_FALSE(fs_.has_file("/ide/up/" + kLock));
   }
   // Names that leave the target are refused on the chosen road too, before any folder is made.
   std::strcpy(chosen[1].szName, "pkgmgr/../../out.bin");
   fs_.created_.clear();
   const vs_path_t target = make_path("/ide/up");
-  EXPECT_EQ(FrvZipUpload3(archive.c_str(), chosen, 3, &target, server(), nullptr, true), E_INVALIDARG);
+  EXPECT_EQ(FrvZipUpload3(archive.c_str(), chosen, 4, &target, server(), nullptr, true), E_INVALIDARG);
   EXPECT_TRUE(fs_.created_.empty());
 }
 
@@ -437,7 +497,7 @@ TEST_F(ZipTransferTest, ListUploadSendsBelowIdeOverFtpAndStopsAtACancel) {
   ::unlink((root + "/ide/sub/y.wav").c_str());
   EXPECT_EQ(FrvUpload(local.c_str(), {"x.wav", "sub/y.wav", "x.wav"}, host.c_str(), "/ide/", cancel.get()), S_FALSE);
   EXPECT_EQ(cancel->status.size(), 1u);
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(::stat((root + "/ide/sub/y.wav").c_str(), &st), 0);
 }
 
