@@ -1246,6 +1246,7 @@ TEST_F(WizardTest, UploadAndActivate) {
     const ui::Control& busy = w.active_page()->ctl(205);
     EXPECT_EQ(std::pair(busy.range_lo, busy.range_hi), std::pair(0, 0)) << "busy over the page";
     EXPECT_TRUE(busy.visible);
+    EXPECT_EQ(w.active_page()->text(1833), "Uploading the data version.");
     host.advance(100);
     host.advance(100);
     const ui::Control& bar = w.active_page()->ctl(208);
