@@ -205,6 +205,38 @@ TEST_F(MusicTest, AnAnnouncementSwitchedOnWithoutAFileIsRefusedUntilItHasOne) {
   }
 }
 
+// External chosen where the record's access is not one of the system's music accesses: OK is
+// refused until an access is selected, then the type and that access are stored.
+TEST_F(MusicTest, AnExternalSourceWithoutASelectedAccessIsRefused) {
+  online(9);
+  tenants[0] = tenant(1, VS_MOH_INTERN);
+  tenants[0].rea = {9, 9, 9};  // not offered
+  written.clear();
+  auto f = folder(true);
+  const auto items = list(f.get());
+  ASSERT_FALSE(items.empty());
+  std::string chosen;
+  host.expect_sheet("Music On Hold", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = *sheet.active_page();
+    page.select(IDC_TYPE, page.ctl(IDC_TYPE).find_string_exact("external source"));
+    ASSERT_EQ(page.cur_sel(IDC_ACCESS), -1);
+    host.expect_message("An access (FSA) must be selected.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(page.focus(), IDC_ACCESS);
+    EXPECT_TRUE(written.empty());
+    page.select(IDC_ACCESS, 1);
+    chosen = page.text(IDC_ACCESS);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(f.get(), {items[0]}, ID_MUSIC_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(written, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(tenants[0].select, VS_MOH_EXTERN);
+  EXPECT_EQ(chosen, " 2 / 3 /1");  // port / slot / frame
+  EXPECT_EQ(tenants[0].rea.r * 100 + tenants[0].rea.e * 10 + tenants[0].rea.a, 132u);
+}
+
 TEST_F(MusicTest, ATenantCountOfNoneGivesAMessageAndNoSheet) {
   online(9);
   host.expect_message("have not been read yet", ui::IDOK);
