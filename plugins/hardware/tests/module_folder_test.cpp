@@ -1245,6 +1245,68 @@ TEST_F(PortSheetTest, TheDeviceNumberIsCheckedByTheHandsetsState) {
   }
 }
 
+// The access code of the handset page: one handset's code is checked (emptied or too short it
+// is refused in words, nothing written); with two handsets whose codes differ the field starts
+// empty, and left so (the device number too) it is no error and each keeps its own; one typed
+// goes to both, each with its own device number.
+TEST_F(PortSheetTest, TheAccessCodeIsCheckedForOneHandsetAndLeftEmptyKeepsEachOfSeveral) {
+  struct Case {
+    const char* what;
+    size_t handsets;
+    const char* typed;                 // null: left as shown
+    const char* message;               // null: accepted
+    std::vector<std::string> written;  // the access code each handset written holds
+  };
+  const Case cases[] = {
+      {"one handset, emptied", 1, "", "Enter no fewer than 4", {}},
+      {"one handset, too short", 1, "12", "Enter no fewer than 4", {}},
+      {"one handset, another code", 1, "4321", nullptr, {"4321"}},
+      {"two handsets, left empty", 2, nullptr, nullptr, {}},  // nothing changed, nothing written
+      {"two handsets, one code typed", 2, "2468", nullptr, {"2468", "2468"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    written.clear();
+    serve_terminals();
+    std::vector<vs_eginfo2_t> handsets;
+    for (size_t i = 0; i < c.handsets; ++i) {
+      vs_eginfo2_t h = terminal(110 + static_cast<uint32_t>(i), 31, 2, i ? "21" : "20", VS_EGTYP_PP_GAP);
+      h.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED;
+      std::memcpy(h.eginfodect2.ipui.ipui, i ? "0123456789100" : "0123456789011", 13);
+      std::memcpy(h.eginfodect2.ac.ac, i ? "5678" : "1234", 4);
+      handsets.push_back(h);
+    }
+    terminals[2] = handsets;
+    open_module(3);
+    host.expect_sheet("Properties of Terminal 20", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(2));
+      ui::PropertyPage& page = sheet.page(2);
+      ASSERT_EQ(page.caption(), "Portable part");
+      EXPECT_EQ(page.text(317), c.handsets > 1 ? "" : "1234");
+      if (c.typed) page.type(317, c.typed);
+      if (c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_FALSE(sheet.ended());
+        sheet.press(ui::SheetButton::Cancel);
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    EXPECT_EQ(properties(c.handsets > 1 ? std::vector<std::string>{"Terminal 20", "Terminal 21"}
+                                        : std::vector<std::string>{"Terminal 20"}),
+              S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    std::vector<std::string> codes;
+    for (const vs_eginfo2_t& w : written) codes.push_back(text_of(w.eginfodect2.ac.ac, 8));
+    EXPECT_EQ(codes, c.written);
+    for (const vs_eginfo2_t& w : written)
+      EXPECT_EQ(text_of(w.eginfodect2.ipui.ipui, 16), frvtools::id_value(w.egid) == 110 ? "0123456789011" : "0123456789100");
+    TearDown();
+    SetUp();
+  }
+}
+
 // "New portable part": the IPEI field takes digits and '*' only; OK checks the IPEI and the
 // access code.
 TEST_F(PortSheetTest, TheNewPortablePartDialogChecksItsIpei) {
