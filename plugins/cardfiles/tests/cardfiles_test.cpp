@@ -489,6 +489,7 @@ TEST_F(MenuTest, TheBackgroundMenusNewCommandsAreGreyedWhileChangesAreDisabled) 
     frvcardfiles::EfsSetChangesDisabled(disabled);
     ComPtr<shell::IContextMenu> background;
     ASSERT_EQ(flash_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+    ASSERT_TRUE(background) << "no menu with its success";
     ui::Menu menu;
     ASSERT_TRUE(SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 100, 0)));
     for (unsigned command : {frvcardfiles::ID_NEW_FILE, frvcardfiles::ID_NEW_FOLDER}) {
