@@ -2350,14 +2350,17 @@ TEST_F(RemoteTest, AManagerEndedBySigtermLeavesNoSocket) {
 // place while the manager runs: the manager says so (an error event naming the folder that
 // moved), takes no program there and ends, its socket gone from the moved folder and nothing left
 // in the new one; the next start serves there. Nobody talks to the manager meanwhile: the
-// folder's change alone wakes it.
+// folder's change alone wakes it. Where a program's channel is open, the manager serves it on,
+// its socket gone from the moved folder already.
 TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
   const std::string events = runtime_ + ".events.log";
   struct Swap {
     const char* what;
     bool runtime;  // the runtime folder (XDG_RUNTIME_DIR) is moved, not the manager's own
+    bool client;   // a program's channel to the manager stays open meanwhile
   };
-  for (const Swap& c : {Swap{"its own folder", false}, Swap{"the runtime folder above it", true}}) {
+  for (const Swap& c : {Swap{"its own folder", false, false}, Swap{"the runtime folder above it", true, false},
+                        Swap{"its own folder, a program's channel open", false, true}}) {
     SCOPED_TRACE(c.what);
     ::setenv("FRV_EVENTLOG_FILE", events.c_str(), 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
@@ -2368,11 +2371,33 @@ TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
     ASSERT_TRUE(lock_held()) << "no manager runs";
     const std::string from = c.runtime ? runtime_ : folder(), to = from + ".moved";
     const std::string old = c.runtime ? to + "/frvsignon" : to;
+    ComPtr<IConnectionManager3> program;
+    if (c.client) {
+      ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, program.put_void()), S_OK);
+      ComPtr<IEnumConnection> none;
+      ASSERT_EQ(program->EnumConnections(none.put()), S_OK);  // its channel is open now
+    }
     ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0);
     ASSERT_EQ(::mkdir(from.c_str(), 0700), 0);
+    auto said_text = [&] {
+      std::ifstream in(events);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    if (c.client) {
+      // The manager serves the program on, and its socket is gone from the moved folder already.
+      struct stat st {};
+      bool gone = false;
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           !gone && std::chrono::steady_clock::now() < until; std::this_thread::yield())
+        gone = said_text().find("Verbindungsmanagers") != std::string::npos && ::lstat((old + "/socket").c_str(), &st) != 0;
+      EXPECT_TRUE(gone) << "the socket stayed in the moved folder while the manager served on";
+      const int lock = ::open((old + "/lock").c_str(), O_RDWR | O_CLOEXEC);
+      EXPECT_TRUE(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) << "the manager ended while a program's channel was open";
+      if (lock >= 0) ::close(lock);
+      program = nullptr;
+    }
     EXPECT_TRUE(lock_freed(old + "/lock")) << "the manager went on for 10 s after its folder was swapped";
-    std::ifstream in(events);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string said = said_text();
     EXPECT_NE(said.find("Der Ordner " + from + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
               std::string::npos)
         << said;
