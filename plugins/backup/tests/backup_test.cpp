@@ -605,6 +605,57 @@ TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
   EXPECT_EQ(efs().created_.size(), made);
 }
 
+// The scripted host whose progress windows keep each bar they are given, as "done/total".
+class BarHost : public ui::ScriptedHost {
+ public:
+  std::vector<std::string> bars;
+  std::unique_ptr<ui::Progress> progress(std::string_view title, unsigned flags) override {
+    struct Kept : ui::Progress {
+      std::unique_ptr<ui::Progress> shown;
+      std::vector<std::string>* bars;
+      void set_line(int line, std::string_view text) override { shown->set_line(line, text); }
+      void set_progress(uint64_t done, uint64_t total) override {
+        bars->push_back(std::to_string(done) + "/" + std::to_string(total));
+        shown->set_progress(done, total);
+      }
+      bool cancelled() override { return shown->cancelled(); }
+    };
+    auto kept = std::make_unique<Kept>();
+    kept->shown = ui::ScriptedHost::progress(title, flags);
+    kept->bars = &bars;
+    return kept;
+  }
+};
+
+// Several dropped files share one bar: it goes on from where the file before ended and reaches
+// the whole at the last.
+TEST_F(FolderTest, SeveralDroppedFilesShareOneBarThatOnlyGoesOn) {
+  open();
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  const std::string one = archive("one.qyb", {{"backup.ini", backup_ini("Bar 1")}, {"db.d01", std::string(3000, '1')}});
+  const std::string two = archive("two.qyb", {{"backup.ini", backup_ini("Bar 2")}, {"db.d01", std::string(3000, '2')}});
+  com::ComPtr<shell::IDataObject> data;
+  FileListData::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::vector<std::string>{one, two});
+  BarHost bars;
+  ui::HostScope scope(bars);
+  bars.expect_progress("Copying to folder");
+  const shell::POINTL at{};
+  com::DWORD effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data.get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(target->Drop(data.get(), 0, at, &effect), S_OK);
+  ASSERT_GE(bars.bars.size(), 2u);
+  uint64_t before = 0, total = 0;
+  for (const std::string& bar : bars.bars) {
+    const uint64_t done = std::stoull(bar), whole = std::stoull(bar.substr(bar.find('/') + 1));
+    EXPECT_GE(done, before) << ::testing::PrintToString(bars.bars);
+    before = done;
+    total = whole;
+  }
+  EXPECT_EQ(before, total) << ::testing::PrintToString(bars.bars);
+  EXPECT_TRUE(efs().has_file(versions().folder("Bar 2") + "/db.d01"));
+}
+
 // A dropped file whose transfer fails (Cancel in its Retry/Cancel box) leaves no part of its data
 // version, and the files dropped after it are not sent.
 TEST_F(FolderTest, ADropWhoseTransferFailsLeavesNothingAndSendsNoMore) {
