@@ -152,6 +152,15 @@ TEST(Texts, LanguagesFallBackToEnglish) {
   EXPECT_STREQ(web::page_text(12, 0), "Accept");
   EXPECT_STREQ(web::page_text(2, 1402), "");
   EXPECT_STREQ(web::page_text(2, 1412), "");  // the first number past the table
+  // The refusal a person meets when he would move the last full user manager to a lesser group.
+  EXPECT_STREQ(web::page_text(2, 1411),
+               "The last user with full user-management rights cannot be moved to a group with lesser rights.");
+  EXPECT_STREQ(web::page_text(1, 1411),
+               "Der letzte Benutzer mit vollen Rechten der Benutzerverwaltung kann nicht in eine Gruppe mit geringeren "
+               "Rechten verschoben werden.");
+  EXPECT_STREQ(web::page_text(3, 1411),
+               "Le dernier utilisateur disposant de tous les droits de gestion des utilisateurs ne peut pas \xeatre "
+               "d\xe9plac\xe9 dans un groupe aux droits inf\xe9rieurs.");
   EXPECT_STREQ(web::page_text(2, -1), "");
   EXPECT_STREQ(web::portal_text(2, 9), "Logout");
   EXPECT_STREQ(web::portal_text(1, 9), "Abmelden");

@@ -46,6 +46,10 @@ TEST(CommandLine, Errors) {
       {{"/dbpath:/db", "/parent:2"}, "bad command line: bad descriptor"},
       {{"/dbpath:/db", "/reserved:x"}, "bad command line: bad descriptor"},
       {{"/dbpath:/db", "/parent:-4"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/parent:+5"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/reserved:3x"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/parent:65536"}, "bad command line: bad descriptor"},
+      {{"/dbpath:/db", "/parent:65535"}, nullptr},
   };
   for (const auto& c : cases) {
     web::Options options;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "http_client.h"
+#include "httpkit/query.h"
 #include "web/escape.h"
 #include "web/texts.h"
 #include "dbv/views.h"
@@ -718,6 +719,7 @@ TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
       {"blank in the login name", true, "no%20ra", "", 466, "loginname"},
       {"a tab after the login name", true, "nora%09", "", 466, "loginname"},
       {"a line break in the login name", true, "no%0Ara", "", 466, "loginname"},
+      {"a delete character in the login name", true, "no%7Fra", "", 466, "loginname"},
       {"another user's login name", false, "alice", "", 1409, "loginname"},
       {"passwords differ on a change", false, "bobby", "&pwcrypted=" + a + "&pwcrypted2=" + b, 358, "passwd"},
       {"the last administrator moving himself to a lesser group", false, "admin", "", 1411, "loginname", true},
@@ -738,9 +740,8 @@ TEST_F(UmPages, ARefusedUserFormKeepsWhatWasTyped) {
     EXPECT_NE(page.find("<strong>" + web::html_escape(web::page_text(language, c.message)) + "</strong>"), std::string::npos)
         << c.what;
     EXPECT_NE(page.find(std::string("document.FormChange.") + c.focus + ".focus();"), std::string::npos) << c.what;
-    const std::string login = c.login == "no%20ra" ? "no ra" : c.login == "nora%09" ? "nora\t"
-                                                           : c.login == "no%0Ara"   ? "no\nra"
-                                                                                    : c.login;
+    std::string login;
+    ASSERT_TRUE(httpkit::url_decode(c.login, false, &login)) << c.login;
     for (const std::string& typed : {login, std::string("Neumann"), std::string("Nora"), std::string("Dev"),
                                      std::string("n@example.org")})
       EXPECT_NE(page.find("VALUE='" + web::html_escape(typed) + "'"), std::string::npos) << c.what << ": " << typed;
