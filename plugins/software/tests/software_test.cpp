@@ -8,12 +8,14 @@
 #include <cstring>
 
 #include "software_fixture.h"
+#include "platform/language.h"
 #include "ferovan/folder_interfaces.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
 #include "ui/menu.h"
 #include "systems/interfaces.h"
+#include "ui/dialog.h"
 #include "ui/property_sheet.h"
 #include "ui/tree_control.h"
 
@@ -537,6 +539,42 @@ TEST_F(FolderTest, MenuStatesAndDelete) {
   host.expect_message("The active system software cannot be deleted.", ui::IDOK);
   EXPECT_EQ(menu_of({2, 0})->InvokeCommand(&invoke), com::E_FAIL);
   EXPECT_EQ(releases().labels(), (std::vector<std::string>{"R1.4100", "R3.3999"}));
+}
+
+// The change of release asked in each language: its buttons with their access letters, what no
+// restart means, OK taking the restart chosen and Cancel ending it without one.
+TEST_F(FolderTest, TheChangeOfReleaseIsAskedWithOkAndCancel) {
+  const platform::ProcessLanguageReset restore;
+  const struct {
+    platform::Language language;
+    const char *buttons, *no_restart, *restart;
+  } cases[] = {{platform::Language::English, "&OK &Cancel",
+                "Activates the marked system software and does not restart the PABX system.", "Restart system"},
+               {platform::Language::German, "&OK &Abbrechen",
+                "Aktiviert die markierte Systemsoftware, ohne die TK-Anlage neu zu starten.", "Anlage neu starten"},
+               {platform::Language::French, "&OK &Annuler", "Active le logiciel système marqué sans redémarrer le PABX.",
+                "Redémarrer le système"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.restart);
+    platform::set_process_language(c.language);
+    for (const int button : {ui::IDOK, ui::IDCANCEL}) {
+      std::string buttons, no_restart, chosen;
+      host.expect_dialog(frvsoftware::IDD_SWITCH_RELEASE, [&](ui::Dialog& d) {
+        buttons = d.ctl(ui::IDOK).text + " " + d.ctl(ui::IDCANCEL).text;
+        no_restart = d.text(frvsoftware::IDC_RESTART_INFO);
+        d.select(frvsoftware::IDC_RESTART, 1);
+        chosen = d.text(frvsoftware::IDC_RESTART);
+        d.click(button);
+      });
+      int restart = 0;
+      EXPECT_EQ(frvsoftware::AskReleaseChange(0, restart), button);
+      EXPECT_EQ(host.pending(), 0u);
+      EXPECT_EQ(buttons, c.buttons);
+      EXPECT_EQ(no_restart, c.no_restart);
+      EXPECT_EQ(chosen, c.restart);
+      if (button == ui::IDOK) EXPECT_EQ(restart, 1);
+    }
+  }
 }
 
 // The install entry point: the log-on first, then the wizard for the file named by the whole
