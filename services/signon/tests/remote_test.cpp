@@ -1454,6 +1454,60 @@ TEST_F(RemoteTest, AClientComingAtTheIdleEndKeepsTheManagerServingOnANewSocket) 
   EXPECT_NE(::lstat(path.c_str(), &after), 0) << "the ended manager left its socket behind";
 }
 
+// A manager that went on serving on a new socket at its idle end (a client came meanwhile) and
+// is then ended by SIGTERM leaves no socket behind: the one it serves now goes as the first did.
+TEST_F(RemoteTest, AManagerServingOnANewSocketLeavesNoneWhenEndedBySigterm) {
+  const std::string path = folder() + "/socket";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The manager in a process of its own (a signal ends it); its clock moves on until a client
+    // came at the idle end and a new socket is in place, and then stands still.
+    DaemonOptions options;
+    options.folder = folder();
+    options.idle_ms = 1000;
+    options.frame_ms = 1000;
+    options.end_on_signals = true;
+    ArrivingClock clock(path, options.idle_ms);
+    options.manager.clock = &clock;
+    std::thread mover([&] {
+      struct stat first {};
+      struct stat now {};
+      while (::lstat(path.c_str(), &first) != 0) std::this_thread::yield();
+      while (::lstat(path.c_str(), &now) != 0 || now.st_ino == first.st_ino) {
+        clock.Advance(options.idle_ms);
+        std::this_thread::yield();
+      }
+    });
+    mover.detach();
+    RunDaemon(options);
+    std::_Exit(3);
+  }
+  const struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } reaped{child};
+  // The first socket, and then the new one.
+  struct stat first {};
+  struct stat now {};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::lstat(path.c_str(), &first) != 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  bool renewed = false;
+  while (!renewed && std::chrono::steady_clock::now() < until) {
+    renewed = ::lstat(path.c_str(), &now) == 0 && now.st_ino != first.st_ino;
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(renewed) << "the manager did not go on on a new socket at its idle end";
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  struct stat st {};
+  EXPECT_NE(::lstat(path.c_str(), &st), 0) << "the new socket stayed behind";
+}
+
 // The pid of the manager answering on the socket (asked of the socket's peer); -1 when none.
 pid_t ManagerPid(const std::string& folder) {
   sockaddr_un address{};
