@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_fixture.h"
@@ -50,6 +51,35 @@ unsigned IdOf(const Record& e) {
   std::memcpy(&n, e.tbeid.id, 4);
   return n;
 }
+
+// The scripted host that also keeps the texts of the message boxes shown while a progress window
+// was open.
+class ProgressAwareHost : public platform::ui::ScriptedHost {
+ public:
+  std::vector<std::string> over_progress;
+  int message_box(platform::ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override {
+    if (open_ > 0) over_progress.emplace_back(text);
+    return ScriptedHost::message_box(owner, text, caption, mb);
+  }
+  std::unique_ptr<platform::ui::Progress> progress(std::string_view title, unsigned flags) override {
+    struct Open : platform::ui::Progress {
+      std::unique_ptr<platform::ui::Progress> shown;
+      int* open = nullptr;
+      ~Open() override { --*open; }
+      void set_line(int line, std::string_view text) override { shown->set_line(line, text); }
+      void set_progress(uint64_t done, uint64_t total) override { shown->set_progress(done, total); }
+      bool cancelled() override { return shown->cancelled(); }
+    };
+    auto window = std::make_unique<Open>();
+    window->shown = ScriptedHost::progress(title, flags);
+    window->open = &open_;
+    ++open_;
+    return window;
+  }
+
+ private:
+  int open_ = 0;
+};
 
 class DirectoryServiceTest : public CoreTest {
  protected:
@@ -130,7 +160,7 @@ class DirectoryServiceTest : public CoreTest {
     return b;
   }
 
-  platform::ui::ScriptedHost host;
+  ProgressAwareHost host;
   std::unique_ptr<platform::ui::HostScope> host_scope;
   std::unique_ptr<platform::ui::ModuleScope> module;
   ComPtr<FakeTelvo> server;
@@ -369,6 +399,7 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
     EXPECT_EQ(menu->InvokeCommand(&by_name), answer) << verb;
   }
   ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_TRUE(host.over_progress.empty()) << "said over the progress window: " << host.over_progress[0];
   EXPECT_EQ(cleared[0].tbemask, 0x008Au);  // external without speed-dial: type, number, access code
   EXPECT_STREQ(cleared[0].tbedialnr.tbedialnr, "1");
   EXPECT_EQ(host.pending(), 0u);
@@ -429,6 +460,7 @@ TEST_F(DirectoryServiceTest, ASessionFailureOfSeveralDeletesIsSaid) {
     EXPECT_EQ(events, c.cleared ? std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)}
                                 : std::vector<int32_t>{});
     EXPECT_EQ(host.pending(), 0u);
+    EXPECT_TRUE(host.over_progress.empty()) << "said over the progress window: " << host.over_progress[0];
   }
   shell::remove_change_listener(cookie);
   for (auto* p : items) shell::free_list(p);
