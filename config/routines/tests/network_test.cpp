@@ -346,7 +346,7 @@ TEST_F(Network, TheTftpServerIsReadBackFromTheStoredTftpAddress) {
   } cases[] = {
       {"127.0.0.1", "10.1.0.1", own},  // the controller's server, other DNS servers
       {"10.1.0.2", "127.0.0.1", 0},    // an external server; a DNS server at the controller
-      {"0.0.0.0", "0.0.0.0", 0},       // external, no address
+      {"0.0.0.0", "10.1.0.1", 0},      // external, no address (the DNS server stored beside it)
   };
   for (const auto& c : cases) {
     in.tftpipadr = ip(c.tftp);

@@ -107,9 +107,14 @@ TEST_F(NumberLocks, AKeysNumberMarksTheKeyAndAHuntGroupsNumberIsRefused) {
 TEST_F(NumberLocks, NumbersWithoutALockableOwnerAreRefused) {
   auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
   ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
-  const uint32_t missing = 0x7FFFFF;
-  // A number id of no number; a number of a trunk or tenant kind is no key's or terminal's.
+  // A number id of no number, one whose bytes would address the digital module's port 2 (frame
+  // 1, slot, port): refused without a mark on that port.
+  const uint32_t missing = 1u | kDigitalSlot << 8 | 2u << 16;
+  ASSERT_EQ(kfgr__vs_rnpinfo_get(id(missing)).errorinfo.code, 20u);
+  const uint8_t port_before = port_mark(kDigitalSlot, 2);
   EXPECT_EQ(kfgr__vs_lockinfo_set({VS_LOCKOBJ_RNR, id(missing), VS_LOCKTYPE_USUAL}).errorinfo.code, 12u);
+  EXPECT_EQ(port_mark(kDigitalSlot, 2), port_before);
+  // A number of a trunk or tenant kind is no key's or terminal's.
   EXPECT_EQ(kfgr__vs_lockinfo_set({VS_LOCKOBJ_RNR, id(number_id("201")), VS_LOCKTYPE_NONE}).errorinfo.code, 12u);
 }
 
