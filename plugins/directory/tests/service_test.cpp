@@ -52,11 +52,11 @@ unsigned IdOf(const Record& e) {
   return n;
 }
 
-// The scripted host that also keeps the texts of the message boxes shown while a progress window
-// was open.
+// The scripted host that also keeps the lines its progress windows showed and the texts of the
+// message boxes shown while a progress window was open.
 class ProgressAwareHost : public platform::ui::ScriptedHost {
  public:
-  std::vector<std::string> over_progress;
+  std::vector<std::string> lines, over_progress;
   int message_box(platform::ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override {
     if (open_ > 0) over_progress.emplace_back(text);
     return ScriptedHost::message_box(owner, text, caption, mb);
@@ -65,14 +65,19 @@ class ProgressAwareHost : public platform::ui::ScriptedHost {
     struct Open : platform::ui::Progress {
       std::unique_ptr<platform::ui::Progress> shown;
       int* open = nullptr;
+      std::vector<std::string>* lines = nullptr;
       ~Open() override { --*open; }
-      void set_line(int line, std::string_view text) override { shown->set_line(line, text); }
+      void set_line(int line, std::string_view text) override {
+        lines->push_back(std::to_string(line) + ": " + std::string(text));
+        shown->set_line(line, text);
+      }
       void set_progress(uint64_t done, uint64_t total) override { shown->set_progress(done, total); }
       bool cancelled() override { return shown->cancelled(); }
     };
     auto window = std::make_unique<Open>();
     window->shown = ScriptedHost::progress(title, flags);
     window->open = &open_;
+    window->lines = &lines;
     ++open_;
     return window;
   }
@@ -400,6 +405,7 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
   }
   ASSERT_EQ(cleared.size(), 1u);
   EXPECT_TRUE(host.over_progress.empty()) << "said over the progress window: " << host.over_progress[0];
+  EXPECT_EQ(host.lines, (std::vector<std::string>{"1: 0 of 3 entries deleted"}));
   EXPECT_EQ(cleared[0].tbemask, 0x008Au);  // external without speed-dial: type, number, access code
   EXPECT_STREQ(cleared[0].tbedialnr.tbedialnr, "1");
   EXPECT_EQ(host.pending(), 0u);
