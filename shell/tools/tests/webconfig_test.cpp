@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -37,10 +39,12 @@
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
+#include "ui/resources.h"
 #include "webconfig_support.h"
 
 namespace com = platform::com;
 namespace reg = platform::registry;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -89,6 +93,83 @@ class DataHome {
   bool had_ = false;
 };
 
+// This process's open descriptors whose target ("/proc/self/fd" link) starts with `prefix`, as
+// number and target.
+std::vector<std::pair<std::string, std::string>> descriptors_on(const std::string& prefix) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+    if (!failed && target.rfind(prefix, 0) == 0) found.emplace_back(entry.path().filename().string(), target);
+  }
+  return found;
+}
+
+// The words of the refusal `call` raised (the text of the box the caller shows), or what it did
+// instead.
+std::string refusal_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const FrvComError& e) {
+    return e.Description();
+  } catch (const com::ComError& e) {
+    return "a refusal without words";
+  } catch (HRESULT) {
+    return "a bare HRESULT";
+  }
+  return "no refusal";
+}
+
+// The interface languages, with each refusal's text in them (%1 the port, %2 the seconds waited,
+// the program's words or the last port tried).
+struct Texts {
+  ui::Lang lang;
+  const char* taken;        // the port is another program's
+  const char* not_started;  // the program ended saying why, or without a word
+  const char* no_answer;    // the program said nothing in time
+  const char* no_free_port;
+};
+const Texts kTexts[] = {
+    {ui::Lang::En,
+     "Port %1, which the pages of this system's local web configurator were given, is used by another program, so the "
+     "pages are not shown. Close that program and try again.",
+     "The local web configurator of this system did not start on port %1, so its pages are not shown: %2",
+     "The local web configurator of this system did not say within %2 seconds that it listens on port %1, so its pages "
+     "are not shown. Try again.",
+     "No free port for the local web configurator was found from %1 to %2."},
+    {ui::Lang::De,
+     "Der Port %1, den die Seiten der lokalen Web-Konfiguration dieser Anlage erhalten haben, wird von einem anderen "
+     "Programm benutzt, daher werden die Seiten nicht angezeigt. Schließen Sie dieses Programm und versuchen Sie es "
+     "erneut.",
+     "Die lokale Web-Konfiguration dieser Anlage ist auf Port %1 nicht gestartet, daher werden ihre Seiten nicht "
+     "angezeigt: %2",
+     "Die lokale Web-Konfiguration dieser Anlage hat nicht innerhalb von %2 Sekunden gemeldet, dass sie auf Port %1 "
+     "bereit ist, daher werden ihre Seiten nicht angezeigt. Versuchen Sie es erneut.",
+     "Von %1 bis %2 wurde kein freier Port für die lokale Web-Konfiguration gefunden."},
+    {ui::Lang::Fr,
+     "Le port %1, attribué aux pages du configurateur web local de ce système, est utilisé par un autre programme : "
+     "les pages ne sont donc pas affichées. Fermez ce programme et réessayez.",
+     "Le configurateur web local de ce système n'a pas démarré sur le port %1, ses pages ne sont donc pas affichées : "
+     "%2",
+     "Le configurateur web local de ce système n'a pas signalé dans les %2 secondes qu'il écoute sur le port %1 : ses "
+     "pages ne sont donc pas affichées. Réessayez.",
+     "Aucun port libre n'a été trouvé de %1 à %2 pour le configurateur web local."},
+};
+
+// `text` with %1 and %2 replaced.
+std::string with(const char* text, const std::string& first, const std::string& second = "") {
+  std::string out = text;
+  for (const auto& [mark, insert] : {std::pair<std::string, std::string>{"%1", first}, {"%2", second}})
+    if (const size_t at = out.find(mark); at != std::string::npos) out.replace(at, 2, insert);
+  return out;
+}
+
+// Sets the interface language for one scope.
+struct InLanguage {
+  explicit InLanguage(ui::Lang lang) { ui::set_language(lang); }
+  ~InLanguage() { ui::set_language(std::nullopt); }
+};
+
 // Ports go 10 apart from the first, one per system and never twice in a process; a port another
 // program has is skipped, and a reserved one is held: no other program (nor another desktop)
 // can listen there until the records are forgotten.
@@ -103,8 +184,10 @@ TEST_F(WebConfigTest, PortsAreReservedPerSystemHeldAndNeverGivenOutTwice) {
   EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
   EXPECT_EQ(port, base);
   use(kSystemB);
+  const size_t sockets = descriptors_on("socket:").size();
   EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
   EXPECT_EQ(port, base + 20) << "the port another program listens on was given out";
+  EXPECT_EQ(descriptors_on("socket:").size(), sockets + 1) << "the port tried and skipped left a socket open";
   use(kSystemA);
   EXPECT_EQ(FrvCreateWebServer(port), com::S_FALSE);
   EXPECT_EQ(port, base);
@@ -155,6 +238,56 @@ TEST_F(WebConfigTest, OnlineOrMissingSystemsAndUnreservedStartsAreRefused) {
   EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1);
 }
 
+// A reservation that finds none of the 100 ports it tries free is refused in words naming the
+// first and the last port tried, in the user's language, and the next one goes on above them; no
+// port above 65535 is given out.
+TEST_F(WebConfigTest, AReservationWithoutAFreePortIsSaid) {
+  // A block of 100 ports 10 apart, all another program's, with the one above the block free; below
+  // the machine's range of ports for outgoing connections, which a busy machine fills.
+  std::srand(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
+  int base = 0;
+  std::vector<int> others;
+  const auto let_go = [&] {
+    for (int fd : others) ::close(fd);
+    others.clear();
+  };
+  for (int tries = 0; tries < 50 && others.size() < 100; ++tries) {
+    let_go();
+    base = 10000 + 10 * (std::rand() % 2000);
+    for (int i = 0; i < 100; ++i) {
+      const int fd = listen_on(base + 10 * i);
+      if (fd < 0) break;
+      others.push_back(fd);
+    }
+    const int above = listen_on(base + 1000);
+    if (above < 0) let_go();
+    ::close(above);
+  }
+  ASSERT_EQ(others.size(), 100u) << "no block of 100 free ports was found";
+  use(kSystemA);
+  for (const Texts& texts : kTexts) {
+    InLanguage in(texts.lang);
+    frvtools::testing::reset_web_servers(base);
+    int port = 0;
+    EXPECT_EQ(refusal_of([&] { FrvCreateWebServer(port); }),
+              with(texts.no_free_port, std::to_string(base), std::to_string(base + 990)));
+  }
+  let_go();
+  int port = 0;
+  EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
+  EXPECT_EQ(port, base + 1000) << "the reservation after the refused one did not go on above the ports tried";
+
+  // The last port there is, and none above it.
+  const int last = listen_on(65535);
+  if (last < 0) GTEST_SKIP() << "port 65535 is another program's on this machine";
+  ::close(last);
+  frvtools::testing::reset_web_servers(65535);
+  EXPECT_EQ(FrvCreateWebServer(port), com::S_OK);
+  EXPECT_EQ(port, 65535);
+  use(kSystemB);
+  EXPECT_EQ(refusal_of([&] { FrvCreateWebServer(port); }).rfind("No free port for the local web configurator", 0), 0u);
+}
+
 // Whether the process `pid` ends within `bound`: its pidfd is readable then (a child of ours
 // is not collected by this).
 bool ends_within(int pid, std::chrono::milliseconds bound) {
@@ -174,18 +307,6 @@ std::vector<std::string> command_line_of(int pid) {
   return args;
 }
 
-// This process's open descriptors whose target ("/proc/self/fd" link) starts with `prefix`, as
-// number and target.
-std::vector<std::pair<std::string, std::string>> descriptors_on(const std::string& prefix) {
-  std::vector<std::pair<std::string, std::string>> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code failed;
-    const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
-    if (!failed && target.rfind(prefix, 0) == 0) found.emplace_back(entry.path().filename().string(), target);
-  }
-  return found;
-}
-
 TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) {
   std::string scratch = platform::make_temp_dir("webcfg");
   // A folder name with a space and quotes reaches the program as one argument.
@@ -202,6 +323,8 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   std::string line = start_and_read_address();
   int pid = frvtools::testing::last_web_server_pid();
   ASSERT_GT(pid, 0);
+  // A descriptor of the caller's, opened after the start, with the lowest number free then.
+  const int mine = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   std::vector<std::string> to_program;
   for (const auto& [number, target] : descriptors_on("socket:"))
     if (std::find(sockets_before.begin(), sockets_before.end(), target) == sockets_before.end())
@@ -238,6 +361,9 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
     EXPECT_EQ(end.si_status, 0);
   }
   FrvEndWebServers();
+  EXPECT_NE(::fcntl(mine, F_GETFD), -1) << "ending the web configurators closed descriptor " << mine
+                                        << ", which is not theirs";
+  ::close(mine);
   const pid_t left = ::waitpid(pid, nullptr, WNOHANG);
   EXPECT_TRUE(left == -1 && errno == ECHILD) << "the ended program was never collected (waitpid gave " << left << ")";
   std::vector<std::pair<std::string, std::string>> let_go{{fifo, "the close signal"}};
@@ -249,6 +375,45 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifo).parent_path()))
       << "the close signal's folder was left: " << fifo;
+  platform::remove_tree(scratch);
+}
+
+// A desktop started without standard input gets descriptor 0 for the socket that holds a port:
+// that port is held, handed to the program and let go like any other.
+TEST_F(WebConfigTest, APortHeldOnDescriptorZeroIsHandledLikeAnyOther) {
+  const std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  const int base = free_port();
+  frvtools::testing::reset_web_servers(base);
+  use(kSystemA);
+  struct NoInput {
+    const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+    NoInput() { ::close(0); }
+    ~NoInput() {
+      ::dup2(saved, 0);
+      ::close(saved);
+    }
+  };
+  int port = 0;
+  bool on_zero = false;
+  std::string line;
+  int listening = -1;
+  {
+    const NoInput no_input;
+    ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+    for (const auto& [number, target] : descriptors_on("socket:")) on_zero = on_zero || number == "0";
+    line = start_and_read_address();
+    const int pid = frvtools::testing::last_web_server_pid();
+    FrvEndWebServers();
+    if (pid > 0) EXPECT_TRUE(ends_within(pid, std::chrono::seconds(10))) << "the program did not end";
+    listening = listen_on(port);
+    ::close(listening);
+  }
+  EXPECT_EQ(port, base) << "the port held on descriptor 0 was not given out";
+  EXPECT_TRUE(on_zero) << "the port was not held on descriptor 0";
+  EXPECT_NE(line.find("http://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos)
+      << "the program did not start on the port held on descriptor 0: " << line;
+  EXPECT_GE(listening, 0) << "the port held on descriptor 0 stayed held after the end";
   platform::remove_tree(scratch);
 }
 
@@ -338,35 +503,61 @@ TEST_F(WebConfigTest, AStartNotConfirmedIsSaidAndTheNextTriesTheSamePortAgain) {
   use(kSystemA);
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
-  frvtools::testing::set_web_server_answer_time(std::chrono::milliseconds(0));
-  std::string said;
-  try {
-    FrvStartWebServer();
-  } catch (const FrvComError& e) {
-    said = e.Description();
-  }
-  frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
-  EXPECT_NE(said.find("port " + std::to_string(port)), std::string::npos) << said;
-  const int first = frvtools::testing::last_web_server_pid();
-  ASSERT_GT(first, 0);
-  EXPECT_TRUE(ends_within(first, std::chrono::seconds(10))) << "the unconfirmed program still runs";
+  const std::string number = std::to_string(port);
+  int first = -1;
+  for (const Texts& texts : kTexts) {
+    SCOPED_TRACE(static_cast<int>(texts.lang));
+    InLanguage in(texts.lang);
+    frvtools::testing::set_web_server_answer_time(std::chrono::milliseconds(0));
+    const std::string said = refusal_of([] { FrvStartWebServer(); });
+    frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
+    EXPECT_EQ(said, with(texts.no_answer, number, "0"));
+    first = frvtools::testing::last_web_server_pid();
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(ends_within(first, std::chrono::seconds(10))) << "the unconfirmed program still runs";
 
-  // Meanwhile another program took the port: the next start says so, and starts nothing.
-  const int other = listen_on(port);
-  ASSERT_GE(other, 0);
-  said.clear();
-  try {
-    FrvStartWebServer();
-  } catch (const FrvComError& e) {
-    said = e.Description();
+    // Meanwhile another program took the port: the next start says so, and starts nothing.
+    const int other = listen_on(port);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(refusal_of([] { FrvStartWebServer(); }), with(texts.taken, number));
+    ::close(other);
+    EXPECT_EQ(frvtools::testing::last_web_server_pid(), first) << "a program was started for a taken port";
   }
-  ::close(other);
-  EXPECT_NE(said.find("Port " + std::to_string(port) + ", which the pages"), std::string::npos) << said;
-  EXPECT_NE(said.find("is used by another program"), std::string::npos) << said;
-  EXPECT_EQ(frvtools::testing::last_web_server_pid(), first) << "a program was started for a taken port";
 
   EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_NE(frvtools::testing::last_web_server_pid(), first);
+  EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once confirmed";
+  platform::remove_tree(scratch);
+}
+
+// A program that cannot start says why, and the start says that in the user's language with the
+// program's words; once the cause is gone the next start starts it.
+TEST_F(WebConfigTest, AProgramThatCannotStartIsSaidWithItsWords) {
+  const std::string scratch = platform::make_temp_dir("webcfg");
+  DataHome home(scratch);
+  // The system's database folder is a file: the program cannot make it its own.
+  const std::string db = scratch + "/Halbrick/Tessavo/" + com::guid_to_string(kSystemA);
+  ASSERT_TRUE(platform::make_directories(std::filesystem::path(db).parent_path().string()));
+  std::ofstream(db) << "not a folder";
+  frvtools::testing::reset_web_servers(free_port());
+  use(kSystemA);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  for (const Texts& texts : kTexts) {
+    SCOPED_TRACE(static_cast<int>(texts.lang));
+    InLanguage in(texts.lang);
+    const std::string said = refusal_of([] { FrvStartWebServer(); });
+    const std::string before = with(texts.not_started, std::to_string(port), "");
+    EXPECT_EQ(said.substr(0, before.size()), before) << said;
+    EXPECT_EQ(said.substr(std::min(said.size(), before.size())).rfind("zuzo15: ", 0), 0u)
+        << "the program's words are not said: " << said;
+    // (The program ends by itself, letting the port go, as the person reads the box.)
+    const int pid = frvtools::testing::last_web_server_pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ends_within(pid, std::chrono::seconds(10))) << "the program that could not start still runs";
+  }
+  std::filesystem::remove(db);
+  EXPECT_EQ(FrvStartWebServer(), com::S_OK);
   EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once confirmed";
   platform::remove_tree(scratch);
 }
@@ -505,8 +696,7 @@ TEST_F(WebConfigTest, AProgramThatEndsSilentlyAfterAnInterruptedWaitIsSaidAtOnce
   start.join();
   const std::string text = answer.get();
   EXPECT_TRUE(at_once) << "the start waited the program's end out";
-  EXPECT_NE(text.find("did not start on port " + std::to_string(port)), std::string::npos) << text;
-  EXPECT_EQ(text.find("did not say within"), std::string::npos) << "the silent end was said as no answer: " << text;
+  EXPECT_EQ(text, with(kTexts[0].not_started, std::to_string(port), "-")) << "the silent end was not said as such";
 
   frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
   ::sigaction(SIGUSR1, &old, nullptr);
