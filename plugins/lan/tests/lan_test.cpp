@@ -424,7 +424,13 @@ TEST_F(LanTest, PropertiesOpenTheRegisteredRootsSettingsDialog) {
   register_the_roots();
   system(7);
   ASSERT_EQ(list(folder_.get())[2], "H.323");
-  EXPECT_TRUE(greyed({2}));  // its dialog exists from version 8
+  EXPECT_TRUE(greyed({2}));  // its dialog exists from version 8, where it is offered
+  TearDown();
+  SetUp();
+  register_the_roots();
+  system(8);
+  ASSERT_EQ(list(folder_.get())[2], "H.323");
+  EXPECT_FALSE(greyed({2}));
 }
 
 TEST_F(LanTest, ChildrenSortByNameWithoutCaseAndAOneItemListComesFirst) {
