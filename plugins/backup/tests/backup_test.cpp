@@ -1344,7 +1344,7 @@ TEST_F(WizardTest, TheUploadsInformationPageNamesTheFilesRelease) {
 }
 
 // The upload's file page says in each language which file to choose: the words in its header
-// and above the file name, whole to their last letter.
+// and above the file name, whole to their last letter; its upload page says what it does.
 TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
   struct Restore {
     ~Restore() { ui::set_language(ui::Lang::En); }
@@ -1354,21 +1354,27 @@ TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
     const char* caption;
     const char* header;
     const char* above;
+    const char* uploading;  // the upload page's line
   } rows[] = {
       {ui::Lang::En, "Upload Wizard", "Choose the file that contains the data version.",
        "Choose the file that contains the data version to be uploaded: click on \"Browse\" to open a data selection "
-       "field."},
+       "field.",
+       "Uploading the data version."},
       {ui::Lang::De, "Übertragungs-Assistent", "Wählen Sie die Datei, die den Datenstand enthält.",
        "Wählen Sie die Datei, die den zu übertragenden Datenstand enthält: Mit „Durchsuchen“ öffnen Sie eine "
-       "Dateiauswahl."},
+       "Dateiauswahl.",
+       "Der Datenstand wird übertragen."},
       {ui::Lang::Fr, "Assistant de transfert", "Choisissez le fichier qui contient la version de données.",
        "Choisissez le fichier contenant la version de données à transférer : cliquez sur « Parcourir » pour choisir "
-       "un fichier."},
+       "un fichier.",
+       "Transfert de la version de données."},
   };
   online(10);
   for (const auto& r : rows) {
     SCOPED_TRACE(r.caption);
     ui::set_language(r.language);
+    const std::string file =
+        archive(std::string(r.caption) + ".qyb", {{"backup.ini", backup_ini(r.caption, frvbackup::kChargeData)}});
     bool shown = false;
     host.expect_sheet(r.caption, [&](ui::PropertySheet& w) {
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
@@ -1376,9 +1382,15 @@ TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
       shown = true;
       EXPECT_EQ(w.active_page()->header_subtitle(), r.header);
       EXPECT_EQ(w.active_page()->text(1826), r.above);
-      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_EQ(w.active_page()->text(1833), r.uploading);
+      host.advance(100);
+      host.advance(100);
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
     });
-    frvbackup::RunUploadWizard(0, "", nullptr);
+    frvbackup::RunUploadWizard(0, file, nullptr);
     EXPECT_EQ(host.pending(), 0u) << "no wizard of that caption opened";
     EXPECT_TRUE(shown);
   }
