@@ -464,12 +464,16 @@ TEST_F(SipInternal, AGroupsCodecRowsKeepTheirOwnPayloadTypes) {
   EXPECT_EQ(payloads(set.value), kept);
   EXPECT_EQ(payloads(kfgr__vs_sipusergroupinfo_get(made.value.id).value), kept);
 
+  // Stored so without its id as well: read with the id it is stored under.
   {
+    vs_sipusergroupinfo_t earlier = given(made.value);
+    earlier.id = id(0);
     kfgr_transaction tx;
-    ASSERT_EQ(kfgr::later::write(kfgr::later::kUserGroup, id_of(made.value.id), given(made.value)), 0u);
+    ASSERT_EQ(kfgr::later::write(kfgr::later::kUserGroup, id_of(made.value.id), earlier), 0u);
     ASSERT_EQ(tx.commit(), 0u);
   }
   EXPECT_EQ(payloads(kfgr__vs_sipusergroupinfo_get(made.value.id).value), kept);
+  EXPECT_EQ(id_of(kfgr__vs_sipusergroupinfo_get(made.value.id).value.id), id_of(made.value.id));
   auto next = kfgr__vs_sipusergroupsearch_next(kfgr__vs_sipusergroupsearch_begin().value, 10);
   ASSERT_EQ(next.ok, 1u);
   ASSERT_EQ(next.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_len, 1u);
