@@ -2768,3 +2768,49 @@ TEST_F(HeldBehindTest, AHeldRequestWaitsWhileItsClientTakesTheAnswerAndGoesAtThe
   ::close(steady);
   ::close(stopped);
 }
+
+// The CPU time (ns) the server's deadline thread has used so far, or -1 when there is none.
+long long deadline_thread_cpu_ns() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "http-deadlines") continue;
+    // The thread's own CPU clock, as the kernel numbers a thread's clock by its id.
+    const unsigned tid = static_cast<unsigned>(std::stoul(task.path().filename().string()));
+    const clockid_t clock = static_cast<clockid_t>((~tid << 3) | 6);
+    timespec used{};
+    if (::clock_gettime(clock, &used) != 0) return -1;
+    return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+  }
+  return -1;
+}
+
+// While a request is held back, the deadline thread looks at it alone every few milliseconds,
+// not with a pass over every connection: thousands held open beside it cost that thread next to
+// nothing while the request waits (a pass a look would cost it milliseconds each second).
+TEST_F(HeldBehindTest, ARequestHeldBackCostsNoPassOverEveryConnectionAtEachLook) {
+  constexpr int kOpen = 3000;
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2 * kOpen + 512)) << "the descriptor limit cannot be raised";
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  std::vector<int> open;
+  for (int i = 0; i < kOpen; ++i) {
+    open.push_back(httptest::connect_to(port_));
+    ASSERT_GE(open.back(), 0) << i;
+  }
+  int fd = -1;
+  ASSERT_NO_FATAL_FAILURE(ask_behind_unread(fd));
+  const long long before = deadline_thread_cpu_ns();
+  ASSERT_GE(before, 0) << "no deadline thread";
+  ::poll(nullptr, 0, 1000);  // a second held back
+  const long long used = deadline_thread_cpu_ns() - before;
+  std::printf("the deadline thread used %.2f ms in a second of a request held back beside %d connections\n",
+              used / 1e6, kOpen);
+  EXPECT_LT(used, 10'000'000) << "ns of the deadline thread's CPU time";
+  const std::vector<Response> answers = read_answers(fd, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].body, "page");
+  ::close(fd);
+  for (int one : open) ::close(one);
+}
