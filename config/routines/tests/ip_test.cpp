@@ -427,7 +427,7 @@ TEST_F(Ip, AccountsOfAnExplicitProvider) {
 
 // Accounts through the later record keep a user name of 64 characters whole, and the provider's
 // list answers each of them with that name and says how many it holds, in a whole batch and in
-// one of a single account.
+// batches of a single account, each going on from the one before.
 TEST_F(Ip, LaterAccountsAreListedWithTheirWholeUserName) {
   const uint32_t pid = create_provider("Wide");
   const std::string wide = std::string(60, 'w') + "tail", narrow = "short";
@@ -449,18 +449,105 @@ TEST_F(Ip, LaterAccountsAreListedWithTheirWholeUserName) {
     SCOPED_TRACE(batch);
     auto cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_PROVIDER, trunktest::make_id(pid)});
     ASSERT_EQ(cookie.ok, 1u);
-    auto next = kfgr__vs_sipaccountsearch_next2(cookie.value, batch);
-    ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
-    const auto& list = next.value.sipaccountinfo2list;
-    ASSERT_EQ(list.vs_sipaccountinfo2list_t_len, std::min(batch, 2u));
-    EXPECT_EQ(next.value.n, list.vs_sipaccountinfo2list_t_len) << "the count of accounts answered";
-    for (u_int i = 0; i < list.vs_sipaccountinfo2list_t_len; ++i) {
-      const vs_sipaccountinfo2_t& got = list.vs_sipaccountinfo2list_t_val[i];
-      EXPECT_EQ(trunktest::id_of(got.id), ids[i]);
-      EXPECT_EQ(std::string(got.username.sipusername, strnlen(got.username.sipusername, 64)), i ? narrow : wide);
+    vs_cookie_t at = cookie.value;
+    u_int seen = 0;
+    for (int call = 0; call < 2 && seen < 2; ++call) {  // the second batch goes on from the first
+      auto next = kfgr__vs_sipaccountsearch_next2(at, batch);
+      ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+      const auto& list = next.value.sipaccountinfo2list;
+      ASSERT_EQ(list.vs_sipaccountinfo2list_t_len, std::min(batch, 2u));
+      EXPECT_EQ(next.value.n, list.vs_sipaccountinfo2list_t_len) << "the count of accounts answered";
+      for (u_int i = 0; i < list.vs_sipaccountinfo2list_t_len; ++i, ++seen) {
+        const vs_sipaccountinfo2_t& got = list.vs_sipaccountinfo2list_t_val[i];
+        EXPECT_EQ(trunktest::id_of(got.id), ids[seen]);
+        EXPECT_EQ(std::string(got.username.sipusername, strnlen(got.username.sipusername, 64)), seen ? narrow : wide);
+      }
+      at = next.value.cookie;
     }
+    EXPECT_EQ(seen, 2u);
     kfgr__vs_sipaccountsearch_end(cookie.value);
   }
+}
+
+// A long user name follows the account: the later default is the older one, a later change to a
+// name of 32 characters (the long one's start among them) drops the kept one, a change through
+// the older record keeps it while the name stays and drops it once the name changes, even when it
+// changes back; a deleted account's name does not come back with the next account of its id.
+TEST_F(Ip, ALongUserNameFollowsTheAccountsChanges) {
+  const uint32_t pid = create_provider("Follow");
+  auto names = [&] {
+    std::vector<std::string> out;
+    auto cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_PROVIDER, trunktest::make_id(pid)});
+    EXPECT_EQ(cookie.ok, 1u);
+    auto next = kfgr__vs_sipaccountsearch_next2(cookie.value, 10);
+    EXPECT_EQ(next.ok, 1u) << next.errorinfo.code;
+    const auto& list = next.value.sipaccountinfo2list;
+    for (u_int i = 0; i < list.vs_sipaccountinfo2list_t_len; ++i)
+      out.emplace_back(list.vs_sipaccountinfo2list_t_val[i].username.sipusername,
+                       strnlen(list.vs_sipaccountinfo2list_t_val[i].username.sipusername, 64));
+    kfgr__vs_sipaccountsearch_end(cookie.value);
+    return out;
+  };
+  auto d = kfgr__vs_sipaccountinfo2_default(trunktest::make_id(pid));
+  ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+  const auto older_default = kfgr__vs_sipaccountinfo_default(trunktest::make_id(pid)).value;
+  EXPECT_EQ(trunktest::id_of(d.value.providerid), pid);
+  EXPECT_STREQ(d.value.accountname.sipaccountname, older_default.accountname.sipaccountname);
+  EXPECT_EQ(d.value.active, vs_bool_true) << "a field behind the user name";
+  EXPECT_NE(kfgr__vs_sipaccountinfo2_default(trunktest::make_id(999999)).errorinfo.code, 0u);
+
+  const std::string start(32, 's'), wide = start + std::string(31, 'w') + "t";
+  vs_sipaccountinfo2_t in = d.value;
+  std::strcpy(in.accselnr.tlnrnr, "5");
+  std::memcpy(in.username.sipusername, wide.data(), 64);
+  std::strcpy(in.password.sipaccountpassword, "secret");
+  in.prefixbinding = VS_SIPPREFIXBINDING_1UND1;  // the last field, behind the user name
+  auto made = kfgr__vs_sipaccount2_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_STREQ(made.value.password.sipaccountpassword, "secret");
+  EXPECT_EQ(made.value.prefixbinding, VS_SIPPREFIXBINDING_1UND1);
+  const vs_id_t id = made.value.id;
+  EXPECT_EQ(names(), std::vector<std::string>{wide});
+  EXPECT_STREQ(kfgr__vs_sipaccountinfo_get(id).value.password.sipaccountpassword, "secret");
+  EXPECT_EQ(std::string(kfgr__vs_sipaccountinfo_get(id).value.username.sipusername, 32), start);
+
+  // Through the older record: kept while the name stays, dropped once it changes.
+  vs_sipaccountinfo_t older = kfgr__vs_sipaccountinfo_get(id).value;
+  std::strcpy(older.description.sipaccountname, "described");
+  ASSERT_EQ(kfgr__vs_sipaccountinfo_set(older).ok, 1u);
+  EXPECT_EQ(names(), std::vector<std::string>{wide});
+  const std::string other = start.substr(0, 31) + "x";  // its last character alone changed
+  std::memcpy(older.username.sipusername, other.data(), 32);
+  ASSERT_EQ(kfgr__vs_sipaccountinfo_set(older).ok, 1u);
+  EXPECT_EQ(names(), std::vector<std::string>{other});
+  std::memcpy(older.username.sipusername, start.data(), 32);
+  ASSERT_EQ(kfgr__vs_sipaccountinfo_set(older).ok, 1u);
+  EXPECT_EQ(names(), std::vector<std::string>{start}) << "the name changed back stays the stored one";
+
+  // Through the later record: long again, then the long name's start alone.
+  vs_sipaccountinfo2_t later = made.value;
+  auto set = kfgr__vs_sipaccountinfo2_set(later);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(std::string(set.value.username.sipusername, strnlen(set.value.username.sipusername, 64)), wide);
+  EXPECT_EQ(names(), std::vector<std::string>{wide});
+  std::memset(later.username.sipusername + 32, 0, 32);
+  set = kfgr__vs_sipaccountinfo2_set(later);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(std::string(set.value.username.sipusername, strnlen(set.value.username.sipusername, 64)), start);
+  EXPECT_EQ(names(), std::vector<std::string>{start});
+  later.id = trunktest::make_id(999999);
+  EXPECT_NE(kfgr__vs_sipaccountinfo2_set(later).errorinfo.code, 0u);
+
+  // Deleted with its long name; the next account gets the id and the same start.
+  later = made.value;
+  ASSERT_EQ(kfgr__vs_sipaccountinfo2_set(later).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_delete(id).ok, 1u);
+  vs_sipaccountinfo_t next = account(pid, "Next", "6");
+  std::memcpy(next.username.sipusername, start.data(), 32);
+  auto again = kfgr__vs_sipaccount_create(next);
+  ASSERT_EQ(again.ok, 1u) << again.errorinfo.code;
+  ASSERT_EQ(trunktest::id_of(again.value.id), trunktest::id_of(id)) << "the id comes back from the free pool";
+  EXPECT_EQ(names(), std::vector<std::string>{start});
 }
 
 TEST_F(Ip, OutgoingRulesOfAnImplicitProvider) {
