@@ -364,7 +364,7 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
       host.expect_message("monitoring is switched on: please enter its minutes as a number from 1 to 71582788", ui::IDOK);
       EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << minutes;
     }
-    general.type(IDC_MINUTES, "12x");
+    general.type(IDC_MINUTES, "71582788x");  // the most the system keeps
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(d->DoModal(0), S_OK);
@@ -372,7 +372,7 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(key_of(got[0].ncid), 99u);
   EXPECT_EQ(text(db[99].name.ncname), "lan-test");
-  EXPECT_EQ(db[99].ttl, 12);  // the leading digits
+  EXPECT_EQ(db[99].ttl, 71582788);  // the leading digits
   EXPECT_EQ(text(db[99].netmask.ipaddr), "255.255.255.0");
   EXPECT_TRUE(written.empty());
 }
