@@ -14,9 +14,11 @@ namespace {
 
 namespace ui = platform::ui;
 
+// Never destroyed: a keep-alive thread that a failed case leaves waiting on it must not hold up
+// the program's exit (destroying a condition variable waits for its waiters).
 signon::VirtualAliveClock& Clock() {
-  static signon::VirtualAliveClock clock;
-  return clock;
+  static auto* clock = new signon::VirtualAliveClock;
+  return *clock;
 }
 
 HRESULT CreateManager(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
@@ -121,6 +123,7 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
     // Back from the box the password is typed again: its field has the focus, its text selected.
     EXPECT_EQ(d.focus(), 212);
     EXPECT_EQ(d.ctl(212).selection, std::make_pair(0, -1));  // from the start to the end
+    EXPECT_FALSE(d.ended()) << "the dialog ended after the refused logon";
     d.click(ui::IDCANCEL);
   });
   host_.expect_message("Cannot connect:\n\nLogin request rejected by system.", ui::IDOK);

@@ -29,9 +29,11 @@ namespace ui = platform::ui;
 namespace reg = platform::registry;
 using peers::SoapPeer;
 
+// Never destroyed: a keep-alive thread that a failed case leaves waiting on it must not hold up
+// the program's exit (destroying a condition variable waits for its waiters).
 signon::VirtualAliveClock& AliveClock() {
-  static signon::VirtualAliveClock clock;
-  return clock;
+  static auto* clock = new signon::VirtualAliveClock;
+  return *clock;
 }
 
 HRESULT CreateTestManager(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
