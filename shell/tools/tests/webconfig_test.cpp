@@ -615,10 +615,28 @@ TEST_F(WebConfigTest, AStartOutOfDescriptorsLeavesNoFolderAndForgetsItsName) {
   ASSERT_FALSE(made.empty()) << "the start made no folder";
   const std::filesystem::path theirs = std::filesystem::path(folders) / made;
   EXPECT_FALSE(std::filesystem::exists(theirs)) << "the failed start left its folder";
+  EXPECT_EQ(descriptors_on(theirs.string()), (std::vector<std::pair<std::string, std::string>>{}))
+      << "the failed start kept its close signal open";
   ASSERT_TRUE(platform::make_directories(theirs.string()));
   std::ofstream(theirs / "kept") << "another's";
   FrvEndWebServers();
   EXPECT_TRUE(std::filesystem::exists(theirs / "kept")) << "ending removed another's folder of the failed start's name";
+
+  // Out of descriptors for the program's own (it finds its port and channel on 3 and 4, copied
+  // from above 9 here): the start fails, the next one, with descriptors again, starts the program.
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  int free_below_10 = 0;
+  for (int fd = 0; fd < 10; ++fd) free_below_10 += ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+  ASSERT_GE(free_below_10, 4) << "the test process holds too many descriptors below 10";
+  low.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const HRESULT spawned = thrown([] { FrvStartWebServer(); });
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(spawned, com::E_FAIL);
+  EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1) << "a program was started";
+  EXPECT_EQ(thrown([] { FrvStartWebServer(); }), com::S_OK);
+  EXPECT_GT(frvtools::testing::last_web_server_pid(), 0) << "the start after the failed one started no program";
+  EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once started";
   platform::remove_tree(scratch);
 }
 
@@ -739,33 +757,52 @@ SocketSeen socket_seen(int pidfd, int fd) {
   return seen;
 }
 
-// The started program finds the port it was told held for it, as its descriptor 3 (a TCP socket
-// bound to 127.0.0.1 on that port, not listening), and its socket pair to this process as its
-// descriptor 4; meanwhile no other program can take the port.
+// A start whose program says nothing within the answer time is refused at that time, in words,
+// though the program goes on. The started program finds the port it was told held for it, as its
+// descriptor 3 (a TCP socket bound to 127.0.0.1 on that port, not listening), and its socket pair
+// to this process as its descriptor 4; meanwhile no other program can take the port, and a
+// program that takes it as the web configurator lets it go is said to have it.
 TEST_F(WebConfigTest, TheProgramStartsWithItsPortHeldAndItsChannelBeside) {
   const std::string scratch = platform::make_temp_dir("webcfg");
   DataHome home(scratch);
   // The program stops in its start, before it lets the port go, reading its device key from a
-  // pipe the test holds open.
+  // pipe the test holds open, until the test writes the key.
   const std::string db = scratch + "/Halbrick/Tessavo/" + com::guid_to_string(kSystemA);
   ASSERT_TRUE(platform::make_directories(db));
   const std::string key = db + "/web-device.key";
   ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
   const int held = ::open(key.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, key.c_str(), IN_OPEN), 0);
+  const std::string device_key(64, 'a');
+  const auto let_it_go_on = [&] { return ::write(held, device_key.data(), 64) == 64; };
 
   frvtools::testing::reset_web_servers(free_port());
   use(kSystemA);
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+
+  // No answer within 300 ms.
+  frvtools::testing::set_web_server_answer_time(std::chrono::milliseconds(300));
+  auto first = std::async(std::launch::async, [] { return refusal_of([] { FrvStartWebServer(); }); });
+  const bool in_time = first.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(in_time) << "the start waited on past its answer time";
+  if (!in_time) EXPECT_TRUE(let_it_go_on());
+  EXPECT_EQ(first.get(), with(kTexts[0].no_answer, std::to_string(port), "0"));
+  const int silent = frvtools::testing::last_web_server_pid();
+  ASSERT_GT(silent, 0);
+  // Let go on, it ends: it is told to.
+  if (in_time) EXPECT_TRUE(let_it_go_on());
+  EXPECT_TRUE(ends_within(silent, std::chrono::seconds(10))) << "the program not confirmed did not end";
+
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, key.c_str(), IN_OPEN), 0);
   frvtools::testing::set_web_server_answer_time(std::chrono::seconds(15));
   std::atomic<pid_t> starter{0};
+  std::string said;
   std::thread start([&] {
     starter = static_cast<pid_t>(::syscall(SYS_gettid));
-    (void)thrown([] { FrvStartWebServer(); });
+    said = refusal_of([] { FrvStartWebServer(); });
   });
 
   pollfd p{watch, POLLIN, 0};
@@ -774,16 +811,20 @@ TEST_F(WebConfigTest, TheProgramStartsWithItsPortHeldAndItsChannelBeside) {
   if (opened) std::ifstream("/proc/self/task/" + std::to_string(starter) + "/children") >> program;
   const int pidfd = program > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, program, 0)) : -1;
   SocketSeen reserved, channel;
-  int other = -1;
+  int other = -1, taken = -1;
   if (pidfd >= 0) {
     reserved = socket_seen(pidfd, 3);
     channel = socket_seen(pidfd, 4);
     other = listen_on(port);
-    ::kill(program, SIGKILL);
+    // Another program takes the port as the web configurator lets it go: it keeps a copy of the
+    // socket holding it.
+    taken = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, 3, 0));
     ::close(pidfd);
   }
+  EXPECT_TRUE(let_it_go_on());
   start.join();
   if (other >= 0) ::close(other);
+  if (taken >= 0) ::close(taken);
   frvtools::testing::set_web_server_answer_time(std::chrono::seconds(20));
   ::close(watch);
   ::close(held);
@@ -803,6 +844,8 @@ TEST_F(WebConfigTest, TheProgramStartsWithItsPortHeldAndItsChannelBeside) {
   EXPECT_EQ(channel.type, SOCK_STREAM) << "descriptor 4 is no stream socket";
   EXPECT_EQ(channel.peer, ::getpid()) << "descriptor 4 is not the socket pair to this process";
   EXPECT_EQ(other, -1) << "another program took port " << port << " while the web configurator started";
+  ASSERT_GE(taken, 0) << "the port's socket could not be copied";
+  EXPECT_EQ(said, with(kTexts[0].taken, std::to_string(port)));
 }
 
 }  // namespace
