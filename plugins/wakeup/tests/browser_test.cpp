@@ -13,6 +13,7 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "platform/language.h"
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -31,7 +32,7 @@ using zlt::testing::list_of;
 using zlt::testing::row_named;
 using zlt::testing::rows;
 
-constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kFolderFirst = 0x1000;                   // the list view's first command of a folder's menu
 constexpr unsigned kNew = 4, kDelete = 6, kProperties = 8;  // command offsets from 0x8000
 constexpr int IDC_REDIAL = 170, IDC_PAUSE = 172, IDC_CALL_DURATION = 173, IDC_CONNECTION_DURATION = 174,
               IDC_IF_TYPE = 200, IDC_IF_MODULE = 182;
@@ -160,23 +161,43 @@ TEST_F(WakeUpBrowserTest, AnOutputInterfaceIsAddedAndTakenOffAgain) {
 }
 
 // A port of a module with no module chosen (the system's own place has none here) is refused
-// on the page with its cause, before the system is asked, and nothing is written.
+// on the page with its cause in the person's language, before the system is asked, and nothing
+// is written.
 TEST_F(WakeUpBrowserTest, ANewPortWithoutItsModuleIsRefusedOnThePage) {
-  BrowserApp app;
-  Browser* browser = open(app, true);
-  ASSERT_NE(browser, nullptr);
-  const size_t before = interfaces_in_database().size();
-  menu_command(*browser, kNew, [&] {
-    host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
-      ui::PropertyPage& page = sheet.page(0);
-      ASSERT_EQ(page.ctl(IDC_IF_MODULE).cur_sel, -1);
-      host.expect_message("Please choose the module whose V.24 port the interface uses.", ui::IDOK);
-      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
-      EXPECT_EQ(page.focus(), IDC_IF_MODULE);
-      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  const platform::ProcessLanguageReset restore;
+  const struct {
+    platform::Language language;
+    const char *sheet, *text, *caption;
+  } cases[] = {{platform::Language::English, "New interface", "Please choose the module whose V.24 port the interface uses.",
+                "No module chosen"},
+               {platform::Language::German, "Neue Schnittstelle",
+                "Bitte wählen Sie die Baugruppe, deren V.24-Schnittstelle verwendet wird.", "Keine Baugruppe gewählt"},
+               {platform::Language::French, "Nouvelle interface", "Veuillez choisir le module dont le port V.24 est utilisé.",
+                "Aucun module choisi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    platform::set_process_language(platform::Language::English);  // the folders' path
+    BrowserApp app;
+    Browser* browser = open(app, true);
+    ASSERT_NE(browser, nullptr);
+    const size_t before = interfaces_in_database().size();
+    platform::set_process_language(c.language);
+    std::string caption;
+    menu_command(*browser, kNew, [&] {
+      host.expect_sheet(c.sheet, [&](ui::PropertySheet& sheet) {
+        ui::PropertyPage& page = sheet.page(0);
+        ASSERT_EQ(page.ctl(IDC_IF_MODULE).cur_sel, -1);
+        host.expect_message(c.text, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        ASSERT_FALSE(host.transcript().empty());
+        caption = host.transcript().back().caption;
+        EXPECT_EQ(page.focus(), IDC_IF_MODULE);
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+      });
     });
-  });
-  EXPECT_EQ(interfaces_in_database().size(), before);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(interfaces_in_database().size(), before);
+  }
 }
 
 }  // namespace
