@@ -40,6 +40,13 @@ vs_tbeinfo_t entry_of(int i) {
   return e;
 }
 
+// Steps `job` until it says it has ended; false when it has not within many steps.
+bool run_to_end(BookDelete& job) {
+  for (int step = 0; step < 100000; ++step)
+    if (job.Step(Clock::now() + std::chrono::milliseconds(20))) return true;
+  return false;
+}
+
 class BookDeleteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,8 +111,7 @@ TEST_F(BookDeleteTest, AStopPartWayKeepsWhatItCountsAndLeavesTheRest) {
 
   // The rest in a job of its own, to its end.
   BookDelete rest(telvo_.get(), group_.get(), std::vector<vs_tbeinfo_t>(entries.begin() + job.deleted(), entries.end()));
-  while (!rest.Step(Clock::now() + std::chrono::milliseconds(20))) {
-  }
+  ASSERT_TRUE(run_to_end(rest));
   EXPECT_EQ(rest.deleted(), kEntries - job.deleted());
   EXPECT_TRUE(names().empty());
   std::printf("%d entries deleted in %.3f s\n", kEntries,
@@ -127,8 +133,7 @@ TEST_F(BookDeleteTest, ARefusedCallEndsTheDeleteThereAndKeepsTheEntriesBefore) {
         platform::com::CoTaskMemFree(done);
       }
     BookDelete job(telvo_.get(), group, entries);
-    while (!job.Step(Clock::now() + std::chrono::milliseconds(20))) {
-    }
+    ASSERT_TRUE(run_to_end(job));
     ASSERT_TRUE(job.failure());
     EXPECT_TRUE(platform::com::FAILED(job.failure()->error()));
     EXPECT_EQ(job.deleted(), 2u);
