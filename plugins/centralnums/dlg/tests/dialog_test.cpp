@@ -176,7 +176,7 @@ TEST_F(ZRnrDialogTest, WhatCannotBeStoredIsRefusedWithItsCause) {
                 type(sheet, c.place, c.number, c.name);
                 host.expect_message(c.said, ui::IDOK);
                 EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
-                EXPECT_EQ(host.transcript().back().kind, "message");
+                EXPECT_EQ(host.pending(), 0u) << "the refusal was not said";
                 EXPECT_EQ(sheet.active_page()->focus(), c.focus);
                 sheet.press(ui::SheetButton::Cancel);
               }),
