@@ -658,16 +658,62 @@ TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
   auto refused = kfgr__vs_codectable_set(twice);
   EXPECT_EQ(refused.ok, 0u);
   EXPECT_EQ(refused.errorinfo.code, 440u);
+  EXPECT_EQ(refused.aux & 0xFF, 0u) << "the table's field";
   EXPECT_EQ(kfgr__vs_codectable_get(arg).value.codecinfo[2].payloadtype, 101u);
+  vs_codectable_t nobody = back.value;
+  nobody.codecinfo[0].id = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_codectable_set(nobody).errorinfo.code,
+            kfgr__vs_codecinfo_get({nobody.codecinfo[0].id, VS_CODECCONTEXT_SIP}).errorinfo.code)
+      << "no such provider";
 
-  vs_codecinfo_t older = first.value;
-  older.codec = VS_VOIPCODEC_G711;
-  older.packetsize = 30;
-  ASSERT_EQ(kfgr__vs_codecinfo_set(older).ok, 1u);
+  // An older change of the first codec, its packet size or its voice activity flag leaves that
+  // row alone in the table; the table keeps the provider's obligatory flag.
+  const struct {
+    const char* what;
+    void (*change)(vs_codecinfo_t&);
+    uint32_t payload;  // the codec's own
+  } older_changes[] = {
+      {"codec", [](vs_codecinfo_t& c) { c.codec = VS_VOIPCODEC_G711; }, 8},
+      {"packet size", [](vs_codecinfo_t& c) { c.packetsize = 40; }, 18},
+      {"voice activity", [](vs_codecinfo_t& c) { c.vad = VS_TRISTATE_ON; }, 18},
+  };
+  for (const auto& c : older_changes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(kfgr__vs_codectable_set(table).ok, 1u);
+    vs_codecinfo_t older = kfgr__vs_codecinfo_get(arg).value;
+    c.change(older);
+    older.oblig = VS_TRISTATE_ON;
+    ASSERT_EQ(kfgr__vs_codecinfo_set(older).ok, 1u);
+    back = kfgr__vs_codectable_get(arg);
+    EXPECT_EQ(back.value.codecinfo[0].codec, older.codec);
+    EXPECT_EQ(back.value.codecinfo[0].packetsize, older.packetsize);
+    EXPECT_EQ(back.value.codecinfo[0].vad, older.vad);
+    EXPECT_EQ(back.value.codecinfo[0].payloadtype, c.payload);
+    EXPECT_EQ(back.value.codecinfo[0].reserve1, c.payload);
+    EXPECT_EQ(back.value.codecinfo[0].reserve2, c.payload);
+    EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE);
+    ASSERT_EQ(kfgr__vs_codectable_set(table).ok, 1u);
+    EXPECT_EQ(kfgr__vs_codecinfo_get(arg).value.oblig, VS_TRISTATE_ON);
+    older.oblig = VS_TRISTATE_OFF;
+    older.codec = VS_VOIPCODEC_G729, older.packetsize = 30, older.vad = VS_TRISTATE_OFF;
+    ASSERT_EQ(kfgr__vs_codecinfo_set(older).ok, 1u);
+  }
+
+  // A table built by hand names its provider in row 0 alone.
+  vs_codectable_t by_hand{};
+  by_hand.codecinfo[0].id = arg.id;
+  by_hand.codecinfo[0].context = VS_CODECCONTEXT_SIP;
+  by_hand.codecinfo[0].codec = VS_VOIPCODEC_G711;
+  by_hand.codecinfo[0].packetsize = 20;
+  by_hand.codecinfo[1].codec = VS_VOIPCODEC_G729;
+  by_hand.codecinfo[1].packetsize = 40;
+  auto hand_set = kfgr__vs_codectable_set(by_hand);
+  ASSERT_EQ(hand_set.ok, 1u) << hand_set.errorinfo.code;
   back = kfgr__vs_codectable_get(arg);
   EXPECT_EQ(back.value.codecinfo[0].codec, VS_VOIPCODEC_G711);
-  EXPECT_EQ(back.value.codecinfo[0].packetsize, 30);
-  EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE);
+  EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(back.value.codecinfo[1].packetsize, 40);
+  EXPECT_EQ(back.value.codecinfo[1].payloadtype, 18u);
 
   ASSERT_EQ(kfgr__vs_codectable_set(table).ok, 1u);
   ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(pid)).ok, 1u);
@@ -694,7 +740,7 @@ TEST_F(Ip, AFullCodecTableIsKeptToItsLastRow) {
   for (size_t i = 0; i < std::size(rows); ++i) {
     table.codecinfo[i].codec = static_cast<vs_voipcodec_t>(rows[i].codec);
     table.codecinfo[i].packetsize = i ? 20 : 30;
-    table.codecinfo[i].payloadtype = rows[i].codec > 5 ? rows[i].payload : 0;
+    table.codecinfo[i].payloadtype = rows[i].codec > 5 ? rows[i].payload : 120;  // not their own
   }
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -708,6 +754,8 @@ TEST_F(Ip, AFullCodecTableIsKeptToItsLastRow) {
         EXPECT_EQ(answered->codecinfo[i].codec, static_cast<vs_voipcodec_t>(rows[i].codec));
         EXPECT_EQ(answered->codecinfo[i].packetsize, i ? 20 : 30);
         EXPECT_EQ(answered->codecinfo[i].payloadtype, rows[i].payload);
+        EXPECT_EQ(answered->codecinfo[i].reserve1, rows[i].payload) << "the payload type again";
+        EXPECT_EQ(answered->codecinfo[i].reserve2, rows[i].payload) << "the payload type again";
       }
     table = back.value;
   }
