@@ -300,6 +300,45 @@ TEST_F(NcDialogTest, AMonitoringTimeTheComponentsDifferInIsWrittenOnlyWhenSetOnT
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// On an online system the restart is announced for a monitoring time typed on the General page
+// that differs from the stored one (also over times that differ), not for a name alone nor for
+// the same minutes typed again.
+TEST_F(NcDialogTest, TheRestartIsAnnouncedForAChangedMonitoringTimeOnly) {
+  const struct {
+    std::vector<uint32_t> ids;
+    const char *name, *minutes;
+    bool restart;
+  } cases[] = {{{1}, "Renamed", nullptr, false},
+               {{1}, nullptr, "7", true},
+               {{1}, nullptr, "5", false},
+               {{1, 2}, nullptr, "7", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name ? c.name : c.minutes) + " over " + std::to_string(c.ids.size()));
+    online(10);
+    db.clear();
+    written.clear();
+    db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    db[2] = component(2, "Branch", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    db[1].ttl = 5;
+    db[2].ttl = 9;
+    auto d = dialog(c.ids);
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& general = sheet.page(kGeneral);
+      if (c.name) general.type(IDC_NAME, c.name);
+      if (c.minutes) {
+        for (int click = 0; click < 3 && general.check_state(IDC_MONITORING) != 1; ++click) general.click(IDC_MONITORING);
+        general.type(IDC_MINUTES, c.minutes);
+      }
+      if (c.restart) host.expect_message("The change of properties require the restart", ui::IDOK);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    if (c.name) EXPECT_EQ(text(db[1].name.ncname), c.name);
+    for (uint32_t id : c.ids) EXPECT_EQ(db[id].ttl, std::atoi(c.minutes ? c.minutes : "5")) << id;
+  }
+}
+
 // A write that fails on the second of three keeps the sheet open with the change: a second OK
 // writes only what is still owed, and after Cancel the results hold what the server returned.
 TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {
