@@ -144,7 +144,8 @@ class CZRnrPage : public ui::PropertyPage {
   }
 
  private:
-  [[noreturn]] void Refuse(ui::DataExchange& dx, const std::string& text) {
+  // Says why `dx` fails, then fails it (dx.fail() throws).
+  void Refuse(ui::DataExchange& dx, const std::string& text) {
     ui::message_box(handle(), text, sheet() ? sheet()->caption() : Load(IDS_CAPTION), ui::MB_ICONWARNING | ui::MB_OK);
     dx.fail();
   }
