@@ -1229,6 +1229,10 @@ TEST_F(ServerTest, PastTheLimitAnAnswerNobodyReadsEndsOnlyAtItsSendDeadline) {
   ASSERT_EQ(::send(held, wait.data(), wait.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wait.size()));
   ASSERT_TRUE(gate.reached(1, std::chrono::seconds(5))) << "the held page's handler was not reached";
   const int newcomer = httptest::connect_to(port_);
+  // Let in past the limit and silent a while: the looks at the room made meanwhile (one every
+  // 100 ms while it is passed) close only connections gone idle, not a newcomer let in.
+  pollfd silent{newcomer, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&silent, 1, 400), 0) << "the newcomer let in past the limit was closed before its request";
   const auto asked = std::chrono::steady_clock::now();
   ASSERT_TRUE(ask(newcomer, "/big"));
   // Its client reads nothing: the library ends its answer at the send deadline, not before (its
