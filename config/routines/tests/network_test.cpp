@@ -445,6 +445,7 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   EXPECT_EQ(made.value.codecinfo_extern[0].codec, VS_VOIPCODEC_G729);
   EXPECT_EQ(made.value.codecinfo_extern[0].packetsize, 40);
   EXPECT_EQ(id_of(made.value.codecinfo_extern[3].id), id_of(id));
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(id).value.codecinfo_intern.oblig, VS_TRISTATE_OFF) << "a new component's";
 
   // The obligatory flag set through the older record stays when the later one changes the name.
   vs_ncinfo3_t stored = kfgr__vs_ncinfo3_get(id).value;
@@ -458,6 +459,7 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   stored = kfgr__vs_ncinfo3_get(id).value;
   EXPECT_STREQ(stored.name.ncname, "Later 2");
   EXPECT_EQ(stored.codecinfo_intern.oblig, VS_TRISTATE_ON);
+  EXPECT_EQ(stored.codecinfo_extern.oblig, VS_TRISTATE_OFF) << "each table keeps its own";
   EXPECT_EQ(stored.codecinfo_extern.codec, VS_VOIPCODEC_G729);
 
   // Refusals change nothing.
@@ -516,6 +518,7 @@ TEST_F(Network, APriorityListOfCodecsIsKeptWholeBesideTheStoredCodec) {
   };
   row(in.codecinfo_intern[0], VS_VOIPCODEC_G711, 20, 8);
   row(in.codecinfo_intern[1], VS_VOIPCODEC_G729, 40, 18);
+  in.codecinfo_intern[0].vad = VS_TRISTATE_ON;
   row(in.codecinfo_extern[0], VS_VOIPCODEC_G729, 20, 18);
   row(in.codecinfo_extern[1], static_cast<vs_voipcodec_t>(10), 20, 101);  // DTMF
   auto made = kfgr__vs_nc_create4(in);
@@ -533,6 +536,7 @@ TEST_F(Network, APriorityListOfCodecsIsKeptWholeBesideTheStoredCodec) {
   EXPECT_EQ(shown(read.codecinfo_intern), "1/20/8;4/40/18;");
   EXPECT_EQ(shown(read.codecinfo_extern), "4/20/18;10/20/101;");
   EXPECT_EQ(kfgr__vs_ncinfo3_get(id).value.codecinfo_intern.codec, VS_VOIPCODEC_G711);
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(id).value.codecinfo_intern.vad, VS_TRISTATE_ON);
 
   // Reordered and shortened through the later record.
   std::swap(read.codecinfo_intern[0].codec, read.codecinfo_intern[1].codec);
