@@ -719,8 +719,15 @@ TEST_F(Ip, AProvidersCodecTableIsKeptWhole) {
   ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(pid)).ok, 1u);
   const uint32_t again = create_provider("Carrier");
   ASSERT_EQ(again, pid) << "the id comes back from the free pool";
+  // The new provider's first codec made the deleted one's first row: its table does not come back.
+  vs_codecinfo_t same = kfgr__vs_codecinfo_get(arg).value;
+  same.codec = table.codecinfo[0].codec;
+  same.packetsize = table.codecinfo[0].packetsize;
+  same.vad = table.codecinfo[0].vad;
+  ASSERT_EQ(kfgr__vs_codecinfo_set(same).ok, 1u);
   back = kfgr__vs_codectable_get(arg);
   ASSERT_EQ(back.ok, 1u);
+  EXPECT_EQ(back.value.codecinfo[0].codec, table.codecinfo[0].codec);
   EXPECT_EQ(back.value.codecinfo[1].codec, VS_VOIPCODEC_NONE) << "the deleted provider's table was kept";
 }
 
