@@ -35,6 +35,8 @@
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
 #include "platform/com/runtime.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "platform/paths.h"
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
@@ -45,6 +47,7 @@
 namespace com = platform::com;
 namespace reg = platform::registry;
 namespace ui = platform::ui;
+namespace evl = platform::eventlog;
 
 namespace {
 
@@ -623,20 +626,42 @@ TEST_F(WebConfigTest, AStartOutOfDescriptorsLeavesNoFolderAndForgetsItsName) {
   EXPECT_TRUE(std::filesystem::exists(theirs / "kept")) << "ending removed another's folder of the failed start's name";
 
   // Out of descriptors for the program's own (it finds its port and channel on 3 and 4, copied
-  // from above 9 here): the start fails, the next one, with descriptors again, starts the program.
-  ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+  // from above 9 here), none or one of the two: the start fails and the event log tells why; the
+  // next one, with descriptors again, starts the program.
   int free_below_10 = 0;
   for (int fd = 0; fd < 10; ++fd) free_below_10 += ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
   ASSERT_GE(free_below_10, 4) << "the test process holds too many descriptors below 10";
-  low.rlim_cur = 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  const HRESULT spawned = thrown([] { FrvStartWebServer(); });
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
-  EXPECT_EQ(spawned, com::E_FAIL);
-  EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1) << "a program was started";
-  EXPECT_EQ(thrown([] { FrvStartWebServer(); }), com::S_OK);
-  EXPECT_GT(frvtools::testing::last_web_server_pid(), 0) << "the start after the failed one started no program";
-  EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once started";
+  int above_9 = 10;  // the first free descriptor above 9: the one copy there is room for below above_9 + 1
+  while (!(::fcntl(above_9, F_GETFD) == -1 && errno == EBADF)) ++above_9;
+  struct Case {
+    rlim_t limit;
+    std::vector<std::string> event;  // the failed start's event: what failed, the error's code and words
+  };
+  const Case cases[] = {
+      {10, {"WEBSERVER::Start", std::to_string(EINVAL), strerrordesc_np(EINVAL)}},
+      {static_cast<rlim_t>(above_9) + 1, {"WEBSERVER::Start", std::to_string(EMFILE), strerrordesc_np(EMFILE)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    evl::testing::use_memory_log();
+    ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
+    const int before = frvtools::testing::last_web_server_pid();
+    low.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const HRESULT spawned = thrown([] { FrvStartWebServer(); });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(spawned, com::E_FAIL);
+    EXPECT_EQ(frvtools::testing::last_web_server_pid(), before) << "a program was started";
+    std::vector<evl::Event> logged;
+    EXPECT_TRUE(evl::log().read_all(&logged));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].texts, c.event);
+    evl::testing::reset_eventlog_state();
+    EXPECT_EQ(thrown([] { FrvStartWebServer(); }), com::S_OK);
+    EXPECT_NE(frvtools::testing::last_web_server_pid(), before) << "the start after the failed one started no program";
+    EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u) << "not listening once started";
+    FrvEndWebServers();
+  }
   platform::remove_tree(scratch);
 }
 
