@@ -1396,7 +1396,9 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
       EXPECT_FALSE(lines.is_enabled(ring)) << ring;
     }
     EXPECT_FALSE(lines.is_enabled(108));  // line 5 is not used
+    EXPECT_FALSE(lines.modified());
     lines.select(104, 2);
+    EXPECT_TRUE(lines.modified()) << "a user chosen is a change of the page";
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
