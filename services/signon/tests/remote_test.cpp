@@ -1454,52 +1454,81 @@ TEST_F(RemoteTest, AClientComingAtTheIdleEndKeepsTheManagerServingOnANewSocket) 
   EXPECT_NE(::lstat(path.c_str(), &after), 0) << "the ended manager left its socket behind";
 }
 
+// A manager's clock on which a client comes at the idle end (as ArrivingClock) that tells `tell`
+// once the manager's loop reads it after `renewed` is set: the loop has then armed the manager's
+// end by a signal for the socket it serves now. (Only the loop's own readings tell: the clients'
+// threads read the clock too.)
+class TellingClock : public ArrivingClock {
+ public:
+  TellingClock(std::string path, int idle_ms, int tell) : ArrivingClock(std::move(path), idle_ms), tell_(tell) {}
+  int64_t NowMs() override {
+    const int64_t now = ArrivingClock::NowMs();
+    if (std::this_thread::get_id() == loop_ && renewed && !told_) {
+      told_ = true;
+      (void)!::write(tell_, "r", 1);
+    }
+    return now;
+  }
+  std::atomic<bool> renewed{false};
+
+ private:
+  const std::thread::id loop_ = std::this_thread::get_id();
+  const int tell_;
+  bool told_ = false;
+};
+
 // A manager that went on serving on a new socket at its idle end (a client came meanwhile) and
 // is then ended by SIGTERM leaves no socket behind: the one it serves now goes as the first did.
 TEST_F(RemoteTest, AManagerServingOnANewSocketLeavesNoneWhenEndedBySigterm) {
   const std::string path = folder() + "/socket";
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The manager in a process of its own (a signal ends it); its clock moves on until a client
     // came at the idle end and a new socket is in place, and then stands still.
+    ::close(told[0]);
     DaemonOptions options;
     options.folder = folder();
     options.idle_ms = 1000;
     options.frame_ms = 1000;
     options.end_on_signals = true;
-    ArrivingClock clock(path, options.idle_ms);
+    TellingClock clock(path, options.idle_ms, told[1]);
     options.manager.clock = &clock;
     std::thread mover([&] {
       struct stat first {};
       struct stat now {};
       while (::lstat(path.c_str(), &first) != 0) std::this_thread::yield();
-      while (::lstat(path.c_str(), &now) != 0 || now.st_ino == first.st_ino) {
+      // One idle time at a step, until the client came (as the manager's loop read the clock).
+      for (int i = 0; i < 50; ++i) {
         clock.Advance(options.idle_ms);
-        std::this_thread::yield();
+        if (clock.Came(100)) break;
       }
+      while (::lstat(path.c_str(), &now) != 0 || now.st_ino == first.st_ino) std::this_thread::yield();
+      clock.renewed = true;
+      // A second client wakes the loop, which reads the clock then.
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strcpy(address.sun_path, path.c_str());
+      const int second = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      (void)!::connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address);
     });
     mover.detach();
     RunDaemon(options);
     std::_Exit(3);
   }
+  ::close(told[1]);
   const struct Reaped {
     pid_t pid;
+    int told;
     ~Reaped() {
       if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      ::close(told);
     }
-  } reaped{child};
-  // The first socket, and then the new one.
-  struct stat first {};
-  struct stat now {};
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::lstat(path.c_str(), &first) != 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  bool renewed = false;
-  while (!renewed && std::chrono::steady_clock::now() < until) {
-    renewed = ::lstat(path.c_str(), &now) == 0 && now.st_ino != first.st_ino;
-    std::this_thread::yield();
-  }
-  ASSERT_TRUE(renewed) << "the manager did not go on on a new socket at its idle end";
+  } reaped{child, told[0]};
+  pollfd renewed{told[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&renewed, 1, 10'000), 1) << "the manager did not go on on a new socket at its idle end";
   ASSERT_EQ(::kill(child, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
