@@ -222,11 +222,12 @@ TEST_F(RootFolderTest, AFrameRefusedAfterOthersLeavesTheListAsTheSystemHoldsIt) 
 
 // A delete that cannot finish fails, and the list keeps what the system holds: a selected frame
 // that a new reading no longer lists is not deleted, the one before it is; a session end refused
-// after the deletes is shown.
+// after the deletes is shown; a frame the system answers it did not delete stays.
 TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemHolds) {
   online(10);
   frames = {frame(11, 1), frame(12, 2)};
   server_->on<&ITelvo::ra_delete>([this](vs_id_t id) {
+    if (frvhardware_key(id) == 14) return platform::com::S_FALSE;  // nothing deleted
     deleted.push_back(frvhardware_key(id));
     return S_OK;
   });
@@ -267,6 +268,22 @@ TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemH
     EXPECT_EQ(deleted, std::vector<uint32_t>{13});
     EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_RMDIR)});
     server_->answer<&ITelvo::CloseSession>(S_OK);
+  }
+  {
+    SCOPED_TRACE("the system deleted nothing");
+    deleted.clear();
+    events.clear();
+    frames = {frame(14, 4)};
+    CHardwarePidlContainer::ClearAll();
+    auto again = items();
+    ASSERT_EQ(again.size(), 1u);
+    std::vector<Ferovan::CPidl> one = {again[0]};
+    auto menu = menu_of(one);
+    host.expect_message("Do you really want to delete frame 4 and its entire contents?", ui::IDYES);
+    EXPECT_TRUE(platform::com::FAILED(invoke(menu.get(), "delete")));
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_TRUE(events.empty());
+    ASSERT_EQ(items().size(), 1u) << "the frame the system kept left the list";
   }
   shell::remove_change_listener(cookie);
 }
