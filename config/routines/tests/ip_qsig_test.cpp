@@ -319,6 +319,7 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
     EXPECT_EQ(trunktest::id_of(read.codecinfo[i].id), trunktest::id_of(id)) << "row " << i << " as read";
   }
   EXPECT_EQ(kfgr__vs_qsigipinfo2_get(id).value.codecinfo.codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_get(id).value.codecinfo.oblig, VS_TRISTATE_OFF) << "a new connection's";
 
   // Reordered, a payload type changed and shortened; the obligatory flag set through the older
   // record stays.
@@ -356,12 +357,23 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
          r.codecinfo[1].packetsize = -1;
        }},
   };
+  const size_t ports = count_qsig_ports();
   for (const Case& c : cases) {
     vs_qsigipinfo3_t bad = kfgr__vs_qsigipinfo3_get(id).value;
     std::memcpy(bad.name.qsigipname, "Spoilt", 6);
     c.spoil(bad);
     EXPECT_EQ(kfgr__vs_qsigipinfo3_set(bad).errorinfo.code, 440u) << c.what;
+    vs_qsigipinfo3_t fresh = in;
+    std::memcpy(fresh.name.qsigipname, "Spoilt", 6);
+    c.spoil(fresh);
+    EXPECT_EQ(kfgr__vs_qsigip_create3(fresh).errorinfo.code, 440u) << c.what << " when made";
   }
+  EXPECT_EQ(count_qsig_ports(), ports) << "no connection made";
+  vs_qsigipinfo3_t nobody = kfgr__vs_qsigipinfo3_get(id).value;
+  nobody.qsigipid = trunktest::make_id(999999);
+  EXPECT_EQ(kfgr__vs_qsigipinfo3_set(nobody).errorinfo.code, kfgr__vs_qsigipinfo2_get(nobody.qsigipid).errorinfo.code);
+  EXPECT_EQ(kfgr__vs_qsigipinfo3_get(nobody.qsigipid).errorinfo.code, kfgr__vs_qsigipinfo2_get(nobody.qsigipid).errorinfo.code);
+  EXPECT_NE(kfgr__vs_qsigipinfo3_get(nobody.qsigipid).errorinfo.code, 0u);
   EXPECT_EQ(std::string(kfgr__vs_qsigipinfo2_get(id).value.name.qsigipname, 5), "Later");
   EXPECT_EQ(shown(kfgr__vs_qsigipinfo3_get(id).value), "1/30/1/8;4/20/0/19;");
 
