@@ -431,8 +431,9 @@ TEST_F(KitTest, ItemMenusTellTheirPropertiesCommand) {
   EXPECT_EQ(told(static_cast<PropertiesMenu<UnnamedProperties, 0>*>(nullptr)), std::nullopt);
 }
 
-// Menus that delete by the verb "delete" without an entry, or not: only the first tell the verb's
-// command; another verb, a table without "delete" and a command below the menus' first tell none.
+// Menus that delete by the verb "delete" without an entry, or not (as a menu that does not say):
+// only the first tell the verb's command; another verb, a table without "delete" and a command
+// below the menus' first tell none.
 template <class Tag, bool Deletes>
 class DeletingMenu final : public CItemMenu<DeletingMenu<Tag, Deletes>> {
  public:
@@ -471,6 +472,8 @@ TEST_F(KitTest, ItemMenusTellTheirDeleteVerbOnlyWhereTheyDeleteWithoutAnEntry) {
   EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, true>*>(nullptr), "delete"), 5u);
   EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, true>*>(nullptr), "open"), std::nullopt);
   EXPECT_EQ(told(static_cast<DeletingMenu<UnnamedProperties, false>*>(nullptr), "delete"), std::nullopt);
+  // A menu that says nothing of it shows its Delete where it deletes.
+  EXPECT_EQ(told(static_cast<PropertiesMenu<UnnamedProperties, 0>*>(nullptr), "delete"), std::nullopt);
   EXPECT_EQ(told(static_cast<DeletingMenu<NamedProperties, true>*>(nullptr), "delete"), std::nullopt);
   EXPECT_EQ(told(static_cast<DeletingMenu<LowDelete, true>*>(nullptr), "delete"), std::nullopt);
 }
