@@ -312,11 +312,18 @@ TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
   EXPECT_EQ(census(), before);
   EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
 
-  // The seizure code "0" goes; a new name on the same number is still taken.
+  // The seizure code "0" goes; a new name on the same number is still taken, a new number (as at
+  // New) is refused for the seizure code and nothing changes.
   ASSERT_EQ(kfgr_rnr_delete(1, "0"), 0u);
   const auto renamed = kfgr__vs_tbeinfo_set(external("7202", "0302222", "Berta"));
   EXPECT_EQ(renamed.ok, 1u) << renamed.errorinfo.code;
   EXPECT_EQ(std::string(held("7202").tbename.tbename), "Berta");
+  const auto unchanged = census();
+  const auto moved = kfgr__vs_tbeinfo_set(external("7202", "0303333", "Berta"));
+  EXPECT_EQ(moved.ok, 0u);
+  EXPECT_EQ(moved.errorinfo.code, 5u);
+  EXPECT_EQ(census(), unchanged);
+  EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
 }
 
 // Two speed-dial entries to the same number with the same name share its destination and name
@@ -402,6 +409,7 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
       {"a new number in the last group, no name given", "030#2222", nullptr, 49, 0, "Anna=0030#2222/49", "gone"},
       {"an empty name", "030#1111", "", 2, 0, "=0030#1111/2", ""},
       {"nothing new", "030#1111", "Anna", 2, 0, "Anna=0030#1111/2", "Anna"},
+      {"a number of one digit", "5", "Anna", 2, 0, "Anna=05/2", "gone"},
       {"another name on the shared number", "030#1111", "Bert", 2, 4, "Anna=0030#1111/2", "Anna"},
       {"another group on the shared number", "030#1111", "Anna", 5, 6, "Anna=0030#1111/2", "Anna"},
       {"a number another destination holds", "0309999", "Anna", 2, 4, "Anna=0030#1111/2", "Anna"},
@@ -437,6 +445,12 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
     EXPECT_EQ(shown(first), "none");
     EXPECT_EQ(shown(second), own(c.after));
     EXPECT_EQ(destination_name(shared), c.left);
+    // Cleared too (with its name or without), it takes the last records with it.
+    const auto cleared = kfgr__vs_tbeinfo_clear(speed_dial(second, own(c.refused ? "030#1111" : c.number), "Anna"));
+    ASSERT_EQ(cleared.ok, 1u) << cleared.errorinfo.code;
+    EXPECT_EQ(shown(second), "none");
+    EXPECT_EQ(destination_name(shared), "gone");
+    if (!c.refused) EXPECT_EQ(destination_name(own(c.number)), "gone");
   }
   EXPECT_EQ(shown("7399"), "Cora=00309999/2");
 
