@@ -454,6 +454,22 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
   }
   EXPECT_EQ(shown("7399"), "Cora=00309999/2");
 
+  // The other entry, made after it, with its number in group 1 alone (cleared in groups 7 and 6)
+  // still shares the destination: the move leaves it where it was.
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7372", "0307000", "Anna")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7371", "0307000", "Anna")).ok, 1u);
+  for (int group : {7, 6}) {
+    vs_tbeinfo_t in_group = speed_dial("7371", "0307000", "Anna");
+    in_group.tbemask |= 0x1000;
+    in_group.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+    ASSERT_EQ(kfgr__vs_tbeinfo_clear(in_group).ok, 1u) << group;
+  }
+  ASSERT_EQ(shown("7371"), "Anna=00307000/2 (group 7: none) (group 6: none)");
+  const auto alone = kfgr__vs_tbeinfo_set(speed_dial("7372", "0307001", "Anna"));
+  ASSERT_EQ(alone.ok, 1u) << alone.errorinfo.code;
+  EXPECT_EQ(shown("7372"), "Anna=00307001/2");
+  EXPECT_EQ(shown("7371"), "Anna=00307000/2 (group 7: none) (group 6: none)");
+
   // A speed-dial number that a connection configuration hangs on keeps its records: its move to
   // a new number is refused as in use, and nothing changes.
   ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7391", "0308111", "Anna")).ok, 1u);
