@@ -2558,6 +2558,26 @@ TEST_F(RemoteTest, AConnectionLetGoIsGoneFromTheManagerWhileTheProgramRuns) {
   if (fetched) item->Release();
 }
 
+// Another socket put in place of the manager's own (moved over it in its folder): the manager
+// sees it is no longer reached, ends, and leaves that socket alone.
+TEST_F(RemoteTest, ASocketPutInPlaceOfTheManagersOwnIsLeftAlone) {
+  ASSERT_EQ(start_manager("20000"), 0);
+  const pid_t pid = manager_pid(folder() + "/socket");
+  ASSERT_GT(pid, 0);
+  const int other = listen_at(folder() + "/socket.other");
+  ASSERT_GE(other, 0);
+  struct stat theirs {};
+  ASSERT_EQ(::lstat((folder() + "/socket.other").c_str(), &theirs), 0);
+  ASSERT_EQ(::rename((folder() + "/socket.other").c_str(), (folder() + "/socket").c_str()), 0);
+  const bool ended = ends(pid);
+  if (!ended) ::kill(pid, SIGTERM);
+  EXPECT_TRUE(ended) << "the manager went on for 10 s after another socket took its place";
+  struct stat st {};
+  EXPECT_TRUE(::lstat((folder() + "/socket").c_str(), &st) == 0 && st.st_ino == theirs.st_ino)
+      << "the socket put in place was removed or replaced";
+  ::close(other);
+}
+
 // The manager's folder exchanged in one step for another of the same name that already holds a
 // socket at the manager's name (as the next manager's folder would): the name and the socket's
 // name are there all the time, yet it is another folder; the manager ends, leaves that socket
