@@ -470,6 +470,21 @@ TEST_F(Book, SpeedDialSharingADestinationChangesAloneAndLeavesTheOtherEntry) {
   EXPECT_EQ(shown("7372"), "Anna=00307001/2");
   EXPECT_EQ(shown("7371"), "Anna=00307000/2 (group 7: none) (group 6: none)");
 
+  // Eleven entries to one destination have more numbers (33) than one read lists (32): the
+  // numbers left out are taken as entries that have the name too, so that a rename of the named
+  // entry among ten without a name is refused as at New and nothing changes.
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7360", "0306000", "Anna")).ok, 1u);
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("73" + std::to_string(60 + i), "0306000", "")).ok, 1u) << i;
+  {
+    const auto before = census();
+    const auto renamed = kfgr__vs_tbeinfo_set(speed_dial("7360", "0306000", "Bert"));
+    EXPECT_EQ(renamed.ok, 0u);
+    EXPECT_EQ(renamed.errorinfo.code, 4u);
+    EXPECT_EQ(census(), before);
+    EXPECT_EQ(shown("7360"), "Anna=00306000/2");
+  }
+
   // A speed-dial number that a connection configuration hangs on keeps its records: its move to
   // a new number is refused as in use, and nothing changes.
   ASSERT_EQ(kfgr__vs_tbeinfo_add(speed_dial("7391", "0308111", "Anna")).ok, 1u);
