@@ -2789,9 +2789,25 @@ long long deadline_thread_cpu_ns() {
   return -1;
 }
 
+// How often the threads of the process that are not the server's named ones (its handler threads
+// and the test's) have gone to sleep so far.
+long unnamed_thread_sleeps() {
+  long sleeps = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("http-", 0) == 0) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sleeps += std::stol(line.substr(24));
+  }
+  return sleeps;
+}
+
 // While a request is held back, the deadline thread looks at it alone every few milliseconds,
 // not with a pass over every connection: thousands held open beside it cost that thread next to
-// nothing while the request waits (a pass a look would cost it milliseconds each second).
+// nothing while the request waits (a pass a look would cost it milliseconds each second), and a
+// look that lets nothing go wakes no idle handler thread.
 TEST_F(HeldBehindTest, ARequestHeldBackCostsNoPassOverEveryConnectionAtEachLook) {
   constexpr int kOpen = 3000;
   ASSERT_TRUE(httptest::raise_descriptor_limit(2 * kOpen + 512)) << "the descriptor limit cannot be raised";
@@ -2807,11 +2823,16 @@ TEST_F(HeldBehindTest, ARequestHeldBackCostsNoPassOverEveryConnectionAtEachLook)
   ASSERT_NO_FATAL_FAILURE(ask_behind_unread(fd));
   const long long before = deadline_thread_cpu_ns();
   ASSERT_GE(before, 0) << "no deadline thread";
+  const long sleeps_before = unnamed_thread_sleeps();
   ::poll(nullptr, 0, 1000);  // a second held back
   const long long used = deadline_thread_cpu_ns() - before;
-  std::printf("the deadline thread used %.2f ms in a second of a request held back beside %d connections\n",
-              used / 1e6, kOpen);
+  const long handler_wakes = unnamed_thread_sleeps() - sleeps_before;
+  std::printf("the deadline thread used %.2f ms in a second of a request held back beside %d connections; the "
+              "other threads slept %ld times\n",
+              used / 1e6, kOpen, handler_wakes);
   EXPECT_LT(used, 10'000'000) << "ns of the deadline thread's CPU time";
+  // (A look every 10 ms: a hundred a second for each idle handler thread, were they woken.)
+  EXPECT_LT(handler_wakes, 30) << "the handler threads were woken while nothing was let go";
   const std::vector<Response> answers = read_answers(fd, 2);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].body, "page");
