@@ -2827,9 +2827,10 @@ TEST_F(HeldBehindTest, ARequestHeldBackCostsNoPassOverEveryConnectionAtEachLook)
   ::poll(nullptr, 0, 1000);  // a second held back
   const long long used = deadline_thread_cpu_ns() - before;
   const long handler_wakes = unnamed_thread_sleeps() - sleeps_before;
-  std::printf("the deadline thread used %.2f ms in a second of a request held back beside %d connections; the "
-              "other threads slept %ld times\n",
-              used / 1e6, kOpen, handler_wakes);
+  std::printf(
+      "the deadline thread used %.2f ms in a second of a request held back beside %d connections; the "
+      "other threads slept %ld times\n",
+      used / 1e6, kOpen, handler_wakes);
   EXPECT_LT(used, 10'000'000) << "ns of the deadline thread's CPU time";
   // (A look every 10 ms: a hundred a second for each idle handler thread, were they woken.)
   EXPECT_LT(handler_wakes, 30) << "the handler threads were woken while nothing was let go";
