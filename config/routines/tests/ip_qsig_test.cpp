@@ -345,7 +345,11 @@ TEST_F(Qsig, ALaterCodecListIsKeptWholeBesideTheStoredCodec) {
   };
   const Case cases[] = {
       {"a codec twice", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].codec = r.codecinfo[0].codec; }},
-      {"a codec after an empty row", [](vs_qsigipinfo3_t& r) { r.codecinfo[3].codec = VS_VOIPCODEC_G723_53; }},
+      {"a codec after an empty row",
+       [](vs_qsigipinfo3_t& r) {
+         r.codecinfo[5].codec = VS_VOIPCODEC_G723_53;
+         r.codecinfo[5].packetsize = 30;  // a row of its own right
+       }},
       {"no first codec", [](vs_qsigipinfo3_t& r) { r.codecinfo[0].codec = VS_VOIPCODEC_NONE; }},
       {"a codec the system does not know", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].codec = static_cast<vs_voipcodec_t>(77); }},
       {"a packet size the codec does not take", [](vs_qsigipinfo3_t& r) { r.codecinfo[1].packetsize = 25; }},
