@@ -390,16 +390,32 @@ TEST_F(KitTest, ItemMenusOpenCopiesOfTheirItemsThroughTheShell) {
   shell::set_execute_handler(nullptr);
 }
 
-// Menus that tell their properties command: by the verb table's "properties", by their own
-// command where the table names none, or not at all.
-template <class Tag, unsigned Properties>
-class PropertiesMenu final : public CItemMenu<PropertiesMenu<Tag, Properties>> {
+// An item menu of the verb table `Tag` gives, that shows and runs nothing.
+template <class Self, class Tag>
+class TableMenu : public CItemMenu<Self> {
  public:
-  static constexpr unsigned kPropertiesCommand = Properties;
   static std::span<const MenuVerb> verbs() { return Tag::verbs(); }
   static const platform::ui::ModuleResources& module_resources() { return kModule; }
   HRESULT QueryContextMenu(platform::ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
   HRESULT OnCommand(HWND, unsigned) { return S_OK; }
+};
+
+// A menu of class `Menu` made, as the interface `I` (null where it answers none).
+template <class I, class Menu>
+platform::com::ComPtr<I> made_menu(Menu*) {
+  platform::com::ComPtr<shell::IContextMenu> menu;
+  EXPECT_EQ(Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  platform::com::ComPtr<I> out;
+  if (menu) EXPECT_EQ(menu->QueryInterface(I::iid, out.put_void()), S_OK);
+  return out;
+}
+
+// Menus that tell their properties command: by the verb table's "properties", by their own
+// command where the table names none, or not at all.
+template <class Tag, unsigned Properties>
+class PropertiesMenu final : public TableMenu<PropertiesMenu<Tag, Properties>, Tag> {
+ public:
+  static constexpr unsigned kPropertiesCommand = Properties;
 };
 struct NamedProperties {
   static std::span<const MenuVerb> verbs() {
@@ -413,11 +429,7 @@ struct UnnamedProperties {
 
 TEST_F(KitTest, ItemMenusTellTheirPropertiesCommand) {
   auto told = [](auto* made) -> std::optional<uint32_t> {
-    using Menu = std::remove_pointer_t<decltype(made)>;
-    platform::com::ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void()), S_OK);
-    platform::com::ComPtr<IFrvMenuCommands> commands;
-    EXPECT_EQ(menu->QueryInterface(IFrvMenuCommands::iid, commands.put_void()), S_OK);
+    const auto commands = made_menu<IFrvMenuCommands>(made);
     if (!commands) return std::nullopt;
     EXPECT_EQ(commands->GetPropertiesCommand(nullptr), platform::com::E_POINTER);
     uint32_t offset = 99;
@@ -435,13 +447,9 @@ TEST_F(KitTest, ItemMenusTellTheirPropertiesCommand) {
 // only the first tell the verb's command; another verb, a table without "delete" and a command
 // below the menus' first tell none.
 template <class Tag, bool Deletes>
-class DeletingMenu final : public CItemMenu<DeletingMenu<Tag, Deletes>> {
+class DeletingMenu final : public TableMenu<DeletingMenu<Tag, Deletes>, Tag> {
  public:
   static constexpr bool kDeletesWithoutEntry = Deletes;
-  static std::span<const MenuVerb> verbs() { return Tag::verbs(); }
-  static const platform::ui::ModuleResources& module_resources() { return kModule; }
-  HRESULT QueryContextMenu(platform::ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
-  HRESULT OnCommand(HWND, unsigned) { return S_OK; }
 };
 struct LowDelete {
   static std::span<const MenuVerb> verbs() {
@@ -452,11 +460,7 @@ struct LowDelete {
 
 TEST_F(KitTest, ItemMenusTellTheirDeleteVerbOnlyWhereTheyDeleteWithoutAnEntry) {
   auto told = [](auto* made, const char* verb) -> std::optional<uint32_t> {
-    using Menu = std::remove_pointer_t<decltype(made)>;
-    platform::com::ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void()), S_OK);
-    platform::com::ComPtr<IFrvMenuVerbs> verbs;
-    EXPECT_EQ(menu->QueryInterface(IFrvMenuVerbs::iid, verbs.put_void()), S_OK);
+    const auto verbs = made_menu<IFrvMenuVerbs>(made);
     if (!verbs) return std::nullopt;
     uint32_t offset = 99;
     EXPECT_EQ(verbs->GetVerbCommand(verb, nullptr), platform::com::E_POINTER);
