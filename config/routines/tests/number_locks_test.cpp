@@ -61,20 +61,10 @@ TEST_F(NumberLocks, AKeysNumberMarksTheKeyAndAHuntGroupsNumberIsRefused) {
   ASSERT_EQ(phone.ok, 1u) << phone.errorinfo.code;
   const uint32_t terminal = id_of(phone.value.egid);
   ASSERT_EQ(kfgr__vs_lockinfo_unset({VS_LOCKOBJ_EG, phone.value.egid, VS_UNLOCKTYPE_USUAL}).ok, 1u);
-  vs_taid_get_arg_t at{};
-  at.egid = phone.value.egid;
-  at.pos = 3;
-  auto taid = kfgr__vs_taid_get(at);
-  ASSERT_EQ(taid.ok, 1u) << taid.errorinfo.code;
-  vs_tainfo2_t key{};
-  key.taid = taid.value;
-  key.typ = VS_TATYP_IX;
-  std::memcpy(key.gtaattr.komrnr.tlnrnr, "7201", 4);
-  key.gtaattr.vorzug = VS_VORZUG_KOM;
-  auto written = kfgr__vs_tainfo2_set(key);
-  ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
+  vs_id_t taid{};
+  ASSERT_NO_FATAL_FAILURE(add_line_key(phone.value.egid, 3, "7201", taid));
   auto key_mark = [&] {
-    uint32_t kid = id_of(taid.value);
+    uint32_t kid = id_of(taid);
     uint8_t rec[DBX__R04101_TASTE_SIZE];
     EXPECT_EQ(dbv041__01_get_taste_by_id(&kid, rec, client()), 0u);
     return rec[DBX__A04101_SERVICE_ANFO_OFFSET];

@@ -922,18 +922,8 @@ using KeyRemoval = NumbersDatabase;
 
 TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   uint32_t phone = system_phone(1, "201");
-  vs_taid_get_arg_t at{};
-  platform::put_u32(at.egid.id, 0, phone);
-  at.pos = 3;
-  auto taid = kfgr__vs_taid_get(at);
-  ASSERT_EQ(taid.ok, 1u) << taid.errorinfo.code;
-  vs_tainfo2_t key{};
-  key.taid = taid.value;
-  key.typ = VS_TATYP_IX;
-  std::memcpy(key.gtaattr.komrnr.tlnrnr, "7201", 4);
-  key.gtaattr.vorzug = VS_VORZUG_KOM;
-  auto written = kfgr__vs_tainfo2_set(key);
-  ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
+  vs_id_t taid{};
+  ASSERT_NO_FATAL_FAILURE(add_line_key(id(phone), 3, "7201", taid));
   ASSERT_TRUE(number_exists(1, "7201"));
   // The key is the only member of a hunt group, which goes with it.
   vs_sasinfo2_t group{};
@@ -954,11 +944,11 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
   auto before = census();
 
-  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(id_of(taid.value), VS_RNPIDTYP_TASTE)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(id_of(taid), VS_RNPIDTYP_TASTE)).ok, 1u);
   for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "7201")) << int(g);
   EXPECT_EQ(kfgr__vs_sasinfo2_get(made.value.sasid).ok, 0u);
   EXPECT_FALSE(number_exists(1, "801"));
-  auto after = kfgr__vs_tainfo2_get(taid.value);
+  auto after = kfgr__vs_tainfo2_get(taid);
   ASSERT_EQ(after.ok, 1u);
   EXPECT_EQ(after.value.typ, VS_TATYP_NONE);
   auto counted = census();

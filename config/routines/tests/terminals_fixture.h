@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,6 +88,24 @@ class TerminalsDatabase : public RoutinesDatabase {
     std::memcpy(e.rnr.tlnrnr, number, std::strlen(number));
     e.faid = id(tenant_id_);
     return e;
+  }
+
+  // Gives key `pos` of telephone `phone` the line number `number`; the key's id goes to
+  // `key_id`. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+  static void add_line_key(const vs_id_t& phone, u_int pos, const char* number, vs_id_t& key_id) {
+    vs_taid_get_arg_t at{};
+    at.egid = phone;
+    at.pos = pos;
+    auto taid = kfgr__vs_taid_get(at);
+    ASSERT_EQ(taid.ok, 1u) << taid.errorinfo.code;
+    key_id = taid.value;
+    vs_tainfo2_t key{};
+    key.taid = taid.value;
+    key.typ = VS_TATYP_IX;
+    std::memcpy(key.gtaattr.komrnr.tlnrnr, number, std::strlen(number));
+    key.gtaattr.vorzug = VS_VORZUG_KOM;
+    auto written = kfgr__vs_tainfo2_set(key);
+    ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
   }
 
   // Every record of the database by record type, and every set membership by set: what a
