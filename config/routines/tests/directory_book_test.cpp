@@ -302,15 +302,22 @@ TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
     EXPECT_EQ(found.value.tbeinfolistcount, 1u) << kw;
     return found.value.tbeinfo[0];
   };
+  // A refused change of entry 7202 writes nothing and leaves its number as it was.
+  auto refused = [&](const vs_tbeinfo_t& change, u_int code) {
+    const auto before = census();
+    const auto r = kfgr__vs_tbeinfo_set(change);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, code);
+    EXPECT_EQ(census(), before);
+    EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
+  };
   ASSERT_EQ(kfgr__vs_tbeinfo_add(external("7201", "0301111", "Anna")).ok, 1u);
   ASSERT_EQ(kfgr__vs_tbeinfo_add(external("7202", "0302222", "Bert")).ok, 1u);
 
-  const auto before = census();
-  const auto clash = kfgr__vs_tbeinfo_set(external("7202", "0301111", "Bert"));
-  EXPECT_EQ(clash.ok, 0u);
-  EXPECT_EQ(clash.errorinfo.code, 4u);
-  EXPECT_EQ(census(), before);
-  EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
+  {
+    SCOPED_TRACE("a number another entry holds");
+    refused(external("7202", "0301111", "Bert"), 4u);
+  }
 
   // The seizure code "0" goes; a new name on the same number is still taken, a new number (as at
   // New) is refused for the seizure code and nothing changes.
@@ -318,12 +325,8 @@ TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
   const auto renamed = kfgr__vs_tbeinfo_set(external("7202", "0302222", "Berta"));
   EXPECT_EQ(renamed.ok, 1u) << renamed.errorinfo.code;
   EXPECT_EQ(std::string(held("7202").tbename.tbename), "Berta");
-  const auto unchanged = census();
-  const auto moved = kfgr__vs_tbeinfo_set(external("7202", "0303333", "Berta"));
-  EXPECT_EQ(moved.ok, 0u);
-  EXPECT_EQ(moved.errorinfo.code, 5u);
-  EXPECT_EQ(census(), unchanged);
-  EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
+  SCOPED_TRACE("a new number without the seizure code");
+  refused(external("7202", "0303333", "Berta"), 5u);
 }
 
 // Two speed-dial entries to the same number with the same name share its destination and name
