@@ -868,28 +868,29 @@ TEST_F(Ip, LaterProviderRecordsKeepWhatOnlyTheyCarry) {
     SCOPED_TRACE(batch);
     std::vector<std::string> three, two;
     for (int form : {3, 2}) {
+      SCOPED_TRACE(form);
       auto cookie = kfgr__vs_sipprovidersearch_begin({VS_SIPPROVIDERSEARCH_ALL, trunktest::make_id(0)});
       ASSERT_EQ(cookie.ok, 1u);
       vs_cookie_t at = cookie.value;
+      // One batch of either form: its count is its list's length, each entry is kept as its
+      // name and later fields, and the search goes on from its cookie.
+      auto take = [&](const auto& next, u_int len, const auto* entries, std::vector<std::string>& out) {
+        EXPECT_EQ(next.value.n, len);
+        for (u_int i = 0; i < len; ++i)
+          out.push_back(text(entries[i].name.sipprovidername) + " " + later_fields(entries[i]));
+        at = next.value.cookie;
+      };
       for (int round = 0; round < 3; ++round) {
         if (form == 3) {
           auto next = kfgr__vs_sipprovidersearch_next3(at, batch);
           ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
           const auto& list = next.value.sipproviderinfo3list;
-          EXPECT_EQ(next.value.n, list.vs_sipproviderinfo3list_t_len);
-          for (u_int i = 0; i < list.vs_sipproviderinfo3list_t_len; ++i)
-            three.push_back(text(list.vs_sipproviderinfo3list_t_val[i].name.sipprovidername) + " " +
-                            later_fields(list.vs_sipproviderinfo3list_t_val[i]));
-          at = next.value.cookie;
+          take(next, list.vs_sipproviderinfo3list_t_len, list.vs_sipproviderinfo3list_t_val, three);
         } else {
           auto next = kfgr__vs_sipprovidersearch_next2(at, batch);
           ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
           const auto& list = next.value.sipproviderinfo2list;
-          EXPECT_EQ(next.value.n, list.vs_sipproviderinfo2list_t_len);
-          for (u_int i = 0; i < list.vs_sipproviderinfo2list_t_len; ++i)
-            two.push_back(text(list.vs_sipproviderinfo2list_t_val[i].name.sipprovidername) + " " +
-                          later_fields(list.vs_sipproviderinfo2list_t_val[i]));
-          at = next.value.cookie;
+          take(next, list.vs_sipproviderinfo2list_t_len, list.vs_sipproviderinfo2list_t_val, two);
         }
       }
       kfgr__vs_sipprovidersearch_end(cookie.value);
