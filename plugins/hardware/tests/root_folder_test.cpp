@@ -237,6 +237,17 @@ TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemH
   std::vector<int32_t> events;
   const uint32_t cookie = shell::add_change_listener(
       [&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  // Lists `record` as the only frame and selects it, forgetting what the case before deleted
+  // and announced.
+  auto select_only = [&](const auto& record, std::vector<Ferovan::CPidl>& one) {
+    deleted.clear();
+    events.clear();
+    frames = {record};
+    CHardwarePidlContainer::ClearAll();
+    auto again = items();
+    ASSERT_EQ(again.size(), 1u);
+    one = {again[0]};
+  };
   {
     SCOPED_TRACE("the second frame gone from the list");
     std::vector<Ferovan::CPidl> both = {list[0], list[1]};
@@ -252,13 +263,8 @@ TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemH
   }
   {
     SCOPED_TRACE("the session's end refused");
-    deleted.clear();
-    events.clear();
-    frames = {frame(13, 3)};
-    CHardwarePidlContainer::ClearAll();
-    auto again = items();
-    ASSERT_EQ(again.size(), 1u);
-    std::vector<Ferovan::CPidl> one = {again[0]};
+    std::vector<Ferovan::CPidl> one;
+    ASSERT_NO_FATAL_FAILURE(select_only(frame(13, 3), one));
     auto menu = menu_of(one);
     server_->answer<&ITelvo::CloseSession>(platform::com::E_FAIL);
     host.expect_message("Do you really want to delete frame 3 and its entire contents?", ui::IDYES);
@@ -271,13 +277,8 @@ TEST_F(RootFolderTest, ADeleteThatCannotFinishFailsAndTheListKeepsWhatTheSystemH
   }
   {
     SCOPED_TRACE("the system deleted nothing");
-    deleted.clear();
-    events.clear();
-    frames = {frame(14, 4)};
-    CHardwarePidlContainer::ClearAll();
-    auto again = items();
-    ASSERT_EQ(again.size(), 1u);
-    std::vector<Ferovan::CPidl> one = {again[0]};
+    std::vector<Ferovan::CPidl> one;
+    ASSERT_NO_FATAL_FAILURE(select_only(frame(14, 4), one));
     auto menu = menu_of(one);
     host.expect_message("Do you really want to delete frame 4 and its entire contents?", ui::IDYES);
     EXPECT_TRUE(platform::com::FAILED(invoke(menu.get(), "delete")));
