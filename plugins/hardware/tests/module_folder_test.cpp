@@ -930,6 +930,18 @@ class PortSheetTest : public ModuleFolderTest {
     return invoke(row_menu(selected).get(), "properties");
   }
   static std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+  // Presses OK on the sheet: with `message` (the refusal shown) the sheet stays open and is then
+  // cancelled; without one the sheet takes the change.
+  void press_ok(ui::PropertySheet& sheet, const char* message) {
+    if (message) {
+      host.expect_message(message, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      sheet.press(ui::SheetButton::Cancel);
+    } else {
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    }
+  }
 
   std::vector<vs_eginfo2_t> written;
   bool refuse = false;
@@ -1223,14 +1235,7 @@ TEST_F(PortSheetTest, TheDeviceNumberIsCheckedByTheHandsetsState) {
       EXPECT_FALSE(page.ctl(436).visible) << "not offered for this handset";
       EXPECT_FALSE(page.ctl(430).visible);
       page.type(312, c.typed);
-      if (c.message) {
-        host.expect_message(c.message, ui::IDOK);
-        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
-        EXPECT_FALSE(sheet.ended());
-        sheet.press(ui::SheetButton::Cancel);
-      } else {
-        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
-      }
+      press_ok(sheet, c.message);
     });
     EXPECT_EQ(properties({"Terminal 20"}), S_OK);
     EXPECT_EQ(host.pending(), 0u);
@@ -1284,14 +1289,7 @@ TEST_F(PortSheetTest, TheAccessCodeIsCheckedForOneHandsetAndLeftEmptyKeepsEachOf
       ASSERT_EQ(page.caption(), "Portable part");
       EXPECT_EQ(page.text(317), c.handsets > 1 ? "" : "1234");
       if (c.typed) page.type(317, c.typed);
-      if (c.message) {
-        host.expect_message(c.message, ui::IDOK);
-        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
-        EXPECT_FALSE(sheet.ended());
-        sheet.press(ui::SheetButton::Cancel);
-      } else {
-        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
-      }
+      press_ok(sheet, c.message);
     });
     EXPECT_EQ(properties(c.handsets > 1 ? std::vector<std::string>{"Terminal 20", "Terminal 21"}
                                         : std::vector<std::string>{"Terminal 20"}),
