@@ -766,6 +766,15 @@ vs_backupinfo_t system_data_of_release(const char* named) {
 
 class WizardTest : public BackupTest {
  protected:
+  // Next on the upload's file page shows `said` and the wizard stays on that page; it is then
+  // cancelled.
+  void refused_on_file_page(ui::PropertySheet& w, const std::string& said) {
+    host.expect_message(said, ui::IDOK);
+    w.press(ui::SheetButton::Next);
+    EXPECT_EQ(host.pending(), 0u) << "refused without a word";
+    EXPECT_EQ(w.active_index(), 1);
+    EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+  }
   // A backup whose first poll answers `progress` while the user presses Cancel: the running
   // page's words once the job has ended, then the last page, the class's answer and the
   // system's cancels.
@@ -1406,14 +1415,9 @@ TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
     EXPECT_EQ(w.page(0).check_state(202), 1);  // activation chosen
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     ASSERT_EQ(w.page(1).text(212), file);
-    host.expect_message("The file " + file +
-                            " holds a data version of release 6.2; this telephone system runs release 4.0, so it "
-                            "cannot be activated here. Nothing was changed.",
-                        ui::IDOK);
-    w.press(ui::SheetButton::Next);
-    EXPECT_EQ(host.pending(), 0u) << "refused without a word";
-    EXPECT_EQ(w.active_index(), 1);
-    EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    refused_on_file_page(w, "The file " + file +
+                                " holds a data version of release 6.2; this telephone system runs release 4.0, so "
+                                "it cannot be activated here. Nothing was changed.");
   });
   const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
   EXPECT_FALSE(out.finished);
@@ -1446,11 +1450,7 @@ TEST_F(WizardTest, TheUploadsFilePageRefusesALabelTheSystemCannotTake) {
     const size_t made = efs().created_.size();
     host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
-      host.expect_message(c.said, ui::IDOK);
-      w.press(ui::SheetButton::Next);
-      EXPECT_EQ(host.pending(), 0u) << "refused without a word";
-      EXPECT_EQ(w.active_index(), 1);
-      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+      refused_on_file_page(w, c.said);
     });
     const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
     EXPECT_FALSE(out.finished);
