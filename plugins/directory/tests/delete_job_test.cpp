@@ -178,8 +178,9 @@ TEST_F(BookDeleteTest, AStepThatEndsTheDeleteSaysSoItself) {
 // The session's write groups, each begin and end passed on; the `fail_end`th end answers a
 // failure (0: none does), the session's group ended all the same.
 struct PassedGroups : ITelvoWriteGroup {
-  ITelvoWriteGroup* real = nullptr;
-  unsigned fail_end = 0, begins = 0, ends = 0;
+  explicit PassedGroups(ITelvoWriteGroup* session, unsigned failing_end = 0) : real(session), fail_end(failing_end) {}
+  ITelvoWriteGroup* real;
+  unsigned fail_end, begins = 0, ends = 0;
   HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
@@ -205,8 +206,7 @@ TEST_F(BookDeleteTest, AGroupLastsItsTime) {
     SCOPED_TRACE(c.what);
     const std::vector<vs_tbeinfo_t> listed = add(4);
     ASSERT_EQ(listed.size(), 4u);
-    PassedGroups groups;
-    groups.real = group_.get();
+    PassedGroups groups(group_.get());
     BookDelete job(telvo_.get(), &groups, listed, c.group_time);
     EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
     EXPECT_FALSE(job.failure());
@@ -234,9 +234,7 @@ TEST_F(BookDeleteTest, ADeleteEndedByItsGroupStaysEnded) {
     SCOPED_TRACE(c.what);
     const std::vector<vs_tbeinfo_t> listed = add(4);
     ASSERT_EQ(listed.size(), 4u);
-    PassedGroups groups;
-    groups.real = group_.get();
-    groups.fail_end = c.fail_end;
+    PassedGroups groups(group_.get(), c.fail_end);
     if (c.group_open) ASSERT_EQ(group_->BeginWriteGroup(), S_OK);
     BookDelete job(telvo_.get(), &groups, listed, std::chrono::milliseconds(0));
     EXPECT_TRUE(job.Step(Clock::now() + std::chrono::seconds(30)));
