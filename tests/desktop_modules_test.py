@@ -98,7 +98,7 @@ class DesktopModules(unittest.TestCase):
             with open(os.path.join(tree, "desktop_modules.txt"), "w") as f:
                 f.write("libfrvone.so\nlibfrvtwo.so\nlibfrvmissing.so\n")
             with open(os.path.join(tree, "desktop_left_out.txt"), "w") as f:
-                f.write("libzltfixture.so\n")
+                f.write("libzltfixture.so\nlibzltmissing.so\n")  # the second is not built
             os.symlink(os.path.join(BUILD, "bin", "private_dir"), os.path.join(tree, "bin", "private_dir"))
             log = os.path.join(home, "regsvr.log")
             hive = os.path.join(home, "data", "Halbrick", "Tessavo", "desktop", "hkcr.reg")
@@ -146,7 +146,7 @@ class DesktopModules(unittest.TestCase):
             with open(os.path.join(build, "desktop_modules.txt"), "w") as f:
                 f.write("libfrvtop.so\nlibfrvlisted.so\n")
             with open(os.path.join(build, "desktop_left_out.txt"), "w") as f:
-                f.write("libzltfixture.so\n")
+                f.write("libzltfixture.so\nlibzltmissing.so\n")  # the second is not built
             self.assertEqual(list(findings(build)),
                              ["frvplanted has a class table but is neither in the desktop's list nor left out by name"])
 
