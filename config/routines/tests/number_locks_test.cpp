@@ -79,13 +79,7 @@ TEST_F(NumberLocks, AKeysNumberMarksTheKeyAndAHuntGroupsNumberIsRefused) {
   ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
   EXPECT_EQ(key_mark(), 0);
 
-  vs_sasinfo2_t group{};
-  std::memcpy(group.sasrnr.tlnrnr, "801", 3);
-  group.sastyp = VS_SASTYP_TLN;
-  group.sasart = VS_SASART_NORMOWA;
-  group.suchart = VS_SASSUCHART_LINEAR;
-  group.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-  group.saszeitgeber = 30;
+  const vs_sasinfo2_t group = linear_hunt_group("801");
   ASSERT_EQ(kfgr__vs_sas2_create(group).ok, 1u);
   r = kfgr__vs_lockinfo_set({VS_LOCKOBJ_RNR, id(number_id("801")), VS_LOCKTYPE_USUAL});
   EXPECT_EQ(r.ok, 0u);

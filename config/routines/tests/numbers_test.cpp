@@ -59,8 +59,8 @@ TEST_F(Plan, PagesOfThreeListEveryNumberOnceInKeyOrder) {
   system_phone(1, "201");
   msn_phone(2, "202");
   raw_number(1, "0995", 6);
-  raw_number(2, "301", 6);    // another tenant's internal group: never listed
-  raw_number(1, "777", 14);   // an owner kind the plan does not know: never listed
+  raw_number(2, "301", 6);   // another tenant's internal group: never listed
+  raw_number(1, "777", 14);  // an owner kind the plan does not know: never listed
   raw_number(5, "*44", 8, 1, 4);
   // Expected: every record outside groups 2-4 whose kind is listed, in key order.
   std::vector<std::pair<int, std::string>> expected;
@@ -926,13 +926,7 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   ASSERT_NO_FATAL_FAILURE(add_line_key(id(phone), 3, "7201", taid));
   ASSERT_TRUE(number_exists(1, "7201"));
   // The key is the only member of a hunt group, which goes with it.
-  vs_sasinfo2_t group{};
-  std::memcpy(group.sasrnr.tlnrnr, "801", 3);
-  group.sastyp = VS_SASTYP_TLN;
-  group.sasart = VS_SASART_NORMOWA;
-  group.suchart = VS_SASSUCHART_LINEAR;
-  group.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-  group.saszeitgeber = 30;
+  const vs_sasinfo2_t group = linear_hunt_group("801");
   auto made = kfgr__vs_sas2_create(group);
   ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
   vs_sastlninfo_t member{};

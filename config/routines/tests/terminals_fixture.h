@@ -108,6 +108,18 @@ class TerminalsDatabase : public RoutinesDatabase {
     ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
   }
 
+  // A linear hunt group of subscribers under `number`, 30 s to each member.
+  static vs_sasinfo2_t linear_hunt_group(const char* number) {
+    vs_sasinfo2_t group{};
+    std::memcpy(group.sasrnr.tlnrnr, number, std::strlen(number));
+    group.sastyp = VS_SASTYP_TLN;
+    group.sasart = VS_SASART_NORMOWA;
+    group.suchart = VS_SASSUCHART_LINEAR;
+    group.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    group.saszeitgeber = 30;
+    return group;
+  }
+
   // Every record of the database by record type, and every set membership by set: what a
   // routine left behind.
   std::map<std::pair<int, int64_t>, int64_t> census() {
@@ -141,7 +153,7 @@ class TerminalsDatabase : public RoutinesDatabase {
     Census c = census();
     for (auto it = c.begin(); it != c.end();)
       it = it->second == 0 || (it->first.first == 0 && it->first.second == DBX__R08501_FREIE_NUMMER - 10000) ? c.erase(it)
-                                                                                                          : std::next(it);
+                                                                                                             : std::next(it);
     return c;
   }
   // Records of one record type in a census.
