@@ -83,15 +83,4 @@ std::vector<std::string> captions_without_letters(const ModuleResources& module,
   return out;
 }
 
-std::vector<std::string> letters_twice(const ModuleResources& module, Lang lang) {
-  std::vector<std::string> out;
-  for (const DialogRes& d : module.dialogs) {
-    std::vector<std::string> captions;
-    for (const ControlRes& c : module.controls_of(d.id))
-      if (!(c.style & kStyleHidden)) captions.push_back(c.text.in(lang));
-    for (const std::string& twice : repeated_access_letters(captions)) out.push_back(std::to_string(d.id) + ": " + twice);
-  }
-  return out;
-}
-
 }  // namespace platform::ui

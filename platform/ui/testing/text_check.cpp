@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "ui/access_letters.h"
+#include "ui/letter_check.h"
 #include "ui/window.h"
 #include "ui_standard_res.h"
 
@@ -984,19 +985,25 @@ std::vector<TextRow> text_rows(const ModuleResources& module) {
   return rows;
 }
 
+std::vector<std::string> letters_twice(const ModuleResources& module, Lang lang) {
+  std::vector<std::string> out;
+  for (const DialogRes& d : module.dialogs) {
+    std::vector<std::string> captions;
+    for (const ControlRes& c : module.controls_of(d.id))
+      if (!(c.style & kStyleHidden)) captions.push_back(c.text.in(lang));
+    for (const std::string& twice : repeated_access_letters(captions)) out.push_back(std::to_string(d.id) + ": " + twice);
+  }
+  return out;
+}
+
 std::vector<std::string> module_text_faults(const ModuleResources& module) {
   const auto rows = text_rows(module);
   const auto standard = text_rows(ui_standard_resources());
   std::vector<std::string> faults = text_faults(rows, standard, module.name);
   // Two captions of one dialog shown with one access letter: the key reaches only one of them.
-  for (const DialogRes& d : module.dialogs)
-    for (size_t lang = 0; lang < kLangs.size(); ++lang) {
-      std::vector<std::string> captions;
-      for (const ControlRes& c : module.controls_of(d.id))
-        if (!(c.style & kStyleHidden)) captions.push_back(c.text.in(kLangs[lang]));
-      for (const std::string& twice : repeated_access_letters(captions))
-        faults.push_back("DIALOG " + std::to_string(d.id) + " [" + kLangNames[lang] + "]: " + twice);
-    }
+  for (size_t lang = 0; lang < kLangs.size(); ++lang)
+    for (const std::string& twice : letters_twice(module, kLangs[lang]))
+      faults.push_back("DIALOG " + twice + " [" + kLangNames[lang] + "]");
   // An exception the module's rows no longer need is told, so that the list stays true.
   for (const Exception& e : exceptions())
     if (e.table == module.name && !e.used)

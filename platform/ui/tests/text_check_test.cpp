@@ -192,5 +192,5 @@ TEST(TableTexts, ALetterTwoCaptionsOfADialogShareIsNamed) {
   };
   const ui::ModuleResources module{"lettertest", dialogs, controls, {}, {}, {}, {}};
   const std::vector<std::string> faults = ui::module_text_faults(module);
-  EXPECT_EQ(faults, (std::vector<std::string>{"DIALOG 300 [de]: Alt+O: Offline | Online"}));
+  EXPECT_EQ(faults, (std::vector<std::string>{"DIALOG 300: Alt+O: Offline | Online [de]"}));
 }
